@@ -1,0 +1,51 @@
+// The process-wide trace log: text traces keyed by an integer (1000 the main trace, a port id for each
+// port, port id + 10000 for a port's binary dump), levels, and fatal files. Safe from any thread.
+#pragma once
+
+#include "XStringA.h"
+
+inline constexpr int kMainTraceKey = 1000;
+inline constexpr int kBinaryTraceOffset = 10000;
+
+// Raises the level by one when honourTraceFile is set and "trace.txt" is in the program folder (at most
+// 2); a resulting level of 0 opens nothing. Otherwise registers the trace.
+void OpenTrace(int level, int key, const XStringA& baseName, const XStringA& folder, bool honourTraceFile);
+// Keeps an existing trace as it is; the first registration sets the log folder.
+void RegisterTrace(int key, int level, const XStringA& baseName, const XStringA& folder);
+void CloseTrace(int key);
+void CloseBinaryTrace(int portId);
+// True when the key is registered with a level of at least minLevel: the check made before formatting.
+bool IsTraceEnabled(int key, int minLevel);
+// Writes one already formatted line to the key's trace when its level is at least minLevel.
+void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError, const XStringA& message);
+void WriteFatalLine(const char* operation, int line, const XStringA& message);
+// Appends raw bytes to the binary trace of the port; null bytes or length <= 0 write nothing.
+void TraceBinary(int portId, const void* bytes, int length);
+// The log folder in use, empty while no trace is registered.
+XStringA GetTraceFolder();
+
+template <class... Args>
+void TraceAt(int key, int minLevel, bool isError, const char* operation, int line, const char* format,
+             const Args&... args)
+{
+    if (!IsTraceEnabled(key, minLevel)) return;
+    XStringA message;
+    message.Format(format, args...);
+    WriteTraceLine(key, minLevel, operation, line, isError, message);
+}
+
+template <class... Args>
+void TraceFatalAt(const char* operation, int line, const char* format, const Args&... args)
+{
+    XStringA message;
+    message.Format(format, args...);
+    WriteFatalLine(operation, line, message);
+}
+
+// One macro per trace kind; each passes the operation name ("CPortListMng::Create") and the line.
+#define TRACE(operation, ...) TraceAt(kMainTraceKey, 1, false, operation, __LINE__, __VA_ARGS__)
+#define TRACE_ERROR(operation, ...) TraceAt(kMainTraceKey, 1, true, operation, __LINE__, __VA_ARGS__)
+#define TRACE_DEVICE(key, operation, ...) TraceAt(key, 1, false, operation, __LINE__, __VA_ARGS__)
+#define TRACE_DEVICE_VERBOSE(key, operation, ...) TraceAt(key, 2, false, operation, __LINE__, __VA_ARGS__)
+#define TRACE_DEVICE_ERROR(key, operation, ...) TraceAt(key, 1, true, operation, __LINE__, __VA_ARGS__)
+#define TRACE_FATAL(operation, ...) TraceFatalAt(operation, __LINE__, __VA_ARGS__)

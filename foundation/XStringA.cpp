@@ -1,0 +1,216 @@
+// Construction, assignment, appending and storage of XStringA.
+#include "XStringA.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "SecureWipe.h"
+
+namespace {
+
+int TextLength(const char* text)
+{
+    if (text == nullptr) return 0;
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(INT_MAX / 2)) throw std::bad_alloc();
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
+XStringA::XStringA() : m_pData(new char[1]{0}), m_nLength(0), m_nCapacity(0) {}
+
+XStringA::XStringA(char c) : XStringA()
+{
+    Append(&c, 1);
+}
+
+XStringA::XStringA(const char* text) : XStringA()
+{
+    Append(text);
+}
+
+XStringA::XStringA(const XStringA& other) : XStringA()
+{
+    Append(other.m_pData, other.m_nLength);
+}
+
+XStringA::XStringA(XStringA&& other) noexcept
+    : m_pData(other.m_pData), m_nLength(other.m_nLength), m_nCapacity(other.m_nCapacity)
+{
+    // The moved-from string keeps the invariant of a one-byte buffer holding only the terminator.
+    other.m_pData = new (std::nothrow) char[1]{0};
+    if (other.m_pData == nullptr) std::terminate();
+    other.m_nLength = 0;
+    other.m_nCapacity = 0;
+}
+
+XStringA::XStringA(const XStringA& first, const char* second) : XStringA()
+{
+    Append(first.m_pData, first.m_nLength);
+    Append(second);
+}
+
+XStringA::XStringA(const XStringA& first, const XStringA& second) : XStringA()
+{
+    Append(first.m_pData, first.m_nLength);
+    Append(second.m_pData);
+}
+
+XStringA::XStringA(const char* first, const XStringA& second) : XStringA()
+{
+    Append(first);
+    Append(second.m_pData);
+}
+
+XStringA::~XStringA()
+{
+    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    ReleaseWideCache();
+}
+
+XStringA& XStringA::operator=(const XStringA& other)
+{
+    Assign(other);
+    return *this;
+}
+
+XStringA& XStringA::operator=(XStringA&& other) noexcept
+{
+    if (this != &other) {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nLength, other.m_nLength);
+        std::swap(m_nCapacity, other.m_nCapacity);
+        other.SetLength(0);
+    }
+    return *this;
+}
+
+XStringA& XStringA::operator=(const char* text)
+{
+    Assign(text);
+    return *this;
+}
+
+XStringA& XStringA::operator+=(const XStringA& other)
+{
+    Append(other);
+    return *this;
+}
+
+XStringA& XStringA::operator+=(const char* text)
+{
+    Append(text);
+    return *this;
+}
+
+void XStringA::Assign(const char* text)
+{
+    if (text == m_pData) return;
+    // The text may point into this string's own buffer, so it is copied before the buffer is reused.
+    XStringA copy(text);
+    SetLength(0);
+    Append(copy.m_pData, copy.m_nLength);
+}
+
+void XStringA::Assign(const XStringA& other)
+{
+    if (&other == this) return;
+    SetLength(0);
+    Append(other.m_pData, other.m_nLength);
+}
+
+void XStringA::Empty(int room)
+{
+    if (m_nLength == 0) return;
+    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    const int capacity = room > 0 ? room : 0;
+    m_pData = new char[static_cast<std::size_t>(capacity) + 1]();
+    m_nCapacity = capacity;
+    m_nLength = 0;
+}
+
+void XStringA::Append(const char* text)
+{
+    Append(text, TextLength(text));
+}
+
+void XStringA::Append(const XStringA& other)
+{
+    Append(other.m_pData, TextLength(other.m_pData));
+}
+
+void XStringA::Append(const void* bytes, int count)
+{
+    if (bytes == nullptr || count <= 0) return;
+    if (count > INT_MAX / 2 - m_nLength) throw std::bad_alloc();
+    const char* source = static_cast<const char*>(bytes);
+    // Appending a piece of this very string must survive the buffer being moved.
+    if (source >= m_pData && source <= m_pData + m_nCapacity) {
+        const XStringA copy(source, count, 0);
+        Append(copy.m_pData, count);
+        return;
+    }
+    Reserve(m_nLength + count);
+    std::memcpy(m_pData + m_nLength, source, static_cast<std::size_t>(count));
+    SetLength(m_nLength + count);
+}
+
+void XStringA::AppendChar(char c)
+{
+    Reserve(m_nLength + 1);
+    m_pData[m_nLength] = c;
+    SetLength(m_nLength + 1);
+}
+
+XStringA::XStringA(const char* bytes, int count, int) : XStringA()
+{
+    Reserve(count);
+    std::memcpy(m_pData, bytes, static_cast<std::size_t>(count));
+    SetLength(count);
+}
+
+void XStringA::Reserve(int length)
+{
+    if (length <= m_nCapacity) return;
+    // Geometric growth keeps a long run of appends linear; the spare room is zero-filled.
+    long long grown = static_cast<long long>(m_nCapacity) + m_nCapacity / 2;
+    if (grown > INT_MAX / 2) grown = INT_MAX / 2;
+    const int capacity = length > grown ? length : static_cast<int>(grown);
+    char* data = new char[static_cast<std::size_t>(capacity) + 1]();
+    std::memcpy(data, m_pData, static_cast<std::size_t>(m_nLength));
+    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    m_pData = data;
+    m_nCapacity = capacity;
+}
+
+void XStringA::SetLength(int length)
+{
+    // Bytes beyond the new end are cleared, so a shortened text leaves nothing behind in the buffer.
+    if (length < m_nLength) std::memset(m_pData + length, 0, static_cast<std::size_t>(m_nLength - length));
+    m_nLength = length;
+    m_pData[length] = 0;
+}
+
+void XStringA::ReleaseWideCache() const
+{
+    SecureDeleteArray(m_pWide, static_cast<std::size_t>(m_nWideLength) + 1);
+    m_pWide = nullptr;
+    m_nWideLength = 0;
+}
+
+XStringA operator+(const XStringA& first, const XStringA& second)
+{
+    return XStringA(first, second);
+}
+
+XStringA operator+(const XStringA& first, const char* second)
+{
+    return XStringA(first, second);
+}
+
+XStringA operator+(const char* first, const XStringA& second)
+{
+    return XStringA(first, second);
+}
