@@ -21,7 +21,8 @@ void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool
 void WriteFatalLine(const char* operation, int line, const XStringA& message);
 // Appends raw bytes to the binary trace of the port; null bytes or length <= 0 write nothing.
 void TraceBinary(int portId, const void* bytes, int length);
-// The log folder in use, empty while no trace is registered.
+// The log folder in use: empty until a trace is registered or a fatal line is written, and again once
+// the last trace is closed.
 XStringA GetTraceFolder();
 
 template <class... Args>

@@ -1,0 +1,205 @@
+// The trace table, file naming and roll-over, and the single append write of each line.
+//
+// Lock order: m_mutexTraces, then the program-home lock taken inside GetProgramFolder; the home lock is
+// never held while calling into this file.
+#include "CTraceRegistry.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramLocation.h"
+
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+constexpr std::uintmax_t kSizeLimitMiB = 3;
+constexpr std::chrono::hours kAgeLimit{1};
+
+std::tm LocalTime(TimePoint time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+// "<base>_MMDD_HHMM<extension>" in local time.
+XStringA MakeFileName(const XStringA& baseName, const char* extension, TimePoint time)
+{
+    const std::tm local = LocalTime(time);
+    XStringA name;
+    name.Format("%@_%02d%02d_%02d%02d%s", baseName, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, extension);
+    return name;
+}
+
+// "(HH:MM:SS.mmm) Operation(line) :  [<ERROR> ]message\r\n", the message cut at its first NUL.
+XStringA MakeLine(TimePoint time, const char* operation, int line, bool isError, const XStringA& message)
+{
+    const std::tm local = LocalTime(time);
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    const int milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
+    XStringA prefix;
+    prefix.Format("%s(%d) : ", operation, line);
+    XStringA text;
+    text.Format("(%02d:%02d:%02d.%03d) %@ ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds, prefix);
+    if (isError) text.Append("<ERROR> ");
+    text.Append(message.GetBuffer());
+    text.Append("\r\n");
+    return text;
+}
+
+// Opens the file for appending (creating it), writes the bytes with one unbuffered write and closes it.
+// A file that cannot be opened drops the bytes; the next message tries again.
+void AppendToFile(const XStringA& path, const void* bytes, int length)
+{
+    std::ofstream file;
+    file.rdbuf()->pubsetbuf(nullptr, 0);
+    file.open(path.GetBuffer(), std::ios::binary | std::ios::app);
+    if (!file.is_open()) return;
+    file.write(static_cast<const char*>(bytes), length);
+}
+
+XStringA CutExeSuffix(const XStringA& baseName)
+{
+    if (!baseName.EndsWith(".exe")) return baseName;
+    return baseName.Left(baseName.ReverseFind("."));
+}
+
+}  // namespace
+
+CTraceRegistry& CTraceRegistry::Instance()
+{
+    static CTraceRegistry* const s_pRegistry = new CTraceRegistry();
+    return *s_pRegistry;
+}
+
+void CTraceRegistry::Register(int key, int level, const XStringA& baseName, const XStringA& folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    if (!m_bFolderSet) {
+        if (folder.IsEmpty()) {
+            SetDefaultFolderIfUnset();
+        } else {
+            // A relative folder lives in the program folder, so the home folder option moves it too.
+            m_strFolder = folder.StartsWith("/") ? folder : GetProgramFolder() + "/" + folder;
+            if (m_strFolder.EndsWith("/")) m_strFolder.Delete(m_strFolder.GetLength() - 1, 1);
+            m_bFolderSet = true;
+        }
+    }
+    if (m_traces.find(key) != m_traces.end()) return;
+    _TRACE_INFO_& info = m_traces[key];
+    info.nLevel = level;
+    info.strBaseName = CutExeSuffix(baseName);
+}
+
+void CTraceRegistry::Close(int key)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    m_traces.erase(key);
+    if (!m_traces.empty()) return;
+    m_strFolder.Empty();
+    m_bFolderSet = false;
+}
+
+bool CTraceRegistry::IsEnabled(int key, int minLevel)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    const auto found = m_traces.find(key);
+    return found != m_traces.end() && found->second.nLevel >= minLevel;
+}
+
+void CTraceRegistry::WriteText(int key, int minLevel, const char* operation, int line, bool isError,
+                               const XStringA& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    const auto found = m_traces.find(key);
+    if (found == m_traces.end() || found->second.nLevel < minLevel) return;
+    const TimePoint now = Now();
+    const XStringA path = PrepareFile(found->second, ".log", now);
+    const XStringA text = MakeLine(now, operation, line, isError, message);
+    AppendToFile(path, text.GetBuffer(), text.GetLength());
+}
+
+void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
+{
+    if (bytes == nullptr || length <= 0) return;
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    const auto found = m_traces.find(key);
+    if (found == m_traces.end() || found->second.nLevel < 1) return;
+    AppendToFile(PrepareFile(found->second, ".bin", Now()), bytes, length);
+}
+
+void CTraceRegistry::WriteFatal(const char* operation, int line, const XStringA& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    SetDefaultFolderIfUnset();
+    const TimePoint now = Now();
+    // A fatal file is named after the current minute on every write, so rolling it over by size would
+    // give the same name again: it is simply appended to.
+    std::error_code ignored;
+    std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
+    const XStringA text = MakeLine(now, operation, line, true, message);
+    AppendToFile(MakePath(MakeFileName("fatal", ".log", now)), text.GetBuffer(), text.GetLength());
+}
+
+XStringA CTraceRegistry::GetFolder()
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    return m_strFolder;
+}
+
+void CTraceRegistry::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    m_clock = clock;
+}
+
+std::chrono::system_clock::time_point CTraceRegistry::Now() const
+{
+    return m_clock != nullptr ? m_clock() : std::chrono::system_clock::now();
+}
+
+void CTraceRegistry::SetDefaultFolderIfUnset()
+{
+    if (m_bFolderSet) return;
+    m_strFolder = GetProgramFolder() + "/Log";
+    m_bFolderSet = true;
+}
+
+XStringA CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extension, TimePoint now)
+{
+    if (info.strCurrentFile.IsEmpty()) {
+        info.strCurrentFile = MakeFileName(info.strBaseName, extension, now);
+        info.tCreated = now;
+    }
+    XStringA path = MakePath(info.strCurrentFile);
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(path.GetBuffer(), missing);
+    if (missing) {
+        // This write makes the file (again, when it was moved away): its age starts now.
+        std::error_code ignored;
+        std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
+        info.tCreated = now;
+        return path;
+    }
+    const bool tooBig = size / (1024 * 1024) >= kSizeLimitMiB;
+    const bool tooOld = info.tCreated < now - kAgeLimit;
+    if (!tooBig && !tooOld) return path;
+    // Within the same minute the new name is the old one, and writing goes on in the same file.
+    const XStringA next = MakeFileName(info.strBaseName, extension, now);
+    if (next == info.strCurrentFile) return path;
+    info.strCurrentFile = next;
+    info.tCreated = now;
+    return MakePath(next);
+}
+
+XStringA CTraceRegistry::MakePath(const XStringA& fileName) const
+{
+    XStringA path;
+    path.Format("%@/%@", m_strFolder, fileName);
+    return path;
+}

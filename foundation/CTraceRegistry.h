@@ -1,0 +1,76 @@
+// The process-wide table of open traces behind the functions of Trace.h: each key's level, file base
+// name and current file, the log folder, and the appending of lines with roll-over by size and age.
+// Safe from any thread; used only by Trace.cpp and tests.
+//
+// One lock (m_mutexTraces) guards the table and is held for the lookup and for the whole file write, so
+// a trace that is being closed is never written afterwards, lines of one trace land in call order, and
+// the roll-over decision and the write that follows it cannot be split by another writer. Files are
+// opened for appending and closed again for every message, so they may be read, moved or deleted while
+// the program runs.
+//
+// A file's age is measured from the time this process first wrote to it under its current name, or
+// re-created it after it had been removed: the standard library gives no birth time of a file, and a file
+// name carries the minute it was made, so the difference is at most that minute.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "XStringA.h"
+
+// One open trace.
+struct _TRACE_INFO_
+{
+    int nLevel = 0;
+    XStringA strBaseName;
+    // The file name (without folder) written to; empty until the first write.
+    XStringA strCurrentFile;
+    // When the current file was made, by this process's reckoning (see above).
+    std::chrono::system_clock::time_point tCreated;
+};
+
+class CTraceRegistry
+{
+public:
+    using Clock = std::chrono::system_clock::time_point (*)();
+
+    // The one registry of the process. It is never destroyed, so threads still tracing while the
+    // process exits never meet a destroyed mutex.
+    static CTraceRegistry& Instance();
+
+    // Sets the log folder when not yet set; a key already registered keeps its level and name.
+    void Register(int key, int level, const XStringA& baseName, const XStringA& folder);
+    // Forgets the key; when no trace is left the log folder is forgotten too, as a fresh registry.
+    void Close(int key);
+    bool IsEnabled(int key, int minLevel);
+    // Appends one time-stamped line when the key's level is at least minLevel.
+    void WriteText(int key, int minLevel, const char* operation, int line, bool isError,
+                   const XStringA& message);
+    // Appends raw bytes to the key's ".bin" file when the key is registered.
+    void WriteBinary(int key, const void* bytes, int length);
+    // Appends one error line to the fatal file of the current minute, whether or not a trace is open.
+    void WriteFatal(const char* operation, int line, const XStringA& message);
+    XStringA GetFolder();
+
+    // Replaces the wall clock that time-stamps lines and names files; null restores the system clock.
+    void SetClock(Clock clock);
+
+private:
+    CTraceRegistry() = default;
+
+    // REQUIRES: m_mutexTraces held by the caller, for all of these.
+    std::chrono::system_clock::time_point Now() const;
+    void SetDefaultFolderIfUnset();
+    // The path of the trace's file for a write now, after naming it and rolling it over as needed.
+    XStringA PrepareFile(_TRACE_INFO_& info, const char* extension,
+                         std::chrono::system_clock::time_point now);
+    XStringA MakePath(const XStringA& fileName) const;
+
+    std::mutex m_mutexTraces;
+    std::map<int, _TRACE_INFO_> m_traces;
+    // The log folder without a trailing "/" ("" is the root folder), valid while m_bFolderSet.
+    bool m_bFolderSet = false;
+    XStringA m_strFolder;
+    Clock m_clock = nullptr;
+};

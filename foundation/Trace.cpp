@@ -1,0 +1,55 @@
+// The trace functions every part of the program calls; the table behind them is CTraceRegistry.
+#include "Trace.h"
+
+#include "CTraceRegistry.h"
+#include "ProgramLocation.h"
+
+void OpenTrace(int level, int key, const XStringA& baseName, const XStringA& folder, bool honourTraceFile)
+{
+    // "trace.txt" in the program folder asks for one level more: normal traces become verbose and
+    // traces that were off come on.
+    if (honourTraceFile && level < 2 && FileExists("trace.txt", true)) ++level;
+    if (level <= 0) return;
+    RegisterTrace(key, level, baseName, folder);
+}
+
+void RegisterTrace(int key, int level, const XStringA& baseName, const XStringA& folder)
+{
+    CTraceRegistry::Instance().Register(key, level, baseName, folder);
+}
+
+void CloseTrace(int key)
+{
+    CTraceRegistry::Instance().Close(key);
+}
+
+void CloseBinaryTrace(int portId)
+{
+    CloseTrace(portId + kBinaryTraceOffset);
+}
+
+bool IsTraceEnabled(int key, int minLevel)
+{
+    return CTraceRegistry::Instance().IsEnabled(key, minLevel);
+}
+
+void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError,
+                    const XStringA& message)
+{
+    CTraceRegistry::Instance().WriteText(key, minLevel, operation, line, isError, message);
+}
+
+void WriteFatalLine(const char* operation, int line, const XStringA& message)
+{
+    CTraceRegistry::Instance().WriteFatal(operation, line, message);
+}
+
+void TraceBinary(int portId, const void* bytes, int length)
+{
+    CTraceRegistry::Instance().WriteBinary(portId + kBinaryTraceOffset, bytes, length);
+}
+
+XStringA GetTraceFolder()
+{
+    return CTraceRegistry::Instance().GetFolder();
+}

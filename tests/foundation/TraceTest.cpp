@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CTraceRegistry.h"
+#include "ProgramLocation.h"
+#include "TempFolder.h"
+#include "Trace.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The trace's wall clock, moved by the tests: it starts at 14 December, 08:35:12.345 local time.
+std::atomic<std::int64_t> g_nFakeMilliseconds{0};
+
+std::chrono::system_clock::time_point FakeNow()
+{
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(g_nFakeMilliseconds.load()));
+}
+
+void SetFakeTime(int month, int day, int hour, int minute, int second, int millisecond)
+{
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    g_nFakeMilliseconds = static_cast<std::int64_t>(std::mktime(&local)) * 1000 + millisecond;
+}
+
+void Advance(std::chrono::milliseconds by)
+{
+    g_nFakeMilliseconds += by.count();
+}
+
+// Every key a test here registers, so that each test starts with an empty registry.
+const std::vector<int> kKeysUsed = [] {
+    std::vector<int> keys{1, kMainTraceKey};
+    for (int key = 100; key < 120; ++key) {
+        keys.push_back(key);
+        keys.push_back(key + kBinaryTraceOffset);
+    }
+    return keys;
+}();
+
+class TraceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgramHome(m_home.Path().c_str());
+        SetFakeTime(12, 14, 8, 35, 12, 345);
+        CTraceRegistry::Instance().SetClock(&FakeNow);
+    }
+
+    void TearDown() override
+    {
+        for (int key : kKeysUsed) CloseTrace(key);
+        CTraceRegistry::Instance().SetClock(nullptr);
+        SetProgramHome("");
+    }
+
+    std::string LogFile(const std::string& name) const { return m_home.File("Log/" + name); }
+    std::string ReadLog(const std::string& name) const { return TempFolder::Read(LogFile(name)); }
+    void SetTraceTxt(bool present) const
+    {
+        if (present) {
+            m_home.Write("trace.txt", "");
+        } else {
+            fs::remove(m_home.File("trace.txt"));
+        }
+    }
+    std::vector<std::string> LogFileNames() const
+    {
+        std::vector<std::string> names;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(m_home.File("Log"), missing))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder m_home;
+};
+
+TEST_F(TraceTest, MainTraceWritesExactLinesAndPortKeysStaySilent)
+{
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    TraceAt(kMainTraceKey, 1, false, "CUIThread::Run", 53, "start");
+    TraceAt(kMainTraceKey, 1, true, "CDeviceManager::AddRequest", 7, "id %d of %@ %s", 42,
+            XStringA("Printer1"), static_cast<const char*>(nullptr));
+    // A message is cut at its first NUL byte.
+    XStringA withNul("ab");
+    withNul.Append("\0cd", 3);
+    WriteTraceLine(kMainTraceKey, 1, "Op", 1, false, withNul);
+    TRACE_DEVICE(100, "CPortNet::Open", "port %d", 100);
+    TRACE_DEVICE_VERBOSE(100, "CPortNet::Open", "port %d", 100);
+
+    EXPECT_EQ(ReadLog("OstraServer_1214_0835.log"),
+              "(08:35:12.345) CUIThread::Run(53) :  start\r\n"
+              "(08:35:12.345) CDeviceManager::AddRequest(7) :  <ERROR> id 42 of Printer1 \r\n"
+              "(08:35:12.345) Op(1) :  ab\r\n");
+    EXPECT_EQ(LogFileNames(), std::vector<std::string>{"OstraServer_1214_0835.log"});
+    EXPECT_EQ(GetTraceFolder(), XStringA(m_home.File("Log").c_str()));
+}
+
+TEST_F(TraceTest, OpenTraceLevelFollowsTraceTxt)
+{
+    struct Row
+    {
+        const char* name;
+        int level;
+        bool traceTxt;
+        bool honour;
+        int expectedLevel;  // 0: not registered
+    };
+    const Row rows[] = {
+        {"off stays off", 0, false, true, 0},
+        {"normal", 1, false, true, 1},
+        {"verbose", 2, false, true, 2},
+        {"trace.txt turns off into normal", 0, true, true, 1},
+        {"trace.txt turns normal into verbose", 1, true, true, 2},
+        {"verbose stays verbose", 2, true, true, 2},
+        {"trace.txt ignored without honour", 1, true, false, 1},
+        {"trace.txt cannot save a negative level", -1, true, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetTraceTxt(row.traceTxt);
+        OpenTrace(row.level, 100, "NetPort", "", row.honour);
+        for (int level = 1; level <= 3; ++level)
+            EXPECT_EQ(IsTraceEnabled(100, level), level <= row.expectedLevel);
+        CloseTrace(100);
+    }
+
+    // The verbose kind reaches the file only at level 2.
+    SetTraceTxt(true);
+    OpenTrace(1, 100, "NetPort", "", true);
+    OpenTrace(1, 101, "UsbPort", "", false);
+    TRACE_DEVICE_VERBOSE(100, "CPortNet::Read", "more");
+    TRACE_DEVICE_VERBOSE(101, "CPortUsb::Read", "more");
+    TRACE_DEVICE_ERROR(101, "CPortUsb::Read", "failed");
+    EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  more\r\n"), std::string::npos);
+    EXPECT_EQ(ReadLog("UsbPort_1214_0835.log").find("more"), std::string::npos);
+    EXPECT_NE(ReadLog("UsbPort_1214_0835.log").find(":  <ERROR> failed\r\n"), std::string::npos);
+}
+
+TEST_F(TraceTest, DroppedMessageIsNeverFormatted)
+{
+    // Formatting would read the text behind this pointer and crash.
+    const char* invalid = reinterpret_cast<const char*>(std::uintptr_t{1});
+    RegisterTrace(100, 1, "NetPort", "");
+    TRACE("CUIThread::Run", "%s", invalid);
+    TRACE_DEVICE(105, "CPortNet::Open", "%s", invalid);
+    TRACE_DEVICE_VERBOSE(100, "CPortNet::Open", "%s", invalid);
+    EXPECT_TRUE(LogFileNames().empty());
+}
+
+TEST_F(TraceTest, FirstRegistrationWinsAndExeSuffixIsCut)
+{
+    RegisterTrace(100, 1, "First", "");
+    RegisterTrace(100, 2, "Second", "");
+    RegisterTrace(101, 1, "Tool.exe", "");
+    RegisterTrace(102, 1, "my.tool", "");
+    TRACE_DEVICE(100, "A::B", "one");
+    TRACE_DEVICE_VERBOSE(100, "A::B", "two");
+    TRACE_DEVICE(101, "A::B", "x");
+    TRACE_DEVICE(102, "A::B", "x");
+
+    EXPECT_EQ(LogFileNames(), (std::vector<std::string>{"First_1214_0835.log", "Tool_1214_0835.log",
+                                                        "my.tool_1214_0835.log"}));
+    EXPECT_EQ(ReadLog("First_1214_0835.log").find("two"), std::string::npos);
+}
+
+TEST_F(TraceTest, LogFolderIsSetOnceAndForgottenWithTheLastTrace)
+{
+    struct Row
+    {
+        const char* name;
+        std::string folder;
+        std::string expected;
+    };
+    const TempFolder elsewhere;
+    const Row rows[] = {
+        {"empty: the program folder's Log", "", m_home.File("Log")},
+        {"relative: inside the program folder", "Logs/", m_home.File("Logs")},
+        {"absolute, one trailing separator dropped", elsewhere.Path() + "/", elsewhere.Path()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegisterTrace(100, 1, "NetPort", row.folder.c_str());
+        RegisterTrace(101, 1, "UsbPort", m_home.File("ignored").c_str());
+        EXPECT_EQ(GetTraceFolder(), XStringA(row.expected.c_str()));
+        TRACE_DEVICE(101, "A::B", "x");
+        EXPECT_TRUE(fs::exists(row.expected + "/UsbPort_1214_0835.log"));
+        CloseTrace(100);
+        EXPECT_EQ(GetTraceFolder(), XStringA(row.expected.c_str()));
+        CloseTrace(101);
+        EXPECT_TRUE(GetTraceFolder().IsEmpty());
+    }
+}
+
+TEST_F(TraceTest, UnwritableFolderDropsMessagesUntilItCanBeMade)
+{
+    // The log folder is made one level deep only, so a missing parent makes writing fail.
+    const std::string folder = m_home.File("missing/Log");
+    RegisterTrace(100, 1, "NetPort", folder.c_str());
+    TRACE_DEVICE(100, "A::B", "lost");
+    EXPECT_FALSE(fs::exists(folder));
+
+    fs::create_directory(m_home.File("missing"));
+    TRACE_DEVICE(100, "A::B", "kept");
+    const std::string written = TempFolder::Read(folder + "/NetPort_1214_0835.log");
+    EXPECT_NE(written.find(":  kept\r\n"), std::string::npos);
+    EXPECT_EQ(written.find("lost"), std::string::npos);
+}
+
+TEST_F(TraceTest, RollsOverBySizeInTheNextMinute)
+{
+    RegisterTrace(100, 1, "NetPort", "");
+    RegisterTrace(101, 1, "UsbPort", "");
+    TRACE_DEVICE(100, "A::B", "first");
+    TRACE_DEVICE(101, "A::B", "first");
+    // 100's file reaches the limit, 101's stays one byte short of it.
+    const std::string big = LogFile("NetPort_1214_0835.log");
+    fs::resize_file(big, 3 * 1024 * 1024);
+    fs::resize_file(LogFile("UsbPort_1214_0835.log"), 3 * 1024 * 1024 - 1);
+
+    TRACE_DEVICE(100, "A::B", "same minute");
+    EXPECT_EQ(LogFileNames().size(), 2u);
+    Advance(60s);
+    TRACE_DEVICE(100, "A::B", "next minute");
+    TRACE_DEVICE(101, "A::B", "next minute");
+    TRACE_DEVICE(100, "A::B", "stays");
+
+    EXPECT_NE(TempFolder::Read(big).find("same minute"), std::string::npos);
+    EXPECT_EQ(TempFolder::Read(big).find("next minute"), std::string::npos);
+    const std::string rolled = ReadLog("NetPort_1214_0836.log");
+    EXPECT_EQ(rolled.rfind("(08:36:12.345) A::B(", 0), 0u) << rolled;
+    EXPECT_NE(rolled.find("stays"), std::string::npos);
+    EXPECT_NE(ReadLog("UsbPort_1214_0835.log").find("next minute"), std::string::npos);
+    EXPECT_EQ(LogFileNames().size(), 3u);
+}
+
+TEST_F(TraceTest, RollsOverByAgeAndARemovedFileStartsAgain)
+{
+    RegisterTrace(100, 1, "NetPort", "");
+    TRACE_DEVICE(100, "A::B", "first");
+    Advance(60min);
+    TRACE_DEVICE(100, "A::B", "one hour old");
+    Advance(1s);
+    TRACE_DEVICE(100, "A::B", "older than an hour");
+    EXPECT_NE(ReadLog("NetPort_1214_0835.log").find("one hour old"), std::string::npos);
+    EXPECT_NE(ReadLog("NetPort_1214_0935.log").find("older than an hour"), std::string::npos);
+
+    // Moved away while running: the file is made again and its hour starts anew.
+    fs::remove(LogFile("NetPort_1214_0935.log"));
+    Advance(50min);
+    TRACE_DEVICE(100, "A::B", "made again");
+    Advance(50min);
+    TRACE_DEVICE(100, "A::B", "still young");
+    const std::string again = ReadLog("NetPort_1214_0935.log");
+    EXPECT_NE(again.find("made again"), std::string::npos);
+    EXPECT_NE(again.find("still young"), std::string::npos);
+}
+
+TEST_F(TraceTest, ReopenedTraceStartsANewFileName)
+{
+    RegisterTrace(100, 1, "NetPort", "");
+    TRACE_DEVICE(100, "A::B", "before");
+    CloseTrace(100);
+    TRACE_DEVICE(100, "A::B", "while closed");
+    Advance(2min);
+    RegisterTrace(100, 1, "NetPort", "");
+    TRACE_DEVICE(100, "A::B", "after");
+    EXPECT_EQ(LogFileNames(), (std::vector<std::string>{"NetPort_1214_0835.log", "NetPort_1214_0837.log"}));
+    EXPECT_EQ(ReadLog("NetPort_1214_0835.log").find("while closed"), std::string::npos);
+}
+
+TEST_F(TraceTest, BinaryTraceDumpsRawBytesAndRollsOverAsBin)
+{
+    const char bytes[] = {'S', 'S', '\0', '\r', '\n', static_cast<char>(0xFF)};
+    RegisterTrace(100 + kBinaryTraceOffset, 1, "UsbPRN", "");
+    TraceBinary(100, bytes, sizeof bytes);
+    TraceBinary(100, nullptr, 5);
+    TraceBinary(100, bytes, 0);
+    TraceBinary(100, bytes, -1);
+    TraceBinary(101, bytes, sizeof bytes);
+    EXPECT_EQ(ReadLog("UsbPRN_1214_0835.bin"), std::string(bytes, sizeof bytes));
+    EXPECT_EQ(LogFileNames(), std::vector<std::string>{"UsbPRN_1214_0835.bin"});
+
+    fs::resize_file(LogFile("UsbPRN_1214_0835.bin"), 3 * 1024 * 1024);
+    Advance(60s);
+    TraceBinary(100, bytes, 2);
+    EXPECT_EQ(ReadLog("UsbPRN_1214_0836.bin"), "SS");
+
+    CloseBinaryTrace(100);
+    TraceBinary(100, bytes, 2);
+    EXPECT_EQ(ReadLog("UsbPRN_1214_0836.bin"), "SS");
+}
+
+TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
+{
+    TraceFatalAt("CService::Start", 9, "no memory for %d", 3);
+    EXPECT_EQ(ReadLog("fatal_1214_0835.log"),
+              "(08:35:12.345) CService::Start(9) :  <ERROR> no memory for 3\r\n");
+    EXPECT_EQ(GetTraceFolder(), XStringA(m_home.File("Log").c_str()));
+
+    Advance(60s);
+    TRACE_FATAL("CService::Start", "again");
+    EXPECT_NE(ReadLog("fatal_1214_0836.log").find(":  <ERROR> again\r\n"), std::string::npos);
+    // The fatal file never becomes a trace.
+    EXPECT_FALSE(IsTraceEnabled(kMainTraceKey, 1));
+}
+
+TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
+{
+    constexpr int kWriters = 4;
+    constexpr int kLinesPerWriter = 300;
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> churn;
+    // Ports come and go while the writers run, each traced as it lives.
+    for (int t = 0; t < 2; ++t) {
+        churn.emplace_back([t, &bStop] {
+            const char dump[] = "\x01\x02\x03";
+            for (int round = 0; !bStop; ++round) {
+                const int key = 100 + (t * 10 + round % 10);
+                OpenTrace(1, key, "Port", "", true);
+                RegisterTrace(key + kBinaryTraceOffset, 1, "Dump", "");
+                TRACE_DEVICE(key, "CPortListMng::Create", "round %d", round);
+                TraceBinary(key, dump, 3);
+                CloseTrace(key);
+                CloseBinaryTrace(key);
+                TRACE_FATAL("CPortListMng::Remove", "round %d", round);
+            }
+        });
+    }
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kLinesPerWriter; ++i) {
+                TRACE("CWriter::Run", "writer %d line %d %@", t, i, XStringA("payload payload payload"));
+                TRACE_DEVICE(100 + i % 20, "CWriter::Run", "maybe %d", i);
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    bStop = true;
+    for (std::thread& thread : churn) thread.join();
+
+    std::istringstream lines(ReadLog("OstraServer_1214_0835.log"));
+    const std::regex whole(
+        R"(\(08:35:12\.345\) CWriter::Run\(\d+\) :  writer \d line \d+ payload payload payload\r)");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(count, kWriters * kLinesPerWriter);
+}
+
+}  // namespace
