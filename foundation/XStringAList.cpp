@@ -89,7 +89,7 @@ int XStringAList::GetCount() const
     return static_cast<int>(m_elements.size());
 }
 
-std::list<XStringA>::const_iterator XStringAList::At(int index) const
+std::deque<XStringA>::const_iterator XStringAList::At(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_elements.size())) {
         throw std::invalid_argument("XStringAList index out of range");

@@ -2,7 +2,7 @@
 // threads; each operation is atomic, a sequence of them is not.
 #pragma once
 
-#include <list>
+#include <deque>
 #include <mutex>
 
 #include "XStringA.h"
@@ -32,8 +32,9 @@ public:
     void CopyTo(XStringAList& other) const;
 
 private:
-    std::list<XStringA>::const_iterator At(int index) const;
+    std::deque<XStringA>::const_iterator At(int index) const;
 
+    // A deque: indexing is constant time, and adding at the end keeps references from ElementAt valid.
     mutable std::recursive_mutex m_mutexElements;
-    std::list<XStringA> m_elements;
+    std::deque<XStringA> m_elements;
 };

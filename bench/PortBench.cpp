@@ -1,0 +1,180 @@
+// The network port against the label printer emulator on 127.0.0.1: the throughput of 8 MB written
+// through CPortListMng::Write against a plain blocking send loop to the same emulator (goal: at least
+// half of it), and the CPU one open, idle network port uses over 10 s with its pings, idle probes and
+// input waits (goal: well under 1% of one core).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "CIcmpHelper.h"
+#include "CLabelPrinterEmulator.h"
+#include "CPortListMng.h"
+
+namespace {
+
+constexpr std::size_t kJobSize = 8u << 20;
+
+CLabelPrinterEmulator& Emulator()
+{
+    static CLabelPrinterEmulator* pEmulator = [] {
+        auto* p = new CLabelPrinterEmulator();
+        p->SetRecordInMemory(false);
+        if (!p->Start()) std::fprintf(stderr, "emulator: %s\n", p->GetLastError().GetBuffer());
+        return p;
+    }();
+    return *pEmulator;
+}
+
+const std::string& Job()
+{
+    static const std::string strJob = [] {
+        std::string strBytes(kJobSize, '\0');
+        for (std::size_t i = 0; i < kJobSize; ++i) strBytes[i] = static_cast<char>('A' + i % 26);
+        return strBytes;
+    }();
+    return strJob;
+}
+
+// Waits until the emulator has received the bytes written so far.
+void WaitDelivered(benchmark::State& state, std::size_t nTotal)
+{
+    if (!Emulator().WaitForRecorded(nTotal, 60000))
+        state.SkipWithError("the emulator did not receive every byte");
+}
+
+void BM_RegistryWrite8MB(benchmark::State& state)
+{
+    CPortListMng& registry = CPortListMng::GetInstance();
+    const int nId = registry.Create(kPortTypeNet, Emulator().GetPortName());
+    registry.SetUseWriteNullByte(nId, false);
+    if (registry.OpenPort(nId) != 1) {
+        state.SkipWithError("the port does not open");
+        registry.Remove(nId);
+        return;
+    }
+    Emulator().ClearRecorded();
+    std::size_t nTotal = 0;
+    const auto* pBytes = reinterpret_cast<const unsigned char*>(Job().data());
+    for (auto _ : state) {
+        if (registry.Write(nId, pBytes, static_cast<int>(kJobSize)) != static_cast<int>(kJobSize)) {
+            state.SkipWithError("short write");
+            break;
+        }
+        nTotal += kJobSize;
+        WaitDelivered(state, nTotal);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(nTotal));
+    registry.ClosePort(nId);
+    registry.Remove(nId);
+}
+BENCHMARK(BM_RegistryWrite8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The baseline: one blocking socket and send() until every byte is out.
+void BM_PlainSend8MB(benchmark::State& state)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<unsigned short>(Emulator().GetPort()));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+        state.SkipWithError("no connection");
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    Emulator().ClearRecorded();
+    std::size_t nTotal = 0;
+    for (auto _ : state) {
+        std::size_t nSent = 0;
+        while (nSent < kJobSize) {
+            const ssize_t n = ::send(fd, Job().data() + nSent, kJobSize - nSent, MSG_NOSIGNAL);
+            if (n < 0) {
+                state.SkipWithError("send failed");
+                break;
+            }
+            nSent += static_cast<std::size_t>(n);
+        }
+        nTotal += nSent;
+        WaitDelivered(state, nTotal);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(nTotal));
+    ::close(fd);
+}
+BENCHMARK(BM_PlainSend8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+std::set<std::string> ThreadIds()
+{
+    std::set<std::string> ids;
+    if (DIR* pDir = ::opendir("/proc/self/task")) {
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            if (pEntry->d_name[0] != '.') ids.insert(pEntry->d_name);
+        }
+        ::closedir(pDir);
+    }
+    return ids;
+}
+
+// Nanoseconds a thread of this process has run (the first field of its schedstat).
+double ThreadCpuNs(const std::string& strTid)
+{
+    std::ifstream file("/proc/self/task/" + strTid + "/schedstat");
+    double nNs = 0;
+    file >> nNs;
+    return nNs;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One open network port, idle for 10 s: its read thread's CPU share, and the whole process's (which
+// also holds the emulator's thread) as an upper bound.
+void BM_IdlePortCpu10s(benchmark::State& state)
+{
+    CPortListMng& registry = CPortListMng::GetInstance();
+    const std::set<std::string> before = ThreadIds();
+    const int nId = registry.Create(kPortTypeNet, Emulator().GetPortName());
+    if (registry.OpenPort(nId) != 1) {
+        state.SkipWithError("the port does not open");
+        registry.Remove(nId);
+        return;
+    }
+    std::string strReadThread;
+    for (const std::string& strTid : ThreadIds()) {
+        if (before.count(strTid) == 0) strReadThread = strTid;
+    }
+    const double nThreadStart = ThreadCpuNs(strReadThread);
+    const double nProcessStart = ProcessCpuSeconds();
+    const std::size_t nProbesStart = Emulator().GetRecordedLength();
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double nThreadCpu = (ThreadCpuNs(strReadThread) - nThreadStart) / 1e9;
+    const double nProcessCpu = ProcessCpuSeconds() - nProcessStart;
+
+    state.counters["read_thread_cpu_pct"] = nThreadCpu / 10.0 * 100.0;
+    state.counters["process_cpu_pct"] = nProcessCpu / 10.0 * 100.0;
+    state.counters["idle_probes"] = static_cast<double>(Emulator().GetRecordedLength() - nProbesStart);
+    state.counters["ping_socket_kind"] = CIcmpHelper::GetSocketKind();
+    state.counters["still_connected"] = registry.IsConnected(nId) ? 1 : 0;
+    registry.ClosePort(nId);
+    registry.Remove(nId);
+}
+BENCHMARK(BM_IdlePortCpu10s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,319 @@
+// Parsing with the repair pass, the whole-tree lookups and the text form of values.
+#include "CZPNJson.h"
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstring>
+
+#include "JsonTree.h"
+#include "SecureWipe.h"
+
+// The type numbers are the library's own.
+static_assert(static_cast<int>(rapidjson::kNullType) == kJsonNull &&
+              static_cast<int>(rapidjson::kFalseType) == kJsonFalse &&
+              static_cast<int>(rapidjson::kTrueType) == kJsonTrue &&
+              static_cast<int>(rapidjson::kObjectType) == kJsonObject &&
+              static_cast<int>(rapidjson::kArrayType) == kJsonArray &&
+              static_cast<int>(rapidjson::kStringType) == kJsonString &&
+              static_cast<int>(rapidjson::kNumberType) == kJsonNumber);
+
+namespace {
+
+bool IsEscapeLetter(char c)
+{
+    return c == 'n' || c == 'r' || c == 't' || c == 'f' || c == 'b';
+}
+
+// The escape letter of a raw control character that clients commonly leave unescaped in strings.
+char EscapeLetterOf(char c)
+{
+    switch (c) {
+        case '\n':
+            return 'n';
+        case '\r':
+            return 'r';
+        case '\t':
+            return 't';
+        case '\f':
+            return 'f';
+        case '\b':
+            return 'b';
+        default:
+            return 0;
+    }
+}
+
+// Copies text into out (room for 2 * length + 1) so that hand-written bodies parse: raw line breaks,
+// tabs and the like inside strings become escapes, and a backslash that does not start one of the
+// escapes n, r, t, f, b, quote or backslash is doubled, so a Windows path such as C:\data survives as
+// written. Inside or outside a string is decided by counting quotes that no backslash escapes. Also
+// counts the nesting of objects and arrays and gives up (false) beyond CZPNJson::kMaxNesting.
+bool RepairText(const char* text, std::size_t length, char* out, std::size_t& used)
+{
+    std::size_t n = 0;
+    bool inString = false;
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < length) {
+        const char c = text[i];
+        if (!inString) {
+            out[n++] = c;
+            ++i;
+            if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                if (++depth > CZPNJson::kMaxNesting) {
+                    used = n;
+                    return false;
+                }
+            } else if ((c == '}' || c == ']') && depth > 0) {
+                --depth;
+            }
+            continue;
+        }
+        if (c == '"') {
+            out[n++] = c;
+            inString = false;
+            ++i;
+        } else if (c == '\\') {
+            // text[i + 1] is at worst the terminating NUL.
+            const char next = text[i + 1];
+            out[n++] = '\\';
+            if (IsEscapeLetter(next)) {
+                ++i;  // the letter is copied as an ordinary character next
+            } else if (next == '"' || next == '\\') {
+                out[n++] = next;
+                i += 2;
+            } else {
+                out[n++] = '\\';
+                ++i;
+            }
+        } else if (const char letter = EscapeLetterOf(c); letter != 0 && text[i - 1] != '\\') {
+            out[n++] = '\\';
+            out[n++] = letter;
+            ++i;
+        } else {
+            out[n++] = c;
+            ++i;
+        }
+    }
+    used = n;
+    return true;
+}
+
+bool NameIs(const JsonValue& name, const char* text, std::size_t length)
+{
+    return name.GetStringLength() == length && std::memcmp(name.GetString(), text, length) == 0;
+}
+
+// Depth first: each member's own name before the objects nested in its value, and those before the
+// member's later siblings.
+const JsonValue* SearchObject(const JsonValue& object, const char* name, std::size_t length)
+{
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        if (NameIs(it->name, name, length)) return &it->value;
+        if (it->value.IsObject()) {
+            if (const JsonValue* found = SearchObject(it->value, name, length)) return found;
+        }
+    }
+    return nullptr;
+}
+
+const JsonValue* SearchTree(const JsonValue& root, const char* name, std::size_t length)
+{
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        if (NameIs(it->name, name, length)) return &it->value;
+    }
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        if (!it->value.IsObject()) continue;
+        if (const JsonValue* found = SearchObject(it->value, name, length)) return found;
+    }
+    return nullptr;
+}
+
+std::string_view NameOf(const JsonValue& name)
+{
+    return std::string_view(name.GetString(), name.GetStringLength());
+}
+
+// Visits names in the same order as SearchObject, so the first name kept is the one a search finds.
+void IndexObject(const JsonValue& object, std::unordered_map<std::string_view, const JsonValue*>& index)
+{
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        index.emplace(NameOf(it->name), &it->value);
+        if (it->value.IsObject()) IndexObject(it->value, index);
+    }
+}
+
+void BuildIndex(JsonTree& tree)
+{
+    const JsonValue& root = tree.document;
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
+        tree.nameIndex.emplace(NameOf(it->name), &it->value);
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        if (it->value.IsObject()) IndexObject(it->value, tree.nameIndex);
+    }
+    tree.bIndexed = true;
+}
+
+// A few lookups walk the tree; after that one walk indexes every name.
+constexpr int kLookupsBeforeIndex = 8;
+
+const JsonValue* FindMember(JsonTree& tree, const char* name)
+{
+    if (name == nullptr || !tree.document.IsObject()) return nullptr;
+    const std::size_t length = std::strlen(name);
+    if (!tree.bIndexed && ++tree.nLookups > kLookupsBeforeIndex) BuildIndex(tree);
+    if (!tree.bIndexed) return SearchTree(tree.document, name, length);
+    const auto found = tree.nameIndex.find(std::string_view(name, length));
+    return found == tree.nameIndex.end() ? nullptr : found->second;
+}
+
+XStringA NumberText(const JsonValue& value)
+{
+    XStringA text;
+    if (value.IsUint()) {
+        text.Format("%u", value.GetUint());
+    } else if (value.IsInt()) {
+        text.Format("%d", value.GetInt());
+    } else if (value.IsDouble()) {
+        // The formatter caps one conversion at 255 characters, which bounds "%f" of huge magnitudes.
+        text.Format("%f", value.GetDouble());
+    }
+    return text;
+}
+
+XStringA ObjectText(const JsonValue& value)
+{
+    using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, CJsonWipingAllocator>;
+    Buffer buffer;
+    rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CJsonWipingAllocator> writer(buffer);
+    value.Accept(writer);
+    return XStringA(buffer.GetString());
+}
+
+XStringA TextOf(const JsonValue& value)
+{
+    switch (value.GetType()) {
+        case rapidjson::kNullType:
+            return XStringA("null");
+        case rapidjson::kFalseType:
+            return XStringA("false");
+        case rapidjson::kTrueType:
+            return XStringA("true");
+        case rapidjson::kStringType:
+            return XStringA(value.GetString());
+        case rapidjson::kNumberType:
+            return NumberText(value);
+        case rapidjson::kObjectType:
+            return ObjectText(value);
+        case rapidjson::kArrayType:
+            break;
+    }
+    XStringA joined;
+    for (auto it = value.Begin(); it != value.End(); ++it) {
+        const XStringA element = TextOf(*it);
+        if (element.IsEmpty()) continue;
+        joined.Append(element);
+        joined.AppendChar('|');
+    }
+    return joined;
+}
+
+}  // namespace
+
+CZPNJson::CZPNJson() : m_pTree(std::make_unique<JsonTree>())
+{}
+
+CZPNJson::~CZPNJson() = default;
+
+bool CZPNJson::Parse(const char* text)
+{
+    if (text == nullptr) {
+        m_nParseError = rapidjson::kParseErrorDocumentEmpty;
+        m_nErrorOffset = 0;
+        return false;
+    }
+    const std::size_t length = std::strlen(text);
+    const std::unique_ptr<char[]> repaired(new char[2 * length + 1]);
+    std::size_t used = 0;
+    const bool repairedWhole = RepairText(text, length, repaired.get(), used);
+    repaired[used] = 0;
+
+    // Parsed into a tree of its own, so that a failure leaves the previous root in place.
+    auto tree = std::make_unique<JsonTree>();
+    bool ok = false;
+    if (repairedWhole) {
+        tree->document.Parse(repaired.get());
+        m_nParseError = static_cast<int>(tree->document.GetParseError());
+        m_nErrorOffset = tree->document.GetErrorOffset();
+        ok = !tree->document.HasParseError();
+    } else {
+        m_nParseError = rapidjson::kParseErrorTermination;
+        m_nErrorOffset = used;
+    }
+    SecureWipe(repaired.get(), used + 1);
+    if (ok) m_pTree = std::move(tree);
+    return ok;
+}
+
+int CZPNJson::GetRootType() const
+{
+    return static_cast<int>(m_pTree->document.GetType());
+}
+
+bool CZPNJson::HasMember(const char* name) const
+{
+    return FindMember(*m_pTree, name) != nullptr;
+}
+
+bool CZPNJson::FindValue(const char* name, CZPNJsonValue* out) const
+{
+    const JsonValue* found = FindMember(*m_pTree, name);
+    if (found == nullptr) return false;
+    if (out != nullptr) {
+        auto copy = std::make_unique<JsonTree>();
+        copy->document.CopyFrom(*found, copy->document.GetAllocator());
+        out->m_pTree = std::move(copy);
+    }
+    return true;
+}
+
+bool CZPNJson::GetInt(const char* name, int& out) const
+{
+    const JsonValue* found = FindMember(*m_pTree, name);
+    if (found == nullptr || !found->IsInt()) return false;
+    out = found->GetInt();
+    return true;
+}
+
+XStringA CZPNJson::GetString(const char* name) const
+{
+    const JsonValue* found = FindMember(*m_pTree, name);
+    return found == nullptr ? XStringA() : TextOf(*found);
+}
+
+int CZPNJson::GetType(const char* name) const
+{
+    const JsonValue* found = FindMember(*m_pTree, name);
+    return found == nullptr ? -1 : static_cast<int>(found->GetType());
+}
+
+XStringAList CZPNJson::GetKeys(const char* name) const
+{
+    XStringAList keys;
+    const JsonValue* object =
+        (name == nullptr || *name == 0) ? &m_pTree->document : FindMember(*m_pTree, name);
+    if (object == nullptr || !object->IsObject()) return keys;
+    for (auto it = object->MemberBegin(); it != object->MemberEnd(); ++it)
+        keys.Add(XStringA(it->name.GetString()));
+    return keys;
+}
+
+XStringA CZPNJson::ToString(const CZPNJsonValue& value)
+{
+    if (value.m_pTree == nullptr) return XStringA("null");
+    return TextOf(value.m_pTree->document);
+}

@@ -1,0 +1,58 @@
+// The JSON document print requests are read through: a repair pass over the incoming text, member
+// lookups by name anywhere in the tree, and a text form of any value in which arrays read as
+// "element|element|". One thread at a time; separate documents are independent.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "CZPNJsonValue.h"
+#include "XStringA.h"
+
+struct JsonTree;
+
+class CZPNJson
+{
+public:
+    // Objects and arrays nested deeper than this are refused, so no walk over the tree can exhaust the
+    // stack of the thread that reads a request.
+    static constexpr int kMaxNesting = 512;
+
+    CZPNJson();
+    CZPNJson(const CZPNJson&) = delete;
+    CZPNJson& operator=(const CZPNJson&) = delete;
+    virtual ~CZPNJson();
+
+    // Repairs raw control characters and stray backslashes inside strings, then parses. On failure (null
+    // text, any syntax error, too deep) returns false and keeps the previous root.
+    bool Parse(const char* text);
+    // The library's error code of the last parse (0 after success) and its byte offset in the repaired text.
+    int GetParseError() const { return m_nParseError; }
+    std::size_t GetErrorOffset() const { return m_nErrorOffset; }
+    // The type number of the root (null before the first successful parse).
+    int GetRootType() const;
+
+    // Lookups by member name: a member of the root object wins, else the first match of a depth-first
+    // walk through nested objects (never into arrays). A root that is not an object finds nothing.
+    bool HasMember(const char* name) const;
+    // Deep-copies the found value into out when out is not null.
+    bool FindValue(const char* name, CZPNJsonValue* out = nullptr) const;
+    // True only for a number that is an integer in the signed 32-bit range; out is untouched otherwise.
+    bool GetInt(const char* name, int& out) const;
+    // ToString of the found value; empty when not found.
+    XStringA GetString(const char* name) const;
+    // The type number of the found value, or -1.
+    int GetType(const char* name) const;
+    // Member names in document order of the root (empty or null name) or of the found object.
+    XStringAList GetKeys(const char* name) const;
+
+    // "null"/"false"/"true"; a string's characters; "%u", "%d" or "%f" of a number (empty for an integer
+    // outside both 32-bit ranges); compact JSON of an object; each non-empty element text of an array
+    // followed by "|".
+    static XStringA ToString(const CZPNJsonValue& value);
+
+private:
+    std::unique_ptr<JsonTree> m_pTree;
+    int m_nParseError = 0;
+    std::size_t m_nErrorOffset = 0;
+};

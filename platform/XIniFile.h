@@ -1,0 +1,95 @@
+// The ini file store: reads an ini file once, answers lookups by section and key, changes values, adds
+// and removes sections, and writes the file back keeping every line it read (comments, blank lines,
+// spacing, order), editing lines in place. Safe from any thread: every operation holds m_mutexIni,
+// which the holder may take again; each operation is atomic, a sequence of them is not.
+//
+// It is a file system watcher, whose idle thread it starts, but it registers no directory: changes
+// that other programs make to the file while it is open are not noticed. A file that did not exist at
+// Open is never created: the store stays not loaded and refuses every change.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "XFileSystemWatcher.h"
+
+// One section: its keys and, parallel to them, their values. A key listed twice is found first.
+struct _ZPN_INI_SECTION
+{
+    XStringA name;
+    std::vector<XStringA> keys;
+    std::vector<XStringA> values;
+};
+
+class XIniFile : public XFileSystemWatcher
+{
+public:
+    // Files larger than this are not loaded.
+    static constexpr int kMaxFileSize = 64 * 1024 * 1024;
+
+    XIniFile();
+    // Saves when loaded and dirty.
+    ~XIniFile() override;
+
+    // The file of this name in the program folder; loads it when it exists. The loaded flag.
+    bool Open(const XStringA& fileName);
+    // The same with a path used as it is.
+    bool OpenPath(const XStringA& path);
+    // Reads and parses the file again, forgetting unsaved changes; true when loaded.
+    bool Load();
+
+    XStringAList GetSectionNames() const;
+    // A copy of the section's record (keys and values in file order); false when there is none.
+    bool GetSection(const XStringA& section, _ZPN_INI_SECTION& output) const;
+    // output = the stored value (quotes as read from the file, or as last set) and true; else output =
+    // defaultValue and false.
+    bool GetValue(const XStringA& section, const XStringA& key, const XStringA& defaultValue,
+                  XStringA& output) const;
+    // The stored value without one leading and one trailing double quote, or the default.
+    XStringA GetString(const XStringA& section, const XStringA& key, const XStringA& defaultValue) const;
+    // True when found and a number: output = -1 for an empty value, else its atoi value.
+    bool GetInt(const XStringA& section, const XStringA& key, int& output) const;
+    // True when found: output = ToBool of the value.
+    bool GetBool(const XStringA& section, const XStringA& key, bool& output) const;
+
+    // Changes the value in the section record and in the lines. False when not loaded, or when a
+    // name or value holds a line break, the section name a "]" or the key a "=" or starts like a
+    // comment: such texts would not read back as written.
+    bool SetString(const XStringA& section, const XStringA& key, const XStringA& value);
+    bool SetInt(const XStringA& section, const XStringA& key, int value);
+    // Removes the section's record, name and lines; false when not loaded or there is no such section.
+    bool RemoveSection(const XStringA& section);
+    // Writes every line, each ending in CR LF. False when not loaded or when the file cannot be written
+    // (the store then stays dirty); true at once when nothing changed.
+    bool Save();
+
+    bool IsLoaded() const;
+    bool IsDirty() const;
+    XStringA GetPath() const;
+
+private:
+    void Forget();
+    void Parse(std::vector<XStringA>& tokens);
+    const _ZPN_INI_SECTION* FindSection(const XStringA& section) const;
+    // Indexes of the header lines in m_lines, found with the same rules Load reads headers with.
+    std::vector<int> FindHeaderLines() const;
+    // The header line of the section and the index of the next header (or the line count); false when
+    // the section has no header line.
+    bool FindSectionLines(const XStringA& section, int& header, int& next) const;
+    void AddSection(const XStringA& section, const XStringA& key, const XStringA& value);
+    void AddKey(_ZPN_INI_SECTION& record, const XStringA& key, const XStringA& value);
+    void ChangeKey(_ZPN_INI_SECTION& record, int index, const XStringA& value);
+    bool WriteLines();
+
+    mutable std::recursive_mutex m_mutexIni;
+    XStringA m_strPath;
+    bool m_bLoaded = false;
+    bool m_bDirty = false;
+    // Every line as split from the file, ending in the CR or LF that ended it (a CR LF file keeps its CR,
+    // its LF is dropped); the source of Save.
+    std::vector<XStringA> m_lines;
+    std::vector<XStringA> m_sectionNames;
+    // The source of lookups.
+    std::map<XStringA, _ZPN_INI_SECTION> m_sections;
+};

@@ -1,0 +1,74 @@
+// Argument text of one API call: conversion, splitting and typed reads.
+#include "ApiFunctionInfo.h"
+
+#include <memory>
+
+#include "CZPNTokenizer.h"
+#include "SecureWipe.h"
+#include "TextConversion.h"
+
+namespace {
+
+// UTF-8 to the system code page through UTF-16; characters the code page lacks become its default.
+XStringA ToSystemCodePage(const XStringA& utf8)
+{
+    std::unique_ptr<char16_t[]> wide;
+    const int wideCount = Utf8ToWide(utf8.GetBuffer(), wide);
+    std::unique_ptr<char[]> ansi;
+    const int ansiCount = wideCount > 0 ? WideToAnsi(wide.get(), ansi) : 0;
+    XStringA converted(ansiCount > 0 ? ansi.get() : "");
+    if (wideCount > 0) SecureWipe(wide.get(), (static_cast<std::size_t>(wideCount) + 1) * sizeof(char16_t));
+    if (ansiCount > 0) SecureWipe(ansi.get(), static_cast<std::size_t>(ansiCount) + 1);
+    return converted;
+}
+
+}  // namespace
+
+void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText)
+{
+    strName = name;
+    listParam.RemoveAll();
+    if (argumentText.IsEmpty() || argumentText == "|") return;
+
+    const XStringA converted = ToSystemCodePage(argumentText);
+    CZPNTokenizer tokenizer("|", converted.GetBuffer());
+    XStringA piece;
+    while (tokenizer.NextToken(piece)) listParam.Add(piece);
+    if (listParam.GetCount() == 0) listParam.Add(XStringA());
+}
+
+int _API_FUNCTION_INFO_::GetParamCount() const
+{
+    return listParam.GetCount();
+}
+
+bool _API_FUNCTION_INFO_::GetParamBool(int index, bool& out) const
+{
+    XStringA text;
+    if (!GetParamString(index, text)) return false;
+    if (text == "0" || text == "1") {
+        out = text == "1";
+        return true;
+    }
+    text.MakeLower();
+    if (text == "false" || text == "true") {
+        out = text == "true";
+        return true;
+    }
+    return false;
+}
+
+bool _API_FUNCTION_INFO_::GetParamInt(int index, int& out) const
+{
+    XStringA text;
+    if (!GetParamString(index, text) || !text.IsNumber()) return false;
+    out = text.ToInt();
+    return true;
+}
+
+bool _API_FUNCTION_INFO_::GetParamString(int index, XStringA& out) const
+{
+    if (index < 0 || index >= listParam.GetCount()) return false;
+    out = listParam.GetAt(index);
+    return true;
+}

@@ -1,0 +1,24 @@
+// One printer API call of a print job: its name and its arguments as texts in the system code page.
+// Built on the session-manager thread, then read by the one controller thread that owns the job.
+#pragma once
+
+#include "XStringA.h"
+
+struct _API_FUNCTION_INFO_
+{
+    // Stores the name and splits the UTF-8 argument text at every "|" after converting it to the system
+    // code page; empty pieces are dropped. An empty text or a lone "|" gives no arguments, while a text
+    // of several "|" and nothing else gives one empty argument.
+    void Set(const XStringA& name, const XStringA& argumentText);
+
+    int GetParamCount() const;
+    // The getters fail (false, out untouched) for an index outside the arguments.
+    // "0", "1", and "true" / "false" in any letter case; any other text fails.
+    bool GetParamBool(int index, bool& out) const;
+    // An optional "-" and digits only; the empty text reads as -1 and a lone "-" as 0.
+    bool GetParamInt(int index, int& out) const;
+    bool GetParamString(int index, XStringA& out) const;
+
+    XStringA strName;  // empty when the entry could not be read
+    XStringAList listParam;
+};

@@ -1,0 +1,257 @@
+#include "CDeviceController.h"
+
+#include "CDeviceInfo.h"
+#include "CDeviceManager.h"
+#include "CRequestResultStore.h"
+#include "IMessageSink.h"
+#include "ResultCode.h"
+#include "Trace.h"
+
+CDeviceController::CDeviceController(CRequestResultStore& resultStore, IMessageSink& messageSink)
+    : m_resultStore(resultStore), m_messageSink(messageSink)
+{
+    SetName("CDeviceController");
+    // The worker calls ThreadFunc directly rather than through the virtual Run: it starts while a
+    // subclass is still being constructed.
+    SetThreadProc(&CDeviceController::WorkerProc, this);
+    SetPeriod(kWaitInterval);
+    Start();
+}
+
+CDeviceController::~CDeviceController()
+{
+    StopWorker();
+    ClearJobs();
+}
+
+bool CDeviceController::PrintSample()
+{
+    return false;
+}
+
+bool CDeviceController::Connect()
+{
+    return false;
+}
+
+void CDeviceController::Disconnect()
+{}
+
+int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+                                  int requestId, const XStringA& responseId, XStringA& readText)
+{
+    return kResultSuccess;
+}
+
+int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+                                  int requestId, const XStringA& responseId)
+{
+    return kResultSuccess;
+}
+
+void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSettings);
+        m_strLogicalName = info.m_strLogicalName;
+        m_nDeviceType = info.m_nPrinterType;
+        m_nPortType = info.m_nPortType;
+        m_strPortName = info.m_strPortName;
+    }
+    SetName(info.m_strLogicalName);
+}
+
+XStringA CDeviceController::GetLogicalName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_strLogicalName;
+}
+
+int CDeviceController::GetDeviceType() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_nDeviceType;
+}
+
+int CDeviceController::GetPortType() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_nPortType;
+}
+
+XStringA CDeviceController::GetPortName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_strPortName;
+}
+
+void CDeviceController::SetDeviceType(int deviceType)
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    m_nDeviceType = deviceType;
+}
+
+void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
+{
+    if (!job) return;
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    m_arrJobs.push_back(std::move(job));
+    // Under the queue lock: a worker that has just found the queue empty and asked to sleep finds its
+    // request cancelled and runs again at once.
+    Resume();
+}
+
+std::unique_ptr<CWebPrintData> CDeviceController::PopJob()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    if (m_arrJobs.empty()) return nullptr;
+    std::unique_ptr<CWebPrintData> job = std::move(m_arrJobs.front());
+    m_arrJobs.pop_front();
+    return job;
+}
+
+bool CDeviceController::IsDuplicated(int requestId) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    for (const auto& job : m_arrJobs) {
+        if (job->GetRequestId() == requestId) return true;
+    }
+    return false;
+}
+
+void CDeviceController::ClearJobs()
+{
+    std::deque<std::unique_ptr<CWebPrintData>> dropped;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        dropped.swap(m_arrJobs);
+    }
+    if (dropped.empty()) return;
+    // A dropped job still has its entry in the result store; a final answer lets an inquiry about it end.
+    for (const auto& job : dropped) StoreResult(*job, kResultError);
+    TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error and dropped", GetName(),
+          static_cast<int>(dropped.size()));
+}
+
+int CDeviceController::GetJobCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    return static_cast<int>(m_arrJobs.size());
+}
+
+int CDeviceController::ThreadFunc()
+{
+    // Between jobs the quit flag and the busy flag are looked at again: a stopping controller leaves the
+    // rest of the queue to ClearJobs, and a sample print gets the printer after the job in hand.
+    bool tookJob = false;
+    bool connectFailed = false;
+    while (!IsQuitting() && !m_bBusy) {
+        std::unique_ptr<CWebPrintData> job = PopJob();
+        if (!job) break;
+        tookJob = true;
+        if (!ExecuteJob(*job)) {
+            connectFailed = true;
+            break;
+        }
+    }
+    // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
+    // job nothing was opened, and the worker makes no virtual call then.
+    if (tookJob) Disconnect();
+    GoToSleep(connectFailed);
+    return 0;
+}
+
+int CDeviceController::ProcessPrintFunc(const CWebPrintData& job)
+{
+    const int requestId = job.GetRequestId();
+    const XStringA responseId = job.GetResponseId();
+    const XStringA deviceName = job.GetDeviceName();
+    TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
+
+    // Every call is made whatever the earlier ones returned.
+    int result = kResultSuccess;
+    for (int i = 0; i < job.GetFunctionCount(); ++i) {
+        const _API_FUNCTION_INFO_* function = job.GetFunction(i);
+        if (function == nullptr) continue;
+        if (job.IsModeSet()) {
+            XStringA readText;
+            result = CallOldAPI(*function, deviceName, requestId, responseId, readText);
+        } else {
+            const int code = CallNewAPI(*function, deviceName, requestId, responseId);
+            if (code != kResultSuccess) result = code;
+        }
+    }
+
+    TRACE("CDeviceController::ProcessPrintFunc", "-(nRequestId=%d, strResponseId=%@)", requestId, responseId);
+    return result;
+}
+
+void CDeviceController::StopWorker()
+{
+    Quit();
+    Resume();
+    Join();
+}
+
+void CDeviceController::SetBusy(bool busy)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    m_bBusy = busy;
+    if (!busy && m_bWaitingForIdle) {
+        m_bWaitingForIdle = false;
+        Resume();
+    }
+}
+
+void CDeviceController::ShowMessage(const XStringA& deviceName, const XStringA& text)
+{
+    m_messageSink.ShowMessage(deviceName, text);
+}
+
+unsigned CDeviceController::WorkerProc(void* argument)
+{
+    auto* self = static_cast<CDeviceController*>(argument);
+    while (!self->IsQuitting()) {
+        self->ThreadFunc();
+        if (!self->WaitBetweenRuns()) break;
+    }
+    return 0;
+}
+
+bool CDeviceController::ExecuteJob(const CWebPrintData& job)
+{
+    m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
+    if (!Connect()) {
+        Disconnect();
+        StoreResult(job, kResultError);
+        return false;
+    }
+    StoreResult(job, ProcessPrintFunc(job));
+    return true;
+}
+
+void CDeviceController::StoreResult(const CWebPrintData& job, int code)
+{
+    if (!IsResultCode(code)) {
+        // A code outside the table would give an answer no inquiry treats as final.
+        TRACE_ERROR("CDeviceController::StoreResult",
+                    "code %d of (RequestId=%d, ResponseId=%@) stored as error", code, job.GetRequestId(),
+                    job.GetResponseId());
+        code = kResultError;
+    }
+    m_resultStore.Update(job.GetResponseId(), code,
+                         CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId()));
+}
+
+void CDeviceController::GoToSleep(bool connectFailed)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    if (m_bBusy) {
+        m_bWaitingForIdle = true;
+        Suspend();
+    } else if (connectFailed || m_arrJobs.empty()) {
+        // After a failed connection the rest of the queue waits for the next AddJob.
+        Suspend();
+    }
+    // Otherwise a job came in while disconnecting: the next run takes it.
+}

@@ -1,0 +1,132 @@
+// The worker of one configured printer: a first-in first-out queue of accepted print jobs and one
+// thread that takes them out one at a time, connects the printer, has every call executed through the
+// virtual operations and stores the job's final answer in the result store.
+//
+// Design. The queue owns the jobs; the worker destroys each one after its result is stored. Jobs run in
+// the order of AddJob, one at a time, and are reported only through the result store: "progress" when
+// taken, then the final code with the full JSON answer. A failed connection answers the job in hand with
+// "error" and leaves the rest queued until the next AddJob. The worker sleeps (XThread suspension, asked
+// for under m_hJobLock) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
+// wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
+// "error" so that nobody waits for them forever.
+//
+// Threads. AddJob, PopJob, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from any
+// thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on
+// the caller's. The worker makes no virtual call before the first AddJob, so a subclass is complete
+// before it is used; a subclass that overrides the operations calls StopWorker first in its destructor.
+//
+// Locks: m_hJobLock (re-entrant; a subclass holds it across a whole connect or disconnect) is taken
+// before the result store's lock; m_mutexSettings is a leaf.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "ApiFunctionInfo.h"
+#include "CWebPrintData.h"
+#include "XStringA.h"
+#include "XThread.h"
+
+class CDeviceInfo;
+class CRequestResultStore;
+class IMessageSink;
+
+class CDeviceController : public XThread
+{
+public:
+    // Milliseconds the worker waits between two runs when it is not asleep.
+    static constexpr unsigned kWaitInterval = 10;
+
+    // Starts the worker at once; it finds the queue empty and goes to sleep.
+    // REQUIRES: resultStore and messageSink outlive the controller.
+    CDeviceController(CRequestResultStore& resultStore, IMessageSink& messageSink);
+    // Stops the worker (a job whose execution has begun is finished first), then answers every job
+    // still queued with "error" and destroys it.
+    ~CDeviceController() override;
+
+    // Prints a built-in sample label on the caller's thread; the base has none and returns false.
+    virtual bool PrintSample();
+    // True when the printer is connected, also when it already was. The base cannot connect.
+    virtual bool Connect();
+    // Closes the printer's connection; the base has none.
+    virtual void Disconnect();
+    // One call of a job of the first API set; readText receives what the call read back. A code of the
+    // result table; the base answers "success".
+    virtual int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                           const XStringA& responseId, XStringA& readText);
+    // One call of a job of the second API set. A code of the result table.
+    virtual int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                           const XStringA& responseId);
+
+    // Copies the logical name, device type, port type and port name and names the thread after the
+    // printer. May be called while jobs run.
+    void SetDeviceInfo(const CDeviceInfo& info);
+    XStringA GetLogicalName() const;
+    int GetDeviceType() const;
+    int GetPortType() const;
+    XStringA GetPortName() const;
+    bool IsConnected() const { return m_bConnected.load(); }
+    bool IsBusy() const { return m_bBusy.load(); }
+
+    // Takes the job, appends it to the queue and wakes the worker. A null job is ignored.
+    void AddJob(std::unique_ptr<CWebPrintData> job);
+    // Removes and returns the oldest queued job, which the caller then owns and must answer; null when
+    // the queue is empty.
+    std::unique_ptr<CWebPrintData> PopJob();
+    // True when a job with that request identifier still waits in the queue; the job being executed
+    // has left it.
+    bool IsDuplicated(int requestId) const;
+    // Answers every queued job with "error" and destroys it.
+    void ClearJobs();
+    int GetJobCount() const;
+
+    // Executes every call of the job and returns its code: for the first API set the code of its last
+    // call, for the second set its last code other than "success", and "success" for a job without calls.
+    // Controller thread only.
+    int ProcessPrintFunc(const CWebPrintData& job);
+
+protected:
+    // The work function: takes queued jobs one after the other until the queue is empty or a
+    // connection fails, then disconnects and sleeps until AddJob.
+    // REQUIRES: called on the controller thread.
+    int ThreadFunc();
+    // Stops the worker and waits for it; the job it executes is finished first. Idempotent.
+    void StopWorker();
+    // Set while a sample print uses the printer on another thread: the worker then takes no job, and
+    // clearing it lets a worker that went to sleep for it go on.
+    void SetBusy(bool busy);
+    void SetDeviceType(int deviceType);
+    // Hands a printer status error to the person at the computer.
+    void ShowMessage(const XStringA& deviceName, const XStringA& text);
+
+    // Guards m_arrJobs. A subclass also holds it for the whole of a connect or a disconnect, so that a
+    // job is not queued while the port changes; never held while a call executes.
+    mutable std::recursive_mutex m_hJobLock;
+
+private:
+    std::deque<std::unique_ptr<CWebPrintData>> m_arrJobs;
+    bool m_bWaitingForIdle = false;  // the worker sleeps until SetBusy(false)
+
+protected:
+    // Maintained by the subclass's Connect and Disconnect.
+    std::atomic<bool> m_bConnected{false};
+
+private:
+    static unsigned WorkerProc(void* argument);
+    // Runs one taken job and stores its result; false when the printer could not be connected.
+    bool ExecuteJob(const CWebPrintData& job);
+    void StoreResult(const CWebPrintData& job, int code);
+    void GoToSleep(bool connectFailed);
+
+    std::atomic<bool> m_bBusy{false};
+    CRequestResultStore& m_resultStore;
+    IMessageSink& m_messageSink;
+
+    mutable std::mutex m_mutexSettings;
+    int m_nDeviceType = 0;
+    XStringA m_strLogicalName;
+    int m_nPortType = 0;
+    XStringA m_strPortName;
+};

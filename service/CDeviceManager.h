@@ -1,0 +1,17 @@
+// The device manager: owns one device controller per configured printer and routes print jobs to them.
+// For now it holds only the builders of the JSON answers about a job, which every part of the print
+// service uses; the controllers, their lock and the routing of jobs join them here later. The
+// builders are safe from any thread.
+#pragma once
+
+#include "XStringA.h"
+
+class CDeviceManager
+{
+public:
+    // {"RequestID":<requestId>,"ResponseID":"<responseId>","Result":"<word of code>"}. Nothing is
+    // escaped: the identifier is inserted as it stands.
+    static XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
+    // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
+    static XStringA MakeShortResponse(int code);
+};

@@ -1,0 +1,19 @@
+// The result entry of one accepted print job: its current result code and the JSON answer a status
+// inquiry delivers. A plain record owned by the result store and touched only under its lock.
+#pragma once
+
+#include "ResultCode.h"
+#include "XStringA.h"
+
+class CRequestResult
+{
+public:
+    CRequestResult(const XStringA& logicalName, const XStringA& requestIdText)
+        : m_strLogicalName(logicalName), m_strRequestId(requestIdText)
+    {}
+
+    int m_nResult = kResultReady;  // 0 when registered, then 1, then the final code
+    XStringA m_strBody;            // empty until the controller stores the final answer
+    XStringA m_strLogicalName;     // the printer the job was queued on
+    XStringA m_strRequestId;       // the job's request identifier as decimal text
+};

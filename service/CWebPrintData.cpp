@@ -1,0 +1,138 @@
+// Reading a print job body: identifiers, the direct print call or the list of API calls.
+#include "CWebPrintData.h"
+
+#include <cstring>
+#include <vector>
+
+#include "CResponseIdGenerator.h"
+#include "CZPNJson.h"
+#include "SecureWipe.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr int kHexMode = 2;
+
+}  // namespace
+
+CWebPrintData::CWebPrintData() = default;
+
+CWebPrintData::~CWebPrintData() = default;
+
+std::unique_ptr<CWebPrintData> CWebPrintData::Create(const XStringA& name, const XStringA& body)
+{
+    auto request = std::make_unique<CWebPrintData>();
+    if (!request->Parse(name, body)) return nullptr;
+    return request;
+}
+
+bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
+{
+    m_strDeviceName = name;
+    m_nMode = -1;
+    m_bModeSet = false;
+    m_nRequestId = 0;
+    m_nFunctionCount = 0;
+    m_pFunctionList.clear();
+
+    CZPNJson document;
+    if (!document.Parse(body.GetBuffer()) || document.GetRootType() != kJsonObject) return false;
+
+    m_bModeSet = document.GetInt("mode", m_nMode);
+    document.GetInt("id", m_nRequestId);
+    m_strResponseId = CResponseIdGenerator::Shared().Next();
+    if (document.HasMember("data")) {
+        BuildDirectPrintCall(document);
+    } else {
+        BuildFunctionList(document);
+    }
+    m_nFunctionCount = static_cast<int>(m_pFunctionList.size());
+
+    TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
+          m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, m_nFunctionCount);
+    return true;
+}
+
+void CWebPrintData::RedrawResponseId()
+{
+    m_strResponseId = CResponseIdGenerator::Shared().Next();
+}
+
+const _API_FUNCTION_INFO_* CWebPrintData::GetFunction(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_pFunctionList.size())) return nullptr;
+    return m_pFunctionList[static_cast<std::size_t>(index)].get();
+}
+
+// One "DirectPrintData" call carrying the payload and its length in bytes. In hex mode the payload is
+// the decoded bytes; like any C text it ends at its first zero byte.
+void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
+{
+    const XStringA data = document.GetString("data");
+    if (data.IsEmpty()) return;
+
+    XStringA payload;
+    if (m_bModeSet && m_nMode == kHexMode) {
+        // A hex text with spaces can fill the decoded buffer to its end, leaving no terminator, so the
+        // zero byte is looked for only within the bytes written.
+        std::vector<unsigned char> bytes;
+        const int written = data.HexToBytes(bytes);
+        if (written > 0) {
+            const auto* first = reinterpret_cast<const char*>(bytes.data());
+            payload.Append(first, static_cast<int>(strnlen(first, static_cast<std::size_t>(written))));
+            SecureWipe(bytes.data(), bytes.size());
+        }
+    } else {
+        payload = data;
+    }
+    XStringA argumentText;
+    argumentText.Format("%@|%d|", payload, static_cast<int>(std::strlen(payload.GetBuffer())));
+
+    auto record = std::make_unique<_API_FUNCTION_INFO_>();
+    record->Set("DirectPrintData", argumentText);
+    m_pFunctionList.push_back(std::move(record));
+}
+
+// "functions" is an object of calls, or a string holding the JSON text of one.
+void CWebPrintData::BuildFunctionList(const CZPNJson& document)
+{
+    if (document.GetType("functions") == kJsonObject) {
+        GetAPIList(document, "functions");
+        return;
+    }
+    const XStringA text = document.GetString("functions");
+    CZPNJson functions;
+    if (functions.Parse(text.GetBuffer()) && functions.GetRootType() == kJsonObject)
+        GetAPIList(functions, "");
+}
+
+int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containerName)
+{
+    // Taken from the front, because reaching the i-th element of the list walks i elements.
+    XStringAList names = document.GetKeys(containerName.GetBuffer());
+    while (names.GetCount() > 0) {
+        const XStringA name = names.GetAt(0);
+        names.RemoveAt(0);
+        // Each entry is looked up document-wide by its name, so a name met earlier in the document
+        // (at the top level, or twice) gives that earlier value.
+        const XStringA entryText = document.GetString(name.GetBuffer());
+        if (entryText.IsEmpty()) continue;
+        TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, entryText);
+        auto record = std::make_unique<_API_FUNCTION_INFO_>();
+        ReadEntry(entryText, *record);
+        m_pFunctionList.push_back(std::move(record));
+    }
+    return static_cast<int>(m_pFunctionList.size());
+}
+
+// An entry is an object whose first member names the call and holds its arguments; anything else
+// leaves the record without name and arguments, which the dispatch refuses as an unknown call.
+void CWebPrintData::ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record)
+{
+    CZPNJson entry;
+    if (!entry.Parse(entryText.GetBuffer()) || entry.GetRootType() != kJsonObject) return;
+    const XStringAList members = entry.GetKeys("");
+    if (members.GetCount() == 0) return;
+    const XStringA name = members.GetAt(0);
+    record.Set(name, entry.GetString(name.GetBuffer()));
+}

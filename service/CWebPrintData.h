@@ -1,0 +1,56 @@
+// One print job as a client posted it: the logical printer name, the identifiers its answers carry and
+// the ordered API calls read from the JSON body. Built on the session-manager thread; afterwards read
+// only by the controller thread that owns it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ApiFunctionInfo.h"
+#include "XStringA.h"
+
+class CZPNJson;
+
+class CWebPrintData
+{
+public:
+    CWebPrintData();
+    CWebPrintData(const CWebPrintData&) = delete;
+    CWebPrintData& operator=(const CWebPrintData&) = delete;
+    virtual ~CWebPrintData();
+
+    // A parsed job, or null when the body is not JSON with an object at its root.
+    static std::unique_ptr<CWebPrintData> Create(const XStringA& name, const XStringA& body);
+
+    // Fills the job from the UTF-8 JSON body; false only when the body is not a JSON object.
+    bool Parse(const XStringA& name, const XStringA& body);
+    // Appends one call per member of the container (the root object when containerName is empty) and
+    // returns the new number of calls.
+    int GetAPIList(const CZPNJson& document, const XStringA& containerName);
+    // Gives the job a fresh identifier, for a caller that finds the drawn one already in use.
+    void RedrawResponseId();
+
+    XStringA GetDeviceName() const { return m_strDeviceName; }
+    // -1 unless the body has an integer "mode".
+    int GetMode() const { return m_nMode; }
+    bool IsModeSet() const { return m_bModeSet; }
+    // 0 unless the body has an integer "id".
+    int GetRequestId() const { return m_nRequestId; }
+    XStringA GetResponseId() const { return m_strResponseId; }
+    int GetFunctionCount() const { return m_nFunctionCount; }
+    // The call at index, or null outside 0 .. GetFunctionCount() - 1.
+    const _API_FUNCTION_INFO_* GetFunction(int index) const;
+
+private:
+    void BuildDirectPrintCall(const CZPNJson& document);
+    void BuildFunctionList(const CZPNJson& document);
+    static void ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record);
+
+    XStringA m_strDeviceName;
+    int m_nMode = -1;
+    bool m_bModeSet = false;
+    int m_nRequestId = 0;
+    XStringA m_strResponseId;
+    int m_nFunctionCount = 0;
+    std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;
+};

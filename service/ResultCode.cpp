@@ -1,0 +1,23 @@
+#include "ResultCode.h"
+
+namespace {
+
+const char* const kResultWords[kResultCodeCount] = {
+    "ready",           "progress",
+    "success",         "error",
+    "duplicated",      "not found match device",
+    "error json data", "invalid json data",
+    "timeout",         "not Supported MSR",
+};
+
+}  // namespace
+
+bool IsResultCode(int code)
+{
+    return code >= 0 && code < kResultCodeCount;
+}
+
+const char* GetResultWord(int code)
+{
+    return IsResultCode(code) ? kResultWords[code] : kResultWords[kResultError];
+}

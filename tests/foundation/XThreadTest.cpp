@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CUIThread.h"
+#include "XSingleton.h"
+#include "XThread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: only a hang reaches it.
+constexpr auto kPatience = 20s;
+
+template <class Predicate>
+bool Eventually(Predicate predicate)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Counts its Run calls; each call may sleep, and may call Join on itself.
+class CountingThread : public XThread
+{
+public:
+    explicit CountingThread(std::chrono::milliseconds runTime = 0ms, bool joinSelf = false)
+        : m_runTime(runTime), m_bJoinSelf(joinSelf)
+    {
+        SetName("CountingThread");
+    }
+    ~CountingThread() override
+    {
+        Quit();
+        Resume();
+        Join();
+    }
+
+    int Run() override
+    {
+        ++m_nRuns;
+        if (m_bJoinSelf) Join();
+        std::this_thread::sleep_for(m_runTime);
+        return 0;
+    }
+
+    std::atomic<int> m_nRuns{0};
+
+private:
+    const std::chrono::milliseconds m_runTime;
+    const bool m_bJoinSelf;
+};
+
+TEST(XThreadTest, QuitDuringSlowRunEndsAfterThatRunAndNeverRunsAgain)
+{
+    CountingThread thread(50ms);
+    thread.SetPeriod(10);
+    ASSERT_TRUE(thread.Start());
+    EXPECT_FALSE(thread.Start()) << "one worker per object at a time";
+    ASSERT_TRUE(Eventually([&] { return thread.m_nRuns >= 2; }));
+
+    thread.Quit();
+    const int runsAtQuit = thread.m_nRuns;
+    thread.Join();
+    const int runsAtJoin = thread.m_nRuns;
+    EXPECT_LE(runsAtJoin, runsAtQuit + 1) << "at most the Run already decided on";
+    EXPECT_EQ(thread.GetState(), kThreadFinished);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(thread.m_nRuns, runsAtJoin);
+
+    // Quitting or joining a finished worker again is harmless; Start makes a new worker.
+    thread.Quit();
+    thread.Quit();
+    thread.Join();
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(Eventually([&] { return thread.m_nRuns > runsAtJoin; }));
+}
+
+TEST(XThreadTest, QuitDuringALongPeriodEndsTheWaitAtOnce)
+{
+    CountingThread thread;
+    thread.SetPeriod(3'600'000);
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(Eventually([&] { return thread.m_nRuns == 1; }));
+    const auto before = std::chrono::steady_clock::now();
+    thread.Quit();
+    thread.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kPatience);
+    EXPECT_EQ(thread.m_nRuns, 1);
+}
+
+// Holds the worker at its start until the test opens the gate, then runs the common procedure.
+class GatedThread : public CountingThread
+{
+public:
+    GatedThread() { SetThreadProc(&GatedThread::Procedure, this); }
+
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexGate);
+            m_bOpen = true;
+        }
+        m_condGate.notify_all();
+    }
+
+private:
+    static unsigned Procedure(void* argument)
+    {
+        GatedThread* self = static_cast<GatedThread*>(argument);
+        {
+            std::unique_lock<std::mutex> lock(self->m_mutexGate);
+            self->m_condGate.wait(lock, [self] { return self->m_bOpen; });
+        }
+        return ThreadProc(self);
+    }
+
+    std::mutex m_mutexGate;
+    std::condition_variable m_condGate;
+    bool m_bOpen = false;
+};
+
+TEST(XThreadTest, QuitBeforeTheFirstCheckMeansRunIsNeverCalled)
+{
+    GatedThread thread;
+    ASSERT_TRUE(thread.Start());
+    thread.Quit();
+    thread.Open();
+    thread.Join();
+    EXPECT_EQ(thread.m_nRuns, 0);
+    EXPECT_EQ(thread.GetState(), kThreadFinished);
+}
+
+TEST(XThreadTest, JoinFromTheWorkerItselfReturnsAtOnce)
+{
+    CountingThread thread(0ms, true);
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(Eventually([&] { return thread.m_nRuns >= 3; }));
+}
+
+TEST(XThreadTest, JoinWithoutWorkerAndSuspendResumeWithoutWorkerDoNothing)
+{
+    CountingThread thread;
+    thread.Suspend();
+    thread.Resume();
+    thread.Quit();
+    thread.Join();
+    EXPECT_EQ(thread.GetState(), kThreadCreated);
+    EXPECT_EQ(thread.m_nRuns, 0);
+}
+
+TEST(XThreadTest, SuspendPausesAfterTheCurrentRunAndQuitEndsThePause)
+{
+    CountingThread thread;
+    thread.SetPeriod(1);
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(Eventually([&] { return thread.m_nRuns >= 1; }));
+
+    thread.Suspend();
+    EXPECT_EQ(thread.GetState(), kThreadSuspended);
+    std::this_thread::sleep_for(50ms);
+    const int paused = thread.m_nRuns;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(thread.m_nRuns, paused);
+
+    thread.Resume();
+    EXPECT_EQ(thread.GetState(), kThreadRunning);
+    ASSERT_TRUE(Eventually([&] { return thread.m_nRuns > paused + 2; }));
+
+    // A suspended worker ends on Quit alone.
+    thread.Suspend();
+    thread.Quit();
+    thread.Join();
+    EXPECT_EQ(thread.GetState(), kThreadFinished);
+}
+
+// The controller pattern: Run takes one job, or suspends itself under the queue lock when there is
+// none; AddJob queues and resumes under the same lock. With window adds left, a Run that found the
+// queue empty has another thread add a job after its Suspend and before the worker goes to sleep.
+class QueueThread : public XThread
+{
+public:
+    explicit QueueThread(int windowAdds = 0) : m_nWindowAdds(windowAdds)
+    {
+        SetPeriod(1);
+        Start();
+    }
+    ~QueueThread() override
+    {
+        Quit();
+        Resume();
+        Join();
+    }
+
+    void AddJob(int job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        m_jobs.push_back(job);
+        Resume();
+    }
+
+    int Run() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutexQueue);
+            if (m_jobs.empty()) {
+                Suspend();
+                lock.unlock();
+                if (m_nWindowAdds > 0) {
+                    --m_nWindowAdds;
+                    std::thread([this] { AddJob(0); }).join();
+                }
+                return 0;
+            }
+            m_jobs.pop_front();
+        }
+        ++m_nDone;
+        return 0;
+    }
+
+    std::atomic<int> m_nDone{0};
+
+private:
+    int m_nWindowAdds;
+    std::mutex m_mutexQueue;
+    std::deque<int> m_jobs;
+};
+
+TEST(XThreadTest, AResumeBetweenTheLastLookAtTheQueueAndTheSleepIsNeverLost)
+{
+    QueueThread thread(3);
+    EXPECT_TRUE(Eventually([&] { return thread.m_nDone == 3; }));
+}
+
+TEST(XThreadTest, JobsFromManyProducersAreAllTaken)
+{
+    QueueThread thread;
+    for (int job = 1; job <= 300; ++job) {
+        thread.AddJob(job);
+        ASSERT_TRUE(Eventually([&] { return thread.m_nDone == job; })) << "job " << job << " lost";
+    }
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p) {
+        producers.emplace_back([&thread] {
+            for (int job = 0; job < 500; ++job) thread.AddJob(job);
+        });
+    }
+    for (auto& producer : producers) producer.join();
+    EXPECT_TRUE(Eventually([&] { return thread.m_nDone == 2300; }));
+}
+
+class WaitingThread : public XThread
+{
+public:
+    WaitingThread() { Start(); }
+    ~WaitingThread() override
+    {
+        Quit();
+        Join();
+    }
+    int Run() override
+    {
+        m_bInRun = true;
+        m_bQuitSeen = WaitForQuit(3'600'000);
+        return 0;
+    }
+    std::atomic<bool> m_bInRun{false};
+    std::atomic<bool> m_bQuitSeen{false};
+};
+
+TEST(XThreadTest, WaitForQuitEndsEarlyOnQuit)
+{
+    WaitingThread thread;
+    ASSERT_TRUE(Eventually([&] { return thread.m_bInRun.load(); }));
+    thread.Quit();
+    thread.Join();
+    EXPECT_TRUE(thread.m_bQuitSeen);
+}
+
+class Counted : public XSingleton<Counted>
+{
+public:
+    Counted()
+    {
+        ++s_nMade;
+        std::this_thread::sleep_for(20ms);
+    }
+    ~Counted() override { ++s_nDeleted; }
+    static inline std::atomic<int> s_nMade{0};
+    static inline std::atomic<int> s_nDeleted{0};
+};
+
+TEST(XSingletonTest, TwoThreadsAskingAtOnceGetOneInstance)
+{
+    Counted::ReleaseInstance();
+    Counted::s_nMade = 0;
+    Counted::s_nDeleted = 0;
+    std::vector<std::thread> askers;
+    std::vector<Counted*> seen(8, nullptr);
+    for (int i = 0; i < 8; ++i) askers.emplace_back([&seen, i] { seen[i] = Counted::GetInstance(); });
+    for (auto& asker : askers) asker.join();
+    EXPECT_EQ(Counted::s_nMade, 1);
+    for (Counted* instance : seen) EXPECT_EQ(instance, seen[0]);
+
+    // Deleted by hand: the pointer is cleared, and the next request makes a new one.
+    delete Counted::GetInstance();
+    EXPECT_EQ(Counted::s_nDeleted, 1);
+    EXPECT_FALSE(Counted::HasInstance());
+    EXPECT_NE(Counted::GetInstance(), nullptr);
+    EXPECT_EQ(Counted::s_nMade, 2);
+    Counted::ReleaseInstance();
+    Counted::ReleaseInstance();
+    EXPECT_EQ(Counted::s_nDeleted, 2);
+}
+
+class ExitCounted : public XSingleton<ExitCounted>
+{};
+
+TEST(XSingletonTest, ExitAfterDeletingByHandDeletesNothingTwice)
+{
+    EXPECT_EXIT(
+        {
+            delete ExitCounted::GetInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ExitCounted::GetInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CUIThreadTest, RunStartsOneWorkerThatEndsWhenSignalled)
+{
+    CUIThread holder(nullptr, CUIThread::kMessageWindowResource);
+    EXPECT_FALSE(holder.HasWorker());
+    holder.Run();
+    holder.Run();
+    EXPECT_TRUE(holder.HasWorker());
+    holder.Signal();
+    holder.Join();
+    EXPECT_FALSE(holder.HasWorker());
+    // A new Run after the worker ended starts a new one; the destructor signals and joins it.
+    holder.Run();
+    EXPECT_TRUE(holder.HasWorker());
+}
+
+}  // namespace

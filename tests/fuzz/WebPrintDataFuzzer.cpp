@@ -1,0 +1,40 @@
+// Feeds any bytes to the print job parser as a request body (which runs the JSON repair pass and every
+// lookup), then reads every accessor and every argument of every call the job holds.
+#include <cstddef>
+#include <cstdint>
+
+#include "CWebPrintData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    XStringA body;
+    body.Append(data, static_cast<int>(size > 1 << 20 ? 1 << 20 : size));
+    const auto job = CWebPrintData::Create("Printer1", body);
+    if (job == nullptr) return 0;
+
+    // Unsigned, so that adding up whatever the job holds cannot overflow.
+    volatile unsigned sink =
+        static_cast<unsigned>(job->GetMode()) + static_cast<unsigned>(job->GetRequestId());
+    sink = sink + (job->IsModeSet() ? 1u : 0u) + static_cast<unsigned>(job->GetDeviceName().GetLength());
+    if (job->GetResponseId().GetLength() != 8) __builtin_trap();
+    const int count = job->GetFunctionCount();
+    for (int i = -1; i <= count; ++i) {
+        const _API_FUNCTION_INFO_* call = job->GetFunction(i);
+        if ((call == nullptr) != (i < 0 || i == count)) __builtin_trap();
+        if (call == nullptr) continue;
+        sink = sink + static_cast<unsigned>(call->strName.GetLength());
+        const int params = call->GetParamCount();
+        for (int p = -1; p <= params; ++p) {
+            bool flag = false;
+            int number = 0;
+            XStringA text;
+            const bool inside = p >= 0 && p < params;
+            if (call->GetParamString(p, text) != inside) __builtin_trap();
+            sink = sink + static_cast<unsigned>(text.GetLength()) + (call->GetParamBool(p, flag) ? 1u : 0u) +
+                   (flag ? 1u : 0u);
+            sink = sink + static_cast<unsigned>(call->GetParamInt(p, number) ? number : 0);
+        }
+    }
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CDeviceController.h"
+#include "CDeviceInfo.h"
+#include "CDeviceManager.h"
+#include "CRequestResultStore.h"
+#include "CTraceMessageSink.h"
+#include "ResultCode.h"
+#include "TempFolder.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr unsigned kGenerousWait = 30000;
+constexpr auto kGenerousTimeout = std::chrono::seconds(30);
+
+// A controller whose printer is a script: each call returns the code in its first argument (success
+// without one), "hold" waits until the test releases it, "block" waits until the controller is told to
+// quit, "alert" reports a status error, and each connection attempt takes the next result of the connect
+// script (success when empty). Every connect, call and disconnect is logged as an event.
+class CScriptedController : public CDeviceController
+{
+public:
+    CScriptedController(CRequestResultStore& store, IMessageSink& sink)
+        : CDeviceController(store, sink), m_store(store)
+    {}
+    ~CScriptedController() override { StopWorker(); }
+
+    using CDeviceController::SetBusy;
+
+    bool Connect() override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        if (m_bConnected) return true;
+        XStringA body;
+        if (!m_strProbeId.IsEmpty()) m_codesAtConnect.push_back(m_store.Get(m_strProbeId, body));
+        bool ok = true;
+        {
+            std::lock_guard<std::mutex> lockScript(m_mutexScript);
+            if (!m_connectScript.empty()) {
+                ok = m_connectScript.front();
+                m_connectScript.pop_front();
+            }
+        }
+        Record(ok ? "open" : "open failed");
+        m_bConnected = ok;
+        return ok;
+    }
+
+    void Disconnect() override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        m_bConnected = false;
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lockScript(m_mutexScript);
+            action = std::exchange(m_onDisconnect, nullptr);
+        }
+        if (action) action();
+        Record("disconnect");
+    }
+
+    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                   const XStringA& responseId, XStringA& readText) override
+    {
+        readText = "read back";
+        return Call(function, deviceName, requestId);
+    }
+
+    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                   const XStringA& responseId) override
+    {
+        return Call(function, deviceName, requestId);
+    }
+
+    void ScriptConnects(std::initializer_list<bool> results)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexScript);
+        m_connectScript.assign(results);
+    }
+    // Set while the worker is idle or held busy; it reads the probe after SetBusy(false) wakes it.
+    void ProbeAtConnect(const XStringA& responseId) { m_strProbeId = responseId; }
+    // Runs action inside the next Disconnect, before it is logged.
+    void OnNextDisconnect(std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexScript);
+        m_onDisconnect = std::move(action);
+    }
+    std::vector<int> CodesAtConnect() const { return m_codesAtConnect; }
+
+    bool WaitForEvents(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutexEvents);
+        return m_condEvents.wait_for(lock, kGenerousTimeout, [&] { return m_events.size() >= count; });
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutexEvents);
+        return m_condEvents.wait_for(lock, kGenerousTimeout, [&] { return m_bHeld; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutexEvents);
+        m_bReleased = true;
+        m_condEvents.notify_all();
+    }
+    std::vector<std::string> Events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutexEvents);
+        return m_events;
+    }
+    int CallCount() const
+    {
+        int count = 0;
+        for (const std::string& event : Events()) count += event.rfind("call", 0) == 0 ? 1 : 0;
+        return count;
+    }
+
+private:
+    int Call(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId)
+    {
+        Record("call " + std::to_string(requestId));
+        if (function.strName == "alert") ShowMessage(deviceName, "Cover Open");
+        if (function.strName == "hold" || function.strName == "block") {
+            {
+                std::unique_lock<std::mutex> lock(m_mutexEvents);
+                m_bHeld = true;
+                m_condEvents.notify_all();
+                if (function.strName == "hold") m_condEvents.wait(lock, [&] { return m_bReleased; });
+            }
+            if (function.strName == "block") WaitForQuit(kGenerousWait);
+        }
+        int code = kResultSuccess;
+        function.GetParamInt(0, code);
+        return code;
+    }
+
+    void Record(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexEvents);
+        m_events.push_back(event);
+        m_condEvents.notify_all();
+    }
+
+    CRequestResultStore& m_store;
+    XStringA m_strProbeId;
+    std::vector<int> m_codesAtConnect;
+
+    std::mutex m_mutexScript;
+    std::deque<bool> m_connectScript;
+    std::function<void()> m_onDisconnect;
+
+    mutable std::mutex m_mutexEvents;
+    std::condition_variable m_condEvents;
+    std::vector<std::string> m_events;
+    bool m_bHeld = false;
+    bool m_bReleased = false;
+};
+
+// The functions member of a job body: one call per code, named "r" unless a name is given.
+std::string Calls(const std::vector<int>& codes)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) text += ',';
+        text += "\"func" + std::to_string(i) + "\":{\"r\":[" + std::to_string(codes[i]) + "]}";
+    }
+    return text + "}";
+}
+
+std::string Call(const char* name)
+{
+    return std::string("{\"func0\":{\"") + name + "\":[]}}";
+}
+
+class CDeviceControllerTest : public ::testing::Test
+{
+protected:
+    // Makes a job from a body, registers it in the store as the device manager does and queues it.
+    XStringA Queue(int requestId, const std::string& functions, bool firstSet = false)
+    {
+        const std::string body = "{\"id\":" + std::to_string(requestId) + (firstSet ? ",\"mode\":0" : "") +
+                                 ",\"functions\":" + functions + "}";
+        std::unique_ptr<CWebPrintData> job = CWebPrintData::Create("Printer1", body.c_str());
+        EXPECT_NE(nullptr, job) << body;
+        if (!job) return XStringA();
+        const XStringA responseId = job->GetResponseId();
+        m_store.Register("Printer1", std::to_string(requestId).c_str(), responseId);
+        m_controller->AddJob(std::move(job));
+        return responseId;
+    }
+
+    int WaitForResult(const XStringA& responseId, XStringA& body)
+    {
+        return m_store.WaitForCompletion(responseId, kGenerousWait, body);
+    }
+
+    int Code(const XStringA& responseId)
+    {
+        XStringA body;
+        return m_store.Get(responseId, body);
+    }
+
+    CRequestResultStore m_store;
+    CTraceMessageSink m_sink;
+    std::unique_ptr<CScriptedController> m_controller =
+        std::make_unique<CScriptedController>(m_store, m_sink);
+};
+
+TEST_F(CDeviceControllerTest, JobCodeFollowsTheRulesOfItsApiSet)
+{
+    const struct
+    {
+        const char* name;
+        bool firstSet;
+        std::vector<int> codes;
+        int expected;
+    } cases[] = {
+        {"second set without calls", false, {}, kResultSuccess},
+        {"first set without calls", true, {}, kResultSuccess},
+        {"first set takes its last call's code", true, {3, 2}, kResultSuccess},
+        {"first set ending in a failure", true, {2, 2, 6}, kResultErrorJsonData},
+        {"second set keeps a failure", false, {3, 2}, kResultError},
+        {"second set takes its last failure", false, {3, 6, 2}, kResultErrorJsonData},
+        {"second set, every call failing", false, {6, 3}, kResultError},
+        {"first set, every call failing", true, {3, 6}, kResultErrorJsonData},
+        {"code outside the table", false, {2, 42}, kResultError},
+        {"first set, code outside the table", true, {-5}, kResultError},
+    };
+    int requestId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++requestId;
+        const int callsBefore = m_controller->CallCount();
+        const XStringA responseId = Queue(requestId, Calls(c.codes), c.firstSet);
+        XStringA body;
+        ASSERT_EQ(c.expected, WaitForResult(responseId, body));
+        EXPECT_STREQ(CDeviceManager::MakeResponseBody(c.expected, requestId, responseId).GetBuffer(),
+                     body.GetBuffer());
+        // Every call is made, whatever the earlier ones returned.
+        EXPECT_EQ(static_cast<int>(c.codes.size()), m_controller->CallCount() - callsBefore);
+    }
+}
+
+TEST_F(CDeviceControllerTest, QueuedJobsRunInOrderOverOneConnection)
+{
+    // While busy the worker takes nothing, so all three jobs wait for the same run.
+    m_controller->SetBusy(true);
+    const XStringA first = Queue(1, Calls({2}));
+    const XStringA second = Queue(2, Calls({2, 2}));
+    const XStringA third = Queue(3, Calls({}));
+    EXPECT_EQ(3, m_controller->GetJobCount());
+    EXPECT_EQ(kResultReady, Code(first));
+
+    m_controller->SetBusy(false);
+    ASSERT_TRUE(m_controller->WaitForEvents(5));
+    const std::vector<std::string> expected = {"open", "call 1", "call 2", "call 2", "disconnect"};
+    EXPECT_EQ(expected, m_controller->Events());
+    for (const XStringA& id : {first, second, third}) EXPECT_EQ(kResultSuccess, Code(id));
+    EXPECT_EQ(0, m_controller->GetJobCount());
+}
+
+TEST_F(CDeviceControllerTest, FailedConnectAnswersErrorAndLeavesTheRestUntilTheNextJob)
+{
+    m_controller->ScriptConnects({false});
+    m_controller->SetBusy(true);
+    const XStringA failing = Queue(1, Calls({2}));
+    const XStringA waiting = Queue(2, Calls({2}));
+    m_controller->ProbeAtConnect(failing);
+    m_controller->SetBusy(false);
+
+    XStringA body;
+    ASSERT_EQ(kResultError, WaitForResult(failing, body));
+    EXPECT_STREQ(CDeviceManager::MakeResponseBody(kResultError, 1, failing).GetBuffer(), body.GetBuffer());
+    // Once the run has ended the second job is still queued, untouched.
+    ASSERT_TRUE(m_controller->WaitForEvents(3));
+    EXPECT_EQ((std::vector<std::string>{"open failed", "disconnect", "disconnect"}), m_controller->Events());
+    EXPECT_EQ(std::vector<int>{kResultProgress}, m_controller->CodesAtConnect());
+    EXPECT_EQ(kResultReady, Code(waiting));
+    EXPECT_TRUE(m_controller->IsDuplicated(2));
+
+    // The next job wakes the worker, which takes the waiting job first.
+    const XStringA next = Queue(3, Calls({2}));
+    ASSERT_EQ(kResultSuccess, WaitForResult(next, body));
+    EXPECT_EQ(kResultSuccess, Code(waiting));
+    const std::vector<std::string> events = m_controller->Events();
+    EXPECT_EQ((std::vector<std::string>{"open", "call 2", "call 3"}),
+              std::vector<std::string>(events.begin() + 3, events.begin() + 6));
+}
+
+TEST_F(CDeviceControllerTest, OnlyWaitingJobsCountAsDuplicates)
+{
+    const XStringA running = Queue(7, Call("hold"));
+    ASSERT_TRUE(m_controller->WaitUntilHeld());
+    EXPECT_FALSE(m_controller->IsDuplicated(7));
+
+    const XStringA waiting = Queue(7, Calls({2}));
+    EXPECT_TRUE(m_controller->IsDuplicated(7));
+    EXPECT_FALSE(m_controller->IsDuplicated(8));
+
+    m_controller->Release();
+    XStringA body;
+    EXPECT_EQ(kResultSuccess, WaitForResult(running, body));
+    EXPECT_EQ(kResultSuccess, WaitForResult(waiting, body));
+    EXPECT_FALSE(m_controller->IsDuplicated(7));
+}
+
+TEST_F(CDeviceControllerTest, JobQueuedWhileTheWorkerGoesToSleepIsRun)
+{
+    // Each result is awaited and the next job queued at once, while the worker disconnects and goes
+    // to sleep; a lost wake leaves a job at "ready" and the wait runs out.
+    XStringA body;
+    for (int i = 1; i <= 2000; ++i) {
+        const XStringA responseId = Queue(i, Calls({2}));
+        ASSERT_EQ(kResultSuccess, WaitForResult(responseId, body)) << "job " << i;
+    }
+}
+
+TEST_F(CDeviceControllerTest, JobQueuedByTheClosingDisconnectIsRun)
+{
+    // The same moment made certain: the job arrives inside the disconnect that ends a run, after the
+    // worker found the queue empty.
+    XStringA late;
+    m_controller->OnNextDisconnect([&] { late = Queue(2, Calls({2})); });
+    const XStringA first = Queue(1, Calls({2}));
+    XStringA body;
+    ASSERT_EQ(kResultSuccess, WaitForResult(first, body));
+    ASSERT_TRUE(m_controller->WaitForEvents(3));
+    EXPECT_EQ(kResultSuccess, WaitForResult(late, body));
+    ASSERT_TRUE(m_controller->WaitForEvents(6));
+    EXPECT_EQ((std::vector<std::string>{"open", "call 1", "disconnect", "open", "call 2", "disconnect"}),
+              m_controller->Events());
+}
+
+TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQueue)
+{
+    const XStringA running = Queue(1, Call("block"));
+    ASSERT_TRUE(m_controller->WaitUntilHeld());
+    std::vector<XStringA> queued;
+    for (int i = 2; i <= 1001; ++i) queued.push_back(Queue(i, Calls({2})));
+
+    m_controller.reset();
+
+    XStringA body;
+    EXPECT_EQ(kResultSuccess, m_store.Get(running, body));
+    int requestId = 2;
+    for (const XStringA& responseId : queued) {
+        ASSERT_EQ(kResultError, m_store.Get(responseId, body)) << requestId;
+        ASSERT_STREQ(CDeviceManager::MakeResponseBody(kResultError, requestId, responseId).GetBuffer(),
+                     body.GetBuffer());
+        ++requestId;
+    }
+    EXPECT_EQ(1001, m_store.GetCount());
+}
+
+TEST_F(CDeviceControllerTest, TracesEachJobAndHandsStatusErrorsToTheSink)
+{
+    TempFolder folder;
+    RegisterTrace(kMainTraceKey, 1, "controller", folder.Path().c_str());
+    const XStringA responseId = Queue(5, Call("alert"));
+    XStringA body;
+    const int code = WaitForResult(responseId, body);
+    CloseTrace(kMainTraceKey);
+    ASSERT_EQ(kResultSuccess, code);
+
+    std::string traces;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        if (entry.is_regular_file()) traces += TempFolder::Read(entry.path().string());
+    }
+    const std::string id = responseId.GetBuffer();
+    for (const std::string& line :
+         {"+(nRequestId=5, strResponseId=" + id + ")", "-(nRequestId=5, strResponseId=" + id + ")",
+          std::string("Printer1 : Cover Open")}) {
+        EXPECT_NE(std::string::npos, traces.find(line)) << line << "\n" << traces;
+    }
+}
+
+TEST_F(CDeviceControllerTest, DeviceInfoNamesTheWorker)
+{
+    const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse("Shelf|7|LabelDesk 200|16|/dev/usb/lp0");
+    ASSERT_NE(nullptr, info);
+    m_controller->SetDeviceInfo(*info);
+    EXPECT_STREQ("Shelf", m_controller->GetLogicalName().GetBuffer());
+    EXPECT_STREQ("Shelf", m_controller->GetName().GetBuffer());
+    EXPECT_EQ(kDeviceMobileLabelPrinter, m_controller->GetDeviceType());
+    EXPECT_EQ(16, m_controller->GetPortType());
+    EXPECT_STREQ("/dev/usb/lp0", m_controller->GetPortName().GetBuffer());
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The descriptors of one label printer emulator — the listening socket or pseudo-terminal, the
+// connections and the eventfd that wakes it — and the poll loop that serves them. Listen, OpenPty and
+// Run are called by the emulator (Run on its service thread only); Wake is safe from any thread.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CEmulatorQueryMatcher.h"
+#include "XStringA.h"
+
+class CLabelPrinterEmulator;
+
+class CEmulatorLink
+{
+public:
+    // Connections served at once; more are accepted and closed.
+    static constexpr int kMaxConnections = 16;
+
+    explicit CEmulatorLink(CLabelPrinterEmulator& owner);
+    // Closes every descriptor.
+    ~CEmulatorLink();
+    CEmulatorLink(const CEmulatorLink&) = delete;
+    CEmulatorLink& operator=(const CEmulatorLink&) = delete;
+
+    // Binds and listens on the IPv4 address (inside 127.0.0.0/8 only) and port; 0 picks a free port.
+    bool Listen(const XStringA& strAddress, int nPort, int nReceiveBuffer, XStringA& strError);
+    // Opens a pseudo-terminal in raw mode; strPath receives the device its clients open.
+    bool OpenPty(XStringA& strPath, XStringA& strError);
+    int GetPort() const { return m_nPort; }
+
+    // Serves until the owner asks to stop.
+    void Run();
+    void Wake();
+
+private:
+    struct Connection
+    {
+        int fd = -1;
+        bool bPersistent = false;  // the pty: never closed on command
+        CEmulatorQueryMatcher matcher;
+        std::string strOut;  // answers not yet sent
+    };
+
+    bool OpenListener(XStringA& strError);
+    void CloseListener();
+    // Closes the listener while refusing and opens it again afterwards; nTimeoutMs asks for a retry.
+    void ApplyAcceptMode(bool bRefuse, int& nTimeoutMs);
+    void Accept(bool bCloseAtOnce);
+    // False when the connection has ended and must be closed.
+    bool ReadFrom(Connection& connection);
+    bool Flush(Connection& connection);
+    void CloseConnection(std::size_t nIndex);
+    void CloseAll(bool bKeepPersistent);
+    void ReportCounts();
+
+    CLabelPrinterEmulator& m_owner;
+    int m_fdWake = -1;
+    int m_fdListen = -1;
+    int m_fdPtySlave = -1;  // held open so the pty never hangs up while no client has it open
+    sockaddr_in m_addrListen{};
+    int m_nPort = 0;
+    int m_nReceiveBuffer = 0;
+    int m_nAccepted = 0;
+    std::vector<std::unique_ptr<Connection>> m_vecConnections;
+    std::vector<char> m_vecReadBuffer;
+};
