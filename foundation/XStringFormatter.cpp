@@ -1,6 +1,6 @@
-// The formatter's single pass over a format. A "%" opens a specification that collects every following
+// The formatter's single pass over a format. A "%" opens a directive that collects every following
 // character until a conversion letter ends it; only the numeric letters honour flags, width and
-// precision. The collected specification is never handed to printf as it stands: it is re-read here so
+// precision. The collected directive is never handed to printf as it stands: it is re-read here so
 // that only its final conversion consumes an argument, and widths stay bounded.
 #include "XStringFormatter.h"
 
@@ -75,7 +75,7 @@ int ReadBoundedNumber(const char* spec, int length, int& j)
     return value;
 }
 
-// Formats the final conversion of a specification, starting at its "%".
+// Formats the final conversion of a directive, starting at its "%".
 std::string FormatConversion(const char* spec, int length, int& j, const XFormatArg* arg, bool* isFinal)
 {
     std::string clean = "%";

@@ -30,7 +30,7 @@ TEST(XStringFormatterTest, ConversionTable)
         {"flags honoured only for numbers", Fmt("%5s|%-3c|%04X", "ab", 'z', 255), "ab|z|00FF"},
         {"no escape for percent", Fmt("%%d", 3), "%d"},
         {"float width and precision", Fmt("%08.3f", 2.5), "0002.500"},
-        {"open specification at the end is dropped", Fmt("abc%"), "abc"},
+        {"open directive at the end is dropped", Fmt("abc%"), "abc"},
         {"answer form", Fmt("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%@\"}", 7, XStringA("A1B2"),
                             XStringA("true")),
          "{\"RequestID\":7,\"ResponseID\":\"A1B2\",\"Result\":\"true\"}"},
@@ -43,7 +43,7 @@ TEST(XStringFormatterTest, ConversionTable)
         {"wrong kinds give nothing", Fmt("[%d][%@]", "text", 5), "[][]"},
         {"a text may stand for a string object", Fmt("%@", "abc"), "abc"},
         {"numbers convert between kinds", Fmt("%d %.1f", 2.9, 3), "2 3.0"},
-        {"stray conversion inside a specification reads nothing", Fmt("%e5d", 7), "5d"},
+        {"stray conversion inside a directive reads nothing", Fmt("%e5d", 7), "5d"},
         {"g format", Fmt("%g", 0.5), "0.5"},
         {"string object stops at its first NUL", Fmt("<%@>", XStringA("a\0b")), "<a>"},
     };
