@@ -39,13 +39,15 @@ void BM_SnprintfDeviceFontLine(benchmark::State& state)
     }
 }
 
+// A 20-call job of about 2 KB: each call draws one line of device-font text.
 std::string JobBody()
 {
     std::string body = "{\"id\":42,\"functions\":{";
     for (int i = 0; i < 20; ++i) {
         if (i > 0) body += ',';
-        body += "\"func" + std::to_string(i) + "\":{\"drawDeviceFont\":[\"Label line " + std::to_string(i) +
-                "\"," + std::to_string(100 + i) + ",200,\"3\",1,1,0,0,0,0]}";
+        body += "\"func" + std::to_string(i) + "\":{\"drawDeviceFont\":[\"Shipping label, line " +
+                std::to_string(i) + " of 20\"," + std::to_string(100 + i) + "," + std::to_string(40 * i) +
+                ",\"3\",1,1,0,0,1,0]}";
     }
     return body + "}}";
 }

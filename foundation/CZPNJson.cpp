@@ -243,7 +243,7 @@ bool CZPNJson::Parse(const char* text)
     repaired[used] = 0;
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
-    auto tree = std::make_unique<JsonTree>();
+    auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));
     bool ok = false;
     if (repairedWhole) {
         tree->document.Parse(repaired.get());

@@ -15,10 +15,18 @@ using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPool>;
 
 struct JsonTree
 {
-    // Requests are small, so the pool grows in small chunks rather than the library's 64 KiB.
+    // Requests are small, so the pool grows in small chunks rather than the library's 64 KiB; a tree made
+    // for a known text starts with a chunk in proportion to it, since every chunk is wiped when freed.
     static constexpr std::size_t kChunkSize = 4096;
+    static constexpr std::size_t kSmallestChunk = 256;
 
-    JsonTree() : pool(kChunkSize), document(&pool) {}
+    static std::size_t ChunkFor(std::size_t textLength)
+    {
+        const std::size_t wanted = 4 * textLength;
+        return wanted < kSmallestChunk ? kSmallestChunk : (wanted > kChunkSize ? kChunkSize : wanted);
+    }
+
+    explicit JsonTree(std::size_t chunkSize = kChunkSize) : pool(chunkSize), document(&pool) {}
     JsonTree(const JsonTree&) = delete;
     JsonTree& operator=(const JsonTree&) = delete;
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kMinimumGrowth = 32;
+
 int TextLength(const char* text)
 {
     if (text == nullptr) return 0;
@@ -26,15 +28,9 @@ XStringA::XStringA(char c) : XStringA()
     Append(&c, 1);
 }
 
-XStringA::XStringA(const char* text) : XStringA()
-{
-    Append(text);
-}
+XStringA::XStringA(const char* text) : XStringA(text, TextLength(text), 0) {}
 
-XStringA::XStringA(const XStringA& other) : XStringA()
-{
-    Append(other.m_pData, other.m_nLength);
-}
+XStringA::XStringA(const XStringA& other) : XStringA(other.m_pData, other.m_nLength, 0) {}
 
 XStringA::XStringA(XStringA&& other) noexcept
     : m_pData(other.m_pData), m_nLength(other.m_nLength), m_nCapacity(other.m_nCapacity)
@@ -121,6 +117,11 @@ void XStringA::Assign(const XStringA& other)
     Append(other.m_pData, other.m_nLength);
 }
 
+void XStringA::Clear()
+{
+    SetLength(0);
+}
+
 void XStringA::Empty(int room)
 {
     if (m_nLength == 0) return;
@@ -164,11 +165,14 @@ void XStringA::AppendChar(char c)
     SetLength(m_nLength + 1);
 }
 
-XStringA::XStringA(const char* bytes, int count, int) : XStringA()
+XStringA::XStringA(const char* bytes, int count, int)
+    : m_pData(new char[static_cast<std::size_t>(count > 0 ? count : 0) + 1]),
+      m_nLength(count > 0 ? count : 0),
+      m_nCapacity(m_nLength)
 {
-    Reserve(count);
-    std::memcpy(m_pData, bytes, static_cast<std::size_t>(count));
-    SetLength(count);
+    // One allocation of exactly the size needed: most strings are made once and never grow.
+    if (m_nLength > 0) std::memcpy(m_pData, bytes, static_cast<std::size_t>(m_nLength));
+    m_pData[m_nLength] = 0;
 }
 
 void XStringA::Reserve(int length)
@@ -176,6 +180,7 @@ void XStringA::Reserve(int length)
     if (length <= m_nCapacity) return;
     // Geometric growth keeps a long run of appends linear; the spare room is zero-filled.
     long long grown = static_cast<long long>(m_nCapacity) + m_nCapacity / 2;
+    if (grown < kMinimumGrowth) grown = kMinimumGrowth;
     if (grown > INT_MAX / 2) grown = INT_MAX / 2;
     const int capacity = length > grown ? length : static_cast<int>(grown);
     char* data = new char[static_cast<std::size_t>(capacity) + 1]();

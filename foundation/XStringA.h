@@ -40,6 +40,8 @@ public:
     void Assign(const char* text);
     void Assign(const XStringA& other);
     void Empty(int room = 0);
+    // Empties the text but keeps the buffer, its bytes wiped.
+    void Clear();
     void Append(const char* text);
     void Append(const XStringA& other);
     void Append(const void* bytes, int count);
@@ -71,10 +73,12 @@ public:
     XStringAList Split(const char* delimiters, bool skipEmpty, bool keepDelimiter) const;
 
     // Formats like printf (see XStringFormatter.h); the arguments must be numbers, C texts or XStringA.
+    // Formatting keeps the buffer (its old bytes wiped) so that a string formatted again and again does not
+    // go back to the heap each time.
     template <class... Args>
     void Format(const char* format, const Args&... args)
     {
-        Empty(0);
+        Clear();
         AppendFormat(format, args...);
     }
     template <class... Args>

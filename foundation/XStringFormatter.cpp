@@ -188,6 +188,14 @@ void Expand(const Char* format, const XFormatArg* args, int count, Sink& sink)
             const bool numeric = arg != nullptr && (arg->GetKind() == XFormatArg::Kind::Int ||
                                                     arg->GetKind() == XFormatArg::Kind::Double);
             if (numeric) sink.Char(static_cast<char32_t>(ToInt(*arg)) & (sizeof(Char) == 1 ? 0xFF : 0xFFFF));
+        } else if (spec.size() == 2 && (c == 'd' || c == 'i' || c == 'u') && arg != nullptr &&
+                   arg->GetKind() == XFormatArg::Kind::Int) {
+            // The plain directives of nearly every command line skip the general path.
+            char buffer[24];
+            const int value = static_cast<int>(arg->GetBits());
+            const int written = c == 'u' ? FormatDecimal(static_cast<unsigned>(value), buffer)
+                                         : FormatDecimal(value, buffer);
+            sink.Ascii(buffer, written);
         } else {
             char buffer[XStringFormatter::kNumberBufferSize];
             const int written = XStringFormatter::FormatNumber(spec.data(), static_cast<int>(spec.size()), arg, buffer);

@@ -12,6 +12,10 @@ namespace {
 // UTF-8 to the system code page through UTF-16; characters the code page lacks become its default.
 XStringA ToSystemCodePage(const XStringA& utf8)
 {
+    // ASCII reads the same in UTF-8 and in every code page that may stand for the system's.
+    bool ascii = true;
+    for (int i = 0; i < utf8.GetLength() && ascii; ++i) ascii = static_cast<unsigned char>(utf8.GetBuffer()[i]) < 0x80;
+    if (ascii) return XStringA(utf8.GetBuffer());
     std::unique_ptr<char16_t[]> wide;
     const int wideCount = Utf8ToWide(utf8.GetBuffer(), wide);
     std::unique_ptr<char[]> ansi;
