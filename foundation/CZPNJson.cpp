@@ -171,18 +171,16 @@ const JsonValue* FindMember(JsonTree& tree, const char* name)
     return found == tree.nameIndex.end() ? nullptr : found->second;
 }
 
-XStringA NumberText(const JsonValue& value)
+void AppendNumberText(const JsonValue& value, XStringA& out)
 {
-    XStringA text;
     if (value.IsUint()) {
-        text.Format("%u", value.GetUint());
+        out.AppendFormat("%u", value.GetUint());
     } else if (value.IsInt()) {
-        text.Format("%d", value.GetInt());
+        out.AppendFormat("%d", value.GetInt());
     } else if (value.IsDouble()) {
         // The formatter caps one conversion at 255 characters, which bounds "%f" of huge magnitudes.
-        text.Format("%f", value.GetDouble());
+        out.AppendFormat("%f", value.GetDouble());
     }
-    return text;
 }
 
 XStringA ObjectText(const JsonValue& value)
@@ -194,32 +192,60 @@ XStringA ObjectText(const JsonValue& value)
     return XStringA(buffer.GetString());
 }
 
-XStringA TextOf(const JsonValue& value)
+// Appends the text form of the value; an array element whose text is empty adds nothing, not even "|".
+void AppendTextOf(const JsonValue& value, XStringA& out)
 {
     switch (value.GetType()) {
         case rapidjson::kNullType:
-            return XStringA("null");
+            out.Append("null");
+            return;
         case rapidjson::kFalseType:
-            return XStringA("false");
+            out.Append("false");
+            return;
         case rapidjson::kTrueType:
-            return XStringA("true");
+            out.Append("true");
+            return;
         case rapidjson::kStringType:
-            return XStringA(value.GetString());
+            out.Append(value.GetString());
+            return;
         case rapidjson::kNumberType:
-            return NumberText(value);
+            AppendNumberText(value, out);
+            return;
         case rapidjson::kObjectType:
-            return ObjectText(value);
+            out.Append(ObjectText(value));
+            return;
         case rapidjson::kArrayType:
             break;
     }
-    XStringA joined;
     for (auto it = value.Begin(); it != value.End(); ++it) {
-        const XStringA element = TextOf(*it);
-        if (element.IsEmpty()) continue;
-        joined.Append(element);
-        joined.AppendChar('|');
+        const int before = out.GetLength();
+        AppendTextOf(*it, out);
+        if (out.GetLength() != before) out.AppendChar('|');
     }
-    return joined;
+}
+
+XStringA TextOf(const JsonValue& value)
+{
+    XStringA text;
+    AppendTextOf(value, text);
+    return text;
+}
+
+// A floating number's text may not read back to exactly the same value, so a tree holding one is not
+// the same tree after a trip through its text.
+bool HoldsFloatingNumber(const JsonValue& value)
+{
+    if (value.IsDouble()) return true;
+    if (value.IsObject()) {
+        for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
+            if (HoldsFloatingNumber(it->value)) return true;
+        }
+    } else if (value.IsArray()) {
+        for (auto it = value.Begin(); it != value.End(); ++it) {
+            if (HoldsFloatingNumber(*it)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -293,6 +319,21 @@ XStringA CZPNJson::GetString(const char* name) const
 {
     const JsonValue* found = FindMember(*m_pTree, name);
     return found == nullptr ? XStringA() : TextOf(*found);
+}
+
+bool CZPNJson::ReadFirstMember(const char* name, XStringA& memberName, XStringA& memberText) const
+{
+    const JsonValue* found = FindMember(*m_pTree, name);
+    if (found == nullptr || !found->IsObject() || HoldsFloatingNumber(*found)) return false;
+    if (found->MemberCount() == 0) {
+        memberName = XStringA();
+        memberText = XStringA();
+        return true;
+    }
+    const auto first = found->MemberBegin();
+    memberName = XStringA(first->name.GetString());
+    memberText = TextOf(first->value);
+    return true;
 }
 
 int CZPNJson::GetType(const char* name) const

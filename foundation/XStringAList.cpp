@@ -2,6 +2,7 @@
 // mutex throughout and take the source's for each read (this list first, then the source).
 #include "XStringAList.h"
 
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -37,12 +38,33 @@ XStringAList& XStringAList::operator=(const XStringAList& other)
     return *this;
 }
 
+XStringAList& XStringAList::operator=(XStringAList&& other) noexcept
+{
+    if (&other == this) return *this;
+    // This list first, then the source, as in every copy between two lists.
+    std::lock_guard<std::recursive_mutex> lock(m_mutexElements);
+    std::lock_guard<std::recursive_mutex> otherLock(other.m_mutexElements);
+    m_elements.swap(other.m_elements);
+    other.m_elements.clear();
+    return *this;
+}
+
 XStringAList::~XStringAList() = default;
 
 void XStringAList::Add(const XStringA& string)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexElements);
     m_elements.emplace_back(string.GetBuffer());
+}
+
+void XStringAList::Add(XStringA&& string)
+{
+    if (std::strlen(string.GetBuffer()) != static_cast<std::size_t>(string.GetLength())) {
+        Add(static_cast<const XStringA&>(string));
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutexElements);
+    m_elements.push_back(std::move(string));
 }
 
 void XStringAList::AddList(const XStringAList& other)

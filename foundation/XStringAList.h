@@ -14,9 +14,12 @@ public:
     XStringAList(const XStringAList& other);
     XStringAList(XStringAList&& other) noexcept;
     XStringAList& operator=(const XStringAList& other);
+    XStringAList& operator=(XStringAList&& other) noexcept;
     virtual ~XStringAList();
 
     void Add(const XStringA& string);
+    // The same, taking over the string's buffer when it holds no NUL byte before its end.
+    void Add(XStringA&& string);
     void AddList(const XStringAList& other);
     void InsertAt(int index, const XStringA& string);
     void RemoveAt(int index);

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "CZPNTokenizer.h"
 #include "SecureWipe.h"
 #include "TextConversion.h"
 
@@ -34,10 +33,8 @@ void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText
     listParam.RemoveAll();
     if (argumentText.IsEmpty() || argumentText == "|") return;
 
-    const XStringA converted = ToSystemCodePage(argumentText);
-    CZPNTokenizer tokenizer("|", converted.GetBuffer());
-    XStringA piece;
-    while (tokenizer.NextToken(piece)) listParam.Add(piece);
+    // Split at every "|" dropping empty pieces: the tokens a "|" tokenizer would give.
+    listParam = ToSystemCodePage(argumentText).Split("|", true, false);
     if (listParam.GetCount() == 0) listParam.Add(XStringA());
 }
 

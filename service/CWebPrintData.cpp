@@ -108,18 +108,25 @@ void CWebPrintData::BuildFunctionList(const CZPNJson& document)
 
 int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containerName)
 {
-    // Taken from the front, because reaching the i-th element of the list walks i elements.
-    XStringAList names = document.GetKeys(containerName.GetBuffer());
-    while (names.GetCount() > 0) {
-        const XStringA name = names.GetAt(0);
-        names.RemoveAt(0);
-        // Each entry is looked up document-wide by its name, so a name met earlier in the document
-        // (at the top level, or twice) gives that earlier value.
-        const XStringA entryText = document.GetString(name.GetBuffer());
-        if (entryText.IsEmpty()) continue;
-        TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, entryText);
+    const XStringAList names = document.GetKeys(containerName.GetBuffer());
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const XStringA name = names.GetAt(i);
         auto record = std::make_unique<_API_FUNCTION_INFO_>();
-        ReadEntry(entryText, *record);
+        // Each entry is looked up document-wide by its name, so a name met earlier in the document
+        // (at the top level, or twice) gives that earlier value. An entry that is an object is read in
+        // place, which gives what reading its text as a document would; any other entry takes the text way.
+        XStringA callName;
+        XStringA argumentText;
+        if (document.ReadFirstMember(name.GetBuffer(), callName, argumentText)) {
+            if (IsTraceEnabled(kMainTraceKey, 1))
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, document.GetString(name.GetBuffer()));
+            record->Set(callName, argumentText);
+        } else {
+            const XStringA entryText = document.GetString(name.GetBuffer());
+            if (entryText.IsEmpty()) continue;
+            TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, entryText);
+            ReadEntry(entryText, *record);
+        }
         m_pFunctionList.push_back(std::move(record));
     }
     return static_cast<int>(m_pFunctionList.size());

@@ -256,3 +256,33 @@ TEST(CZPNJsonTest, FindValueCopiesTheValue)
 }
 
 }  // namespace
+
+TEST(CZPNJsonTest, FirstMemberReadInPlaceMatchesTheTripThroughText)
+{
+    CZPNJson document;
+    ASSERT_TRUE(document.Parse("{\"plain\":{\"draw\":[\"a\",1,-2,4294967295,[\"x\",\"\"],true,null],\"more\":1},"
+                               "\"escapes\":{\"t\\\"x\":\"q\\\"b\\\\s/\u00e9\\n\\t\"},"
+                               "\"raw\":{\"k\":\"line1\nline2\"},"
+                               "\"nested\":{\"o\":{\"p\":[1]}},"
+                               "\"empty\":{},"
+                               "\"floating\":{\"f\":[1.5]},"
+                               "\"text\":\"{\\\"a\\\":1}\"}"));
+    for (const char* name : {"plain", "escapes", "raw", "nested", "empty"}) {
+        SCOPED_TRACE(name);
+        XStringA memberName("unset");
+        XStringA memberText("unset");
+        ASSERT_TRUE(document.ReadFirstMember(name, memberName, memberText));
+        CZPNJson entry;
+        ASSERT_TRUE(entry.Parse(document.GetString(name).GetBuffer()));
+        const XStringAList keys = entry.GetKeys("");
+        const XStringA expectedName = keys.GetCount() > 0 ? keys.GetAt(0) : XStringA();
+        EXPECT_STREQ(expectedName.GetBuffer(), memberName.GetBuffer());
+        EXPECT_STREQ(entry.GetString(expectedName.GetBuffer()).GetBuffer(), memberText.GetBuffer());
+    }
+    XStringA memberName("unset");
+    XStringA memberText;
+    for (const char* name : {"floating", "text", "missing"}) {
+        EXPECT_FALSE(document.ReadFirstMember(name, memberName, memberText)) << name;
+    }
+    EXPECT_STREQ("unset", memberName.GetBuffer());
+}

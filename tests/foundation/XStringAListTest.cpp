@@ -53,6 +53,22 @@ TEST(XStringAListTest, CopiesAreIndependent)
     EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}), Items(other));
 }
 
+TEST(XStringAListTest, MovingKeepsTheTextUpToItsFirstNul)
+{
+    XStringAList list;
+    XStringA plain("abc");
+    list.Add(std::move(plain));
+    XStringA withNul;
+    withNul.Append("a\0b", 3);
+    list.Add(std::move(withNul));
+    EXPECT_EQ(1, list.GetAt(1).GetLength());
+    XStringAList target;
+    target.Add(XStringA("old"));
+    target = std::move(list);
+    EXPECT_EQ((std::vector<std::string>{"abc", "a"}), Items(target));
+    EXPECT_EQ(0, list.GetCount());  // NOLINT: a moved-from list is empty and usable
+}
+
 TEST(XStringAListTest, SharedBetweenThreads)
 {
     XStringAList list;

@@ -1,14 +1,43 @@
 // Feeds any bytes to the print job parser as a request body (which runs the JSON repair pass and every
-// lookup), then reads every accessor and every argument of every call the job holds.
+// lookup), then reads every accessor and every argument of every call the job holds. It also checks that
+// reading an object member in place gives what the trip through its text gives.
 #include <cstddef>
 #include <cstdint>
 
 #include "CWebPrintData.h"
+#include "CZPNJson.h"
+
+namespace {
+
+// The first member of an object read in place must equal the first member of the object's text parsed
+// as a document of its own.
+void CheckInPlaceReading(const CZPNJson& document, const XStringAList& names)
+{
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const XStringA name = names.GetAt(i);
+        XStringA memberName;
+        XStringA memberText;
+        if (!document.ReadFirstMember(name.GetBuffer(), memberName, memberText)) continue;
+        CZPNJson entry;
+        if (!entry.Parse(document.GetString(name.GetBuffer()).GetBuffer())) __builtin_trap();
+        const XStringAList keys = entry.GetKeys("");
+        const XStringA expectedName = keys.GetCount() > 0 ? keys.GetAt(0) : XStringA();
+        const XStringA expectedText = keys.GetCount() > 0 ? entry.GetString(expectedName.GetBuffer()) : XStringA();
+        if (!memberName.Equals(expectedName) || !memberText.Equals(expectedText)) __builtin_trap();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     XStringA body;
     body.Append(data, static_cast<int>(size > 1 << 20 ? 1 << 20 : size));
+    CZPNJson document;
+    if (document.Parse(body.GetBuffer())) {
+        CheckInPlaceReading(document, document.GetKeys(""));
+        CheckInPlaceReading(document, document.GetKeys("functions"));
+    }
     const auto job = CWebPrintData::Create("Printer1", body);
     if (job == nullptr) return 0;
 
