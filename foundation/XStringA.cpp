@@ -21,7 +21,7 @@ int TextLength(const char* text)
 
 }  // namespace
 
-XStringA::XStringA() : m_pData(new char[1]{0}), m_nLength(0), m_nCapacity(0) {}
+XStringA::XStringA() : m_pData(m_inline), m_nLength(0), m_nCapacity(kInlineCapacity) {}
 
 XStringA::XStringA(char c) : XStringA()
 {
@@ -32,14 +32,9 @@ XStringA::XStringA(const char* text) : XStringA(text, TextLength(text), 0) {}
 
 XStringA::XStringA(const XStringA& other) : XStringA(other.m_pData, other.m_nLength, 0) {}
 
-XStringA::XStringA(XStringA&& other) noexcept
-    : m_pData(other.m_pData), m_nLength(other.m_nLength), m_nCapacity(other.m_nCapacity)
+XStringA::XStringA(XStringA&& other) noexcept : m_pData(nullptr), m_nLength(0), m_nCapacity(0)
 {
-    // The moved-from string keeps the invariant of a one-byte buffer holding only the terminator.
-    other.m_pData = new (std::nothrow) char[1]{0};
-    if (other.m_pData == nullptr) std::terminate();
-    other.m_nLength = 0;
-    other.m_nCapacity = 0;
+    TakeFrom(other);
 }
 
 XStringA::XStringA(const XStringA& first, const char* second) : XStringA()
@@ -62,8 +57,44 @@ XStringA::XStringA(const char* first, const XStringA& second) : XStringA()
 
 XStringA::~XStringA()
 {
-    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    ReleaseBuffer();
     ReleaseWideCache();
+}
+
+void XStringA::ReleaseBuffer()
+{
+    if (m_pData == m_inline) {
+        SecureWipe(m_inline, sizeof(m_inline));
+    } else {
+        SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    }
+    m_pData = nullptr;
+    m_nLength = 0;
+    m_nCapacity = 0;
+}
+
+void XStringA::UseInline()
+{
+    m_pData = m_inline;
+    m_nCapacity = kInlineCapacity;
+    m_nLength = 0;
+    m_inline[0] = 0;
+}
+
+void XStringA::TakeFrom(XStringA& other)
+{
+    if (other.m_pData == other.m_inline) {
+        UseInline();
+        std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
+        m_nLength = other.m_nLength;
+        other.SetLength(0);
+        return;
+    }
+    // A heap buffer changes hands; the other string falls back to its empty inline buffer.
+    m_pData = other.m_pData;
+    m_nLength = other.m_nLength;
+    m_nCapacity = other.m_nCapacity;
+    other.UseInline();
 }
 
 XStringA& XStringA::operator=(const XStringA& other)
@@ -75,10 +106,8 @@ XStringA& XStringA::operator=(const XStringA& other)
 XStringA& XStringA::operator=(XStringA&& other) noexcept
 {
     if (this != &other) {
-        std::swap(m_pData, other.m_pData);
-        std::swap(m_nLength, other.m_nLength);
-        std::swap(m_nCapacity, other.m_nCapacity);
-        other.SetLength(0);
+        ReleaseBuffer();
+        TakeFrom(other);
     }
     return *this;
 }
@@ -125,10 +154,13 @@ void XStringA::Clear()
 void XStringA::Empty(int room)
 {
     if (m_nLength == 0) return;
-    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
-    const int capacity = room > 0 ? room : 0;
-    m_pData = new char[static_cast<std::size_t>(capacity) + 1]();
-    m_nCapacity = capacity;
+    ReleaseBuffer();
+    if (room <= kInlineCapacity) {
+        UseInline();
+        return;
+    }
+    m_pData = new char[static_cast<std::size_t>(room) + 1]();
+    m_nCapacity = room;
     m_nLength = 0;
 }
 
@@ -165,14 +197,17 @@ void XStringA::AppendChar(char c)
     SetLength(m_nLength + 1);
 }
 
-XStringA::XStringA(const char* bytes, int count, int)
-    : m_pData(new char[static_cast<std::size_t>(count > 0 ? count : 0) + 1]),
-      m_nLength(count > 0 ? count : 0),
-      m_nCapacity(m_nLength)
+XStringA::XStringA(const char* bytes, int count, int) : XStringA()
 {
-    // One allocation of exactly the size needed: most strings are made once and never grow.
-    if (m_nLength > 0) std::memcpy(m_pData, bytes, static_cast<std::size_t>(m_nLength));
-    m_pData[m_nLength] = 0;
+    // At most one allocation, of exactly the size needed: most strings are made once and never grow.
+    if (count <= 0) return;
+    if (count > kInlineCapacity) {
+        m_pData = new char[static_cast<std::size_t>(count) + 1];
+        m_nCapacity = count;
+    }
+    std::memcpy(m_pData, bytes, static_cast<std::size_t>(count));
+    m_nLength = count;
+    m_pData[count] = 0;
 }
 
 void XStringA::Reserve(int length)
@@ -184,9 +219,11 @@ void XStringA::Reserve(int length)
     if (grown > INT_MAX / 2) grown = INT_MAX / 2;
     const int capacity = length > grown ? length : static_cast<int>(grown);
     char* data = new char[static_cast<std::size_t>(capacity) + 1]();
-    std::memcpy(data, m_pData, static_cast<std::size_t>(m_nLength));
-    SecureDeleteArray(m_pData, static_cast<std::size_t>(m_nCapacity) + 1);
+    const int kept = m_nLength;
+    std::memcpy(data, m_pData, static_cast<std::size_t>(kept));
+    ReleaseBuffer();
     m_pData = data;
+    m_nLength = kept;
     m_nCapacity = capacity;
 }
 

@@ -105,14 +105,24 @@ public:
     int DuplicateBuffer(std::unique_ptr<char[]>& out) const;
 
 private:
+    // Short texts (most arguments, names and numbers) live in the string itself, not on the heap.
+    static constexpr int kInlineCapacity = 15;
+
     XStringA(const char* bytes, int count, int);  // exactly count bytes, embedded NULs included
     void Reserve(int length);
     void SetLength(int length);
+    // Wipes the text and gives a heap buffer back; the string is then left with no buffer at all.
+    void ReleaseBuffer();
+    // Points the string at its empty inline buffer.
+    void UseInline();
+    // Takes over the other string's text and leaves it empty. REQUIRES: this string has no buffer.
+    void TakeFrom(XStringA& other);
     void ReleaseWideCache() const;
 
     char* m_pData;
     int m_nLength;
     int m_nCapacity;
+    char m_inline[kInlineCapacity + 1] = {};
     mutable char16_t* m_pWide = nullptr;
     mutable int m_nWideLength = 0;
 };
