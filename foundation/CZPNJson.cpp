@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <cstring>
 
 #include "JsonTree.h"
@@ -173,10 +174,14 @@ const JsonValue* FindMember(JsonTree& tree, const char* name)
 
 void AppendNumberText(const JsonValue& value, XStringA& out)
 {
+    // Integers are written straight in decimal, as "%u" and "%d" would write them.
+    char digits[16];
     if (value.IsUint()) {
-        out.AppendFormat("%u", value.GetUint());
+        const auto result = std::to_chars(digits, digits + sizeof(digits), value.GetUint());
+        out.Append(digits, static_cast<int>(result.ptr - digits));
     } else if (value.IsInt()) {
-        out.AppendFormat("%d", value.GetInt());
+        const auto result = std::to_chars(digits, digits + sizeof(digits), value.GetInt());
+        out.Append(digits, static_cast<int>(result.ptr - digits));
     } else if (value.IsDouble()) {
         // The formatter caps one conversion at 255 characters, which bounds "%f" of huge magnitudes.
         out.AppendFormat("%f", value.GetDouble());
