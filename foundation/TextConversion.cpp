@@ -126,14 +126,6 @@ void DecodeUtf8Text(const char* text, int length, std::vector<char16_t>& units)
     for (int i = 0; i < length;) PutCodePoint(DecodeUtf8(bytes, length, i), units);
 }
 
-bool IsAscii(const char* text, int length)
-{
-    for (int i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-}
-
 // Runs one iconv conversion to the end; a unit the target lacks (or a malformed one) becomes the
 // replacement and the input moves on by one unit of inputStep bytes.
 bool RunIconv(iconv_t cd, const char* input, std::size_t inputSize, std::size_t inputStep,
@@ -201,6 +193,14 @@ int DuplicateText(const char* text, std::unique_ptr<char[]>& out)
     return static_cast<int>(length);
 }
 
+bool IsAsciiText(const char* text, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
 int WideLength(const char16_t* text)
 {
     if (text == nullptr) return 0;
@@ -225,7 +225,7 @@ int DecodeText(const char* text, int length, CodePage codePage, std::unique_ptr<
         DecodeUtf8Text(text, length, units);
         return Deliver(units, out);
     }
-    if (IsAscii(text, length)) {
+    if (IsAsciiText(text, length)) {
         units.assign(text, text + length);
         return Deliver(units, out);
     }

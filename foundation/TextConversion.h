@@ -20,5 +20,7 @@ int Utf8ToWide(const char* text, std::unique_ptr<char16_t[]>& out);
 int WideToAnsi(const char16_t* text, std::unique_ptr<char[]>& out);
 // Decodes bytes of the code page into UTF-16; returns -1 when the decoding fails.
 int DecodeText(const char* text, int length, CodePage codePage, std::unique_ptr<char16_t[]>& out);
+// True when every byte is below 0x80: such text reads the same in UTF-8 and in the system code page.
+bool IsAsciiText(const char* text, int length);
 // Length of a NUL-terminated UTF-16 text.
 int WideLength(const char16_t* text);

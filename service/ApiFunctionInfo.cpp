@@ -12,9 +12,7 @@ namespace {
 XStringA ToSystemCodePage(const XStringA& utf8)
 {
     // ASCII reads the same in UTF-8 and in every code page that may stand for the system's.
-    bool ascii = true;
-    for (int i = 0; i < utf8.GetLength() && ascii; ++i) ascii = static_cast<unsigned char>(utf8.GetBuffer()[i]) < 0x80;
-    if (ascii) return XStringA(utf8.GetBuffer());
+    if (IsAsciiText(utf8.GetBuffer(), utf8.GetLength())) return XStringA(utf8.GetBuffer());
     std::unique_ptr<char16_t[]> wide;
     const int wideCount = Utf8ToWide(utf8.GetBuffer(), wide);
     std::unique_ptr<char[]> ansi;
