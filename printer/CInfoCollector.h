@@ -18,8 +18,5 @@ public:
     XStringA Query(int nTimeoutMs);
 
 private:
-    // The next answer byte, waiting at most the remaining time; false when none came.
-    bool NextByte(unsigned char& byOut, bool bReadThread);
-
     int m_nPortId = 0;
 };
