@@ -21,13 +21,14 @@ std::array<unsigned char, 4> BytesOf(const sockaddr* pAddress)
     return bytes;
 }
 
-// The interface's broadcast address; an address added without one (no "brd") gets the one its
-// network mask implies.
+// The interface's broadcast address. For an address added without one ("ip addr add" without "brd")
+// the system reports none, or the address itself, which would send every request back to this
+// computer: the network mask then gives it.
 std::array<unsigned char, 4> BroadcastOf(const ifaddrs& entry)
 {
-    std::array<unsigned char, 4> broadcast = BytesOf(entry.ifa_broadaddr);
-    if (broadcast != std::array<unsigned char, 4>{}) return broadcast;
     const std::array<unsigned char, 4> address = BytesOf(entry.ifa_addr);
+    std::array<unsigned char, 4> broadcast = BytesOf(entry.ifa_broadaddr);
+    if (broadcast != std::array<unsigned char, 4>{} && broadcast != address) return broadcast;
     const std::array<unsigned char, 4> mask = BytesOf(entry.ifa_netmask);
     for (std::size_t i = 0; i < broadcast.size(); ++i)
         broadcast[i] = static_cast<unsigned char>(address[i] | ~mask[i]);
