@@ -18,6 +18,7 @@
 #include "CNetHelper.h"
 #include "CZPNUdpScanner.h"
 #include "DiscoveryAnswer.h"
+#include "ListItems.h"
 #include "PortLists.h"
 #include "PortTypeCodes.h"
 #include "PrivateNetwork.h"
@@ -27,13 +28,6 @@ namespace {
 
 using Side = PrivateNetwork::Side;
 using ::testing::ElementsAre;
-
-std::vector<std::string> ToVector(const XStringAList& list)
-{
-    std::vector<std::string> result;
-    for (int i = 0; i < list.GetCount(); ++i) result.emplace_back(list.GetAt(i).GetBuffer());
-    return result;
-}
 
 std::string Kind1Answer(unsigned char nMacLast, const std::array<unsigned char, 4>& address)
 {
@@ -58,6 +52,17 @@ std::unique_ptr<CDiscoveryResponder> StartPrinter(const PrivateNetwork& network,
     return pPrinter;
 }
 
+// A made-up device with a script of answers, started inside the printers' namespace.
+std::unique_ptr<ScriptedResponder> StartScript(const PrivateNetwork& network,
+                                               std::vector<ScriptedResponder::Datagram> script)
+{
+    auto pResponder = std::make_unique<ScriptedResponder>(std::move(script));
+    bool bStarted = false;
+    EXPECT_TRUE(network.RunIn(Side::Printers, [&] { bStarted = pResponder->Start(); }));
+    EXPECT_TRUE(bStarted);
+    return pResponder;
+}
+
 struct ScanResult
 {
     int nFound = 0;
@@ -74,9 +79,9 @@ ScanResult ScanIn(const PrivateNetwork& network, int nKinds)
     EXPECT_TRUE(network.RunIn(Side::Scanner, [&] {
         CZPNUdpScanner scanner;
         result.nFound = scanner.Scan(nKinds);
-        result.kind1 = ToVector(scanner.GetList(CZPNUdpScanner::kKind1));
-        result.kind2 = ToVector(scanner.GetList(CZPNUdpScanner::kKind2));
-        result.both = ToVector(scanner.GetList(CZPNUdpScanner::kKind1 | CZPNUdpScanner::kKind2));
+        result.kind1 = ListItems(scanner.GetList(CZPNUdpScanner::kKind1));
+        result.kind2 = ListItems(scanner.GetList(CZPNUdpScanner::kKind2));
+        result.both = ListItems(scanner.GetList(CZPNUdpScanner::kKind1 | CZPNUdpScanner::kKind2));
         result.nIgnored = scanner.GetIgnoredCount();
     }));
     return result;
@@ -189,14 +194,11 @@ TEST(NetworkDiscoveryTest, BadAnswersAreIgnoredOrCountedOnce)
         {Kind1Answer(0x43, {10, 77, 0, 43}), "172.16.5.5"},  // from outside the interface's network
         {strKind2, ""},                                      // kind 2, only its tag, MAC and address
     };
-    ScriptedResponder responder(script);
-    bool bStarted = false;
-    ASSERT_TRUE(network.RunIn(Side::Printers, [&] { bStarted = responder.Start(); }));
-    ASSERT_TRUE(bStarted);
+    auto pResponder = StartScript(network, script);
 
     const ScanResult result = ScanIn(network, CZPNUdpScanner::kKind1 | CZPNUdpScanner::kKind2);
 
-    ASSERT_TRUE(responder.WaitDone(10000));
+    ASSERT_TRUE(pResponder->WaitDone(10000));
     EXPECT_THAT(result.kind1, ElementsAre("10.77.0.41", "10.77.0.42", "10.77.0.43"));
     EXPECT_THAT(result.kind2, ElementsAre("10.78.0.44"));
     EXPECT_EQ(4, result.nFound);
@@ -218,14 +220,11 @@ TEST(NetworkDiscoveryTest, FloodOfRepeatsAndGarbageStillFindsTheOneDevice)
             script.push_back(
                 {std::string(static_cast<std::size_t>(i % 1472), static_cast<char>('A' + i % 26)), ""});
     }
-    ScriptedResponder responder(script);
-    bool bStarted = false;
-    ASSERT_TRUE(network.RunIn(Side::Printers, [&] { bStarted = responder.Start(); }));
-    ASSERT_TRUE(bStarted);
+    auto pResponder = StartScript(network, script);
 
     const ScanResult result = ScanIn(network, CZPNUdpScanner::kKind1);
 
-    ASSERT_TRUE(responder.WaitDone(30000));
+    ASSERT_TRUE(pResponder->WaitDone(30000));
     EXPECT_EQ(1, result.nFound);
     EXPECT_THAT(result.both, ElementsAre("10.77.0.51"));
 }
@@ -241,14 +240,11 @@ TEST(NetworkDiscoveryTest, FloodOfDistinctDevicesIsCapped)
                         {10, 77, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i)});
         script.push_back({strAnswer, ""});
     }
-    ScriptedResponder responder(script);
-    bool bStarted = false;
-    ASSERT_TRUE(network.RunIn(Side::Printers, [&] { bStarted = responder.Start(); }));
-    ASSERT_TRUE(bStarted);
+    auto pResponder = StartScript(network, script);
 
     const ScanResult result = ScanIn(network, CZPNUdpScanner::kKind1);
 
-    ASSERT_TRUE(responder.WaitDone(30000));
+    ASSERT_TRUE(pResponder->WaitDone(30000));
     EXPECT_GT(result.nFound, 0);
     EXPECT_LE(result.nFound, static_cast<int>(CZPNUdpScanner::kMaxDevices));
     EXPECT_EQ(result.nFound, static_cast<int>(result.both.size()));
@@ -263,8 +259,8 @@ TEST(NetworkDiscoveryTest, PortListScansTheKindOfEachNetworkBit)
     std::vector<std::string> wired;
     std::vector<std::string> wireless;
     ASSERT_TRUE(network.RunIn(Side::Scanner, [&] {
-        wired = ToVector(GetPortList(kPortTypeNet));
-        wireless = ToVector(GetPortList(kPortTypeWifi));
+        wired = ListItems(GetPortList(kPortTypeNet));
+        wireless = ListItems(GetPortList(kPortTypeWifi));
     }));
     EXPECT_THAT(wired, ElementsAre("10.77.0.50"));
     EXPECT_THAT(wireless, ElementsAre("10.78.0.9"));
