@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "Trace.h"
 #include "XIniFile.h"
 
@@ -22,10 +24,17 @@ constexpr DefaultRange kComRanges[] = {
     {201, 250, "/dev/rfcomm"},
 };
 
+// A node is Bluetooth when it, or the node a link leads to (a configured /dev/serial/by-id/... name),
+// is an rfcomm device.
 bool IsBluetoothNode(const XStringA& strNode)
 {
-    const int nSlash = strNode.ReverseFind("/");
-    return strNode.Mid(nSlash + 1).StartsWith("rfcomm");
+    XStringA strTarget = strNode;
+    if (char* pResolved = ::realpath(strNode.GetBuffer(), nullptr)) {
+        strTarget = pResolved;
+        std::free(pResolved);
+    }
+    const int nSlash = strTarget.ReverseFind("/");
+    return strTarget.Mid(nSlash + 1).StartsWith("rfcomm");
 }
 
 }  // namespace

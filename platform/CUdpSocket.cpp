@@ -49,7 +49,7 @@ bool CUdpSocket::Create(const std::array<unsigned char, 4>& addrLocal, int nLoca
     if (m_fd >= 0) return false;
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (m_fd < 0) {
-        TRACE_FATAL("CUdpSocket::Create", "fail to WSAStartup");
+        TRACE_ERROR("CUdpSocket::Create", "socket error : %d", errno);
         return false;
     }
     // The receive time-out only matters to a blocking read, which this socket never makes; it is set

@@ -79,7 +79,8 @@ TEST(CDosDeviceMapTest, DevicesSectionComesFirstAndBadEntriesAreSkipped)
 }
 
 // A device tree: ttyS0 (COM1, but configured away), ttyS2 (COM3), ttyUSB0 (COM101), rfcomm0 (COM201),
-// lp0 and lp2 (LPT1, LPT3), and a configured Bluetooth node for COM2, the first COM name present.
+// lp0 and lp2 (LPT1, LPT3), and for COM2, the first COM name present, a configured link that leads to
+// a Bluetooth node.
 class PortListsTest : public ::testing::Test
 {
 protected:
@@ -90,9 +91,11 @@ protected:
             std::filesystem::create_directories(std::filesystem::path(m_folder.File(szNode)).parent_path());
             m_folder.Write(szNode, "");
         }
+        std::filesystem::create_directories(m_folder.File("serial/by-id"));
+        std::filesystem::create_symlink("../../bt/rfcomm7", m_folder.File("serial/by-id/bt-printer"));
         m_map.SetDefaultRoot(m_folder.Path().c_str());
         ASSERT_TRUE(m_map.SetEntry("COM1", m_folder.File("missing").c_str()));
-        ASSERT_TRUE(m_map.SetEntry("COM2", m_folder.File("bt/rfcomm7").c_str()));
+        ASSERT_TRUE(m_map.SetEntry("COM2", m_folder.File("serial/by-id/bt-printer").c_str()));
     }
 
     TempFolder m_folder;
