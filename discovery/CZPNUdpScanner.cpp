@@ -39,25 +39,27 @@ void CZPNUdpScanner::OpenSockets(int nKinds)
 {
     m_arrSocket.clear();
     m_arrSocket.resize(m_mapInterface.size());
-    auto callback = [this](const unsigned char* pBytes, int nCount, int nInterface) {
-        OnAnswer(pBytes, nCount, nInterface);
-    };
     for (std::size_t i = 0; i < m_mapInterface.size(); ++i) {
-        const _LOCAL_INTERFACE_INFO_& info = m_mapInterface[i];
-        const int nInterface = static_cast<int>(i);
-        if ((nKinds & kKind1) != 0) {
-            auto pSocket = std::make_unique<CUdpSocket>(callback, nInterface);
-            if (pSocket->Create(info.addrLocal, kDiscoveryLocalPort1, info.addrBroadcast,
-                                kDiscoveryRemotePort1))
-                m_arrSocket[i].pKind1 = std::move(pSocket);
-        }
-        if ((nKinds & kKind2) != 0) {
-            auto pSocket = std::make_unique<CUdpSocket>(callback, nInterface);
-            if (pSocket->Create(info.addrLocal, kDiscoveryLocalPort2, info.addrBroadcast,
-                                kDiscoveryRemotePort2))
-                m_arrSocket[i].pKind2 = std::move(pSocket);
-        }
+        if ((nKinds & kKind1) != 0)
+            m_arrSocket[i].pKind1 =
+                OpenSocket(static_cast<int>(i), kDiscoveryLocalPort1, kDiscoveryRemotePort1);
+        if ((nKinds & kKind2) != 0)
+            m_arrSocket[i].pKind2 =
+                OpenSocket(static_cast<int>(i), kDiscoveryLocalPort2, kDiscoveryRemotePort2);
     }
+}
+
+std::unique_ptr<CUdpSocket> CZPNUdpScanner::OpenSocket(int nInterface, int nLocalPort, int nRemotePort)
+{
+    const _LOCAL_INTERFACE_INFO_& info = m_mapInterface[static_cast<std::size_t>(nInterface)];
+    auto pSocket = std::make_unique<CUdpSocket>(
+        [this](const unsigned char* pBytes, int nCount, int nFrom) { OnAnswer(pBytes, nCount, nFrom); },
+        nInterface);
+    if (pSocket->Create(info.addrLocal, nLocalPort, info.addrBroadcast, nRemotePort)) return pSocket;
+    // The other interfaces are still scanned.
+    TRACE_ERROR("CZPNUdpScanner::Scan", "interface %d (%s %@) : no socket on port %d", nInterface,
+                info.szName, FormatDiscoveryAddress(info.addrLocal), nLocalPort);
+    return nullptr;
 }
 
 void CZPNUdpScanner::SendRounds(int nKinds)

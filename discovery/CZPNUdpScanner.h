@@ -62,6 +62,9 @@ private:
     };
 
     void OpenSockets(int nKinds);
+    // A socket of the interface bound to the local port and aimed at its broadcast address; null when
+    // it cannot be made.
+    std::unique_ptr<CUdpSocket> OpenSocket(int nInterface, int nLocalPort, int nRemotePort);
     void SendRounds(int nKinds);
     void WaitForAnswers();
     // The data callback of every socket.

@@ -1,9 +1,12 @@
 // Network discovery inside a private network of two namespaces (PrivateNetwork.h): the interface list,
 // scans against emulated printers of both kinds, bad and flooding answers, and the emulator program.
 // Every test skips when the namespaces cannot be made; nothing is ever sent on the host's interfaces.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +142,28 @@ TEST(NetworkDiscoveryTest, ScansOnlyTheKindsAskedFor)
     EXPECT_EQ(1, result.nFound);
     EXPECT_THAT(result.both, ElementsAre("10.78.0.9"));
     EXPECT_EQ(0, pKind1->GetAnsweredCount());
+}
+
+TEST(NetworkDiscoveryTest, AnInterfaceWhosePortIsTakenDoesNotStopTheOthers)
+{
+    PrivateNetwork network;
+    REQUIRE_PRIVATE_NETWORK(network);
+    auto pPrinter = StartPrinter(network, CDiscoveryResponder::kKind1, "02:00:00:00:00:11", "10.77.0.50");
+    std::vector<std::string> found;
+    ASSERT_TRUE(network.RunIn(Side::Scanner, [&] {
+        // Another program holds the kind-1 port on scan0's address, without sharing it.
+        const int fdBlocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(kDiscoveryLocalPort1);
+        ::inet_pton(AF_INET, "10.77.0.1", &local.sin_addr);
+        ASSERT_EQ(0, ::bind(fdBlocker, reinterpret_cast<const sockaddr*>(&local), sizeof(local)));
+        CZPNUdpScanner scanner;
+        EXPECT_EQ(1, scanner.Scan(CZPNUdpScanner::kKind1));
+        found = ListItems(scanner.GetList(CZPNUdpScanner::kKind1));
+        ::close(fdBlocker);
+    }));
+    EXPECT_THAT(found, ElementsAre("10.77.0.50"));
 }
 
 TEST(NetworkDiscoveryTest, NoAnswerFindsNothing)
