@@ -53,7 +53,7 @@ std::unique_ptr<CUdpSocket> CZPNUdpScanner::OpenSocket(int nInterface, int nLoca
 {
     const _LOCAL_INTERFACE_INFO_& info = m_mapInterface[static_cast<std::size_t>(nInterface)];
     auto pSocket = std::make_unique<CUdpSocket>(
-        [this](const unsigned char* pBytes, int nCount, int nFrom) { OnAnswer(pBytes, nCount, nFrom); },
+        [this](const unsigned char* pBytes, int nCount, int nFrom) { HandleAnswer(pBytes, nCount, nFrom); },
         nInterface);
     if (pSocket->Create(info.addrLocal, nLocalPort, info.addrBroadcast, nRemotePort)) return pSocket;
     // The other interfaces are still scanned.
@@ -87,7 +87,7 @@ void CZPNUdpScanner::WaitForAnswers()
     m_condDevice.wait_until(lock, endAfterFirst, [] { return false; });
 }
 
-void CZPNUdpScanner::OnAnswer(const unsigned char* pBytes, int nCount, int nInterface)
+void CZPNUdpScanner::HandleAnswer(const unsigned char* pBytes, int nCount, int nInterface)
 {
     _DISCOVERY_DEVICE_INFO_ info;
     const bool bAnswer = ParseDiscoveryAnswer(pBytes, nCount, nInterface, info);

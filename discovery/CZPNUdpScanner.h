@@ -54,6 +54,10 @@ public:
     // Answers handed over and not kept because they were not an answer or the map was full.
     int GetIgnoredCount() const;
 
+    // The data callback of every socket (on its receive thread): one datagram received on the
+    // interface. Adds its device unless known already (the first answer wins) or the map is full.
+    void HandleAnswer(const unsigned char* pBytes, int nCount, int nInterface);
+
 private:
     struct InterfaceSockets
     {
@@ -67,8 +71,6 @@ private:
     std::unique_ptr<CUdpSocket> OpenSocket(int nInterface, int nLocalPort, int nRemotePort);
     void SendRounds(int nKinds);
     void WaitForAnswers();
-    // The data callback of every socket.
-    void OnAnswer(const unsigned char* pBytes, int nCount, int nInterface);
 
     std::vector<_LOCAL_INTERFACE_INFO_> m_mapInterface;
     std::vector<InterfaceSockets> m_arrSocket;

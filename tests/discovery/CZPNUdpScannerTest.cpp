@@ -254,7 +254,7 @@ TEST(NetworkDiscoveryTest, FloodOfRepeatsAndGarbageStillFindsTheOneDevice)
     EXPECT_THAT(result.both, ElementsAre("10.77.0.51"));
 }
 
-TEST(NetworkDiscoveryTest, FloodOfDistinctDevicesIsCapped)
+TEST(NetworkDiscoveryTest, FloodOfDistinctDevicesStaysWithinTheCap)
 {
     PrivateNetwork network;
     REQUIRE_PRIVATE_NETWORK(network);
@@ -323,6 +323,28 @@ TEST(NetworkDiscoveryTest, EmulatorProgramAnswersWithItsMacAndAddress)
     std::fclose(pOut);
     EXPECT_THAT(result.both, ElementsAre("10.77.0.99"));
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+}
+
+TEST(NetworkDiscoveryTest, DeviceMapStopsGrowingAtItsCap)
+{
+    // Answers handed straight to the handler: no scan, nothing sent.
+    CZPNUdpScanner scanner;
+    const int nOffered = static_cast<int>(CZPNUdpScanner::kMaxDevices) + 500;
+    for (int i = 0; i < nOffered; ++i) {
+        const std::string strAnswer =
+            Kind1Answer(0x01, {10, static_cast<unsigned char>(i >> 16), static_cast<unsigned char>(i >> 8),
+                               static_cast<unsigned char>(i)});
+        scanner.HandleAnswer(reinterpret_cast<const unsigned char*>(strAnswer.data()),
+                             static_cast<int>(strAnswer.size()), 0);
+    }
+    // A device already known still answers without being counted as dropped.
+    const std::string strKnown = Kind1Answer(0x01, {10, 0, 0, 0});
+    scanner.HandleAnswer(reinterpret_cast<const unsigned char*>(strKnown.data()),
+                         static_cast<int>(strKnown.size()), 0);
+
+    EXPECT_EQ(static_cast<int>(CZPNUdpScanner::kMaxDevices),
+              scanner.GetList(CZPNUdpScanner::kKind1).GetCount());
+    EXPECT_EQ(500, scanner.GetIgnoredCount());
 }
 
 TEST(NetworkDiscoveryTest, EmulatorRefusesToAnswerOnTheHostNetwork)
