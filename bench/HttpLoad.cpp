@@ -1,8 +1,9 @@
 // The HTTP load tool: keeps a number of connections busy against one server on 127.0.0.1, one request
 // per connection, and reads each answer up to the server's close (answers carry no Content-Length, so
 // the close is their end). Prints the answers per second, the latency from connect to close (p50,
-// p99) and the count of each status. A second mode posts one large body at a time and measures how
-// long after its last byte the answer begins.
+// p99) and the count of each status. A connection closed without a status line (a server at its
+// connection limit refuses that way) is counted apart and left out of the rate and the latencies. A second
+// mode posts one large body at a time and measures how long after its last byte the answer begins.
 //
 //   http_load [--port N] [--threads T] [--connections C] [--seconds S] [--path P]
 //   http_load --port N --post-bytes B [--repeat R] [--path P]
@@ -40,8 +41,9 @@ struct Options
 // What one worker thread counted.
 struct Tally
 {
-    std::vector<double> latencies;  // milliseconds
-    std::map<int, long> statuses;   // 0: no status line
+    std::vector<double> latencies;  // milliseconds, of answers with a status line
+    std::map<int, long> statuses;
+    long nUnanswered = 0;  // closed without a status line
     long nErrors = 0;
 };
 
@@ -118,10 +120,14 @@ void RunWorker(const Options& options, const std::atomic<bool>& bStop, Tally& ta
                 }
             }
             if (bDone) {
-                const double ms =
-                    std::chrono::duration<double, std::milli>(Clock::now() - slot.start).count();
-                tally.latencies.push_back(ms);
-                ++tally.statuses[StatusOf(slot.head)];
+                const int status = StatusOf(slot.head);
+                if (status == 0) {
+                    ++tally.nUnanswered;
+                } else {
+                    tally.latencies.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - slot.start).count());
+                    ++tally.statuses[status];
+                }
             }
             if (bFailed) ++tally.nErrors;
             if ((bDone || bFailed) && !StartSlot(slot, options.nPort)) ++tally.nErrors;
@@ -154,12 +160,18 @@ int RunLoad(const Options& options)
         total.latencies.insert(total.latencies.end(), tally.latencies.begin(), tally.latencies.end());
         for (const auto& [status, count] : tally.statuses) total.statuses[status] += count;
         total.nErrors += tally.nErrors;
+        total.nUnanswered += tally.nUnanswered;
     }
     const double p50 = Percentile(total.latencies, 0.50);
     const double p99 = Percentile(total.latencies, 0.99);
-    std::printf("answers %zu seconds %.1f requests/s %.0f p50_ms %.3f p99_ms %.3f errors %ld\n",
-                total.latencies.size(), seconds, static_cast<double>(total.latencies.size()) / seconds, p50,
-                p99, total.nErrors);
+    std::printf(
+        "answers %zu seconds %.1f requests/s %.0f p50_ms %.3f p99_ms %.3f unanswered %ld errors %ld\n",
+        total.latencies.size(), seconds, static_cast<double>(total.latencies.size()) / seconds, p50, p99,
+        total.nUnanswered, total.nErrors);
+    const double p90 = Percentile(total.latencies, 0.90);
+    const double p999 = Percentile(total.latencies, 0.999);
+    const double pMax = Percentile(total.latencies, 1.0);
+    std::printf("latency_ms p90 %.3f p99.9 %.3f max %.3f\n", p90, p999, pMax);
     for (const auto& [status, count] : total.statuses) std::printf("status %d: %ld\n", status, count);
     return 0;
 }

@@ -5,7 +5,9 @@
 # SECONDS (default 20) under http_load with 2 threads x 50 connections, one request per connection.
 # The servers run on CPU 0 and the load on CPU 1. Then, for our server alone: the delay from the last
 # byte of a 4 MB POST body to its answer, and the CPU the idle server uses over IDLE (default 60) s.
-# Usage: bench/compare-nginx.sh [SECONDS] [IDLE]
+# ROUNDS (default 1) repeats the pair, ours then nginx; the side-by-side figures are the means of the
+# rounds, so a busy moment of a shared machine weighs on both alike.
+# Usage: [ROUNDS=N] bench/compare-nginx.sh [SECONDS] [IDLE]
 set -euo pipefail
 
 seconds="${1:-20}"
@@ -53,20 +55,6 @@ run_load() {
     taskset -c 1 "$load" --port "$1" --threads 2 --connections 50 --seconds "$seconds"
 }
 
-field() {  # the value after a word in http_load's first line
-    awk -v key="$1" '{ for (i = 1; i < NF; ++i) if ($i == key) { print $(i + 1); exit } }'
-}
-
-echo "== ours ($seconds s)"
-taskset -c 0 "$server" "$ours_port" >/dev/null &
-pids+=($!)
-ours_pid=$!
-wait_port "$ours_port"
-ours="$(run_load "$ours_port")"
-echo "$ours"
-kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
-
-echo "== nginx ($seconds s)"
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
@@ -90,13 +78,25 @@ http {
     }
 }
 CONF
-taskset -c 0 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-nginx_pid=$!
-wait_port "$nginx_port"
-theirs="$(run_load "$nginx_port")"
-echo "$theirs"
-kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true
+
+run_server() {  # name port command...: runs the server on CPU 0 under load, prints the load's figures
+    local name="$1" port="$2"
+    shift 2
+    taskset -c 0 "$@" >/dev/null &
+    local pid=$!
+    pids+=("$pid")
+    wait_port "$port"
+    run_load "$port" | tee -a "$work/$name.txt"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+for round in $(seq "${ROUNDS:-1}"); do
+    echo "== round $round: ours ($seconds s)"
+    run_server ours "$ours_port" "$server" "$ours_port"
+    echo "== round $round: nginx ($seconds s)"
+    run_server nginx "$nginx_port" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
+done
 
 echo "== ours: 4 MB POST bodies, idle CPU over $idle s"
 taskset -c 0 "$server" "$ours_port" >/dev/null &
@@ -112,10 +112,14 @@ sleep "$idle"
 after="$(cpu_ns "$ours_pid")"
 awk -v b="$before" -v a="$after" -v s="$idle" 'BEGIN { printf "idle CPU: %.4f %% of one core\n", (a - b) / (s * 1e9) * 100 }'
 
-echo "== side by side"
-ours_rps="$(echo "$ours" | field requests/s)"; theirs_rps="$(echo "$theirs" | field requests/s)"
-ours_p50="$(echo "$ours" | field p50_ms)"; theirs_p50="$(echo "$theirs" | field p50_ms)"
-ours_p99="$(echo "$ours" | field p99_ms)"; theirs_p99="$(echo "$theirs" | field p99_ms)"
+echo "== side by side (means of ${ROUNDS:-1} round(s))"
+mean() {  # the mean of a word's values over the rounds of one server
+    grep '^answers' "$work/$1.txt" | awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) { t += $(i + 1); n++ } }
+        END { printf "%.3f\n", t / n }'
+}
+ours_rps="$(mean ours requests/s)"; theirs_rps="$(mean nginx requests/s)"
+ours_p50="$(mean ours p50_ms)"; theirs_p50="$(mean nginx p50_ms)"
+ours_p99="$(mean ours p99_ms)"; theirs_p99="$(mean nginx p99_ms)"
 printf '%-12s %12s %12s %8s\n' "" ours nginx ratio
 awk -v o="$ours_rps" -v t="$theirs_rps" 'BEGIN { printf "%-12s %12.0f %12.0f %8.2f  (goal >= 0.75)\n", "requests/s", o, t, o / t }'
 awk -v o="$ours_p50" -v t="$theirs_p50" 'BEGIN { printf "%-12s %12.3f %12.3f %8.2f\n", "p50 ms", o, t, o / t }'

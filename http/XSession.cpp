@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "SecureWipe.h"
@@ -60,12 +61,14 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
 {
     char chunk[kReceiveChunk];
     int nTotal = 0;
+    int nUsed = 0;  // how much of the chunk ever held bytes, the part to wipe
     *pEnd = SessionRead::kDrained;
     while (nTotal < kMaxReadPerWake) {
         const int received = m_socket.Receive(chunk, kReceiveChunk);
         if (received > 0) {
             buffer.append(chunk, static_cast<std::size_t>(received));
             nTotal += received;
+            nUsed = std::max(nUsed, received);
             continue;
         }
         if (received == 0) {
@@ -78,7 +81,7 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
         }
         break;
     }
-    SecureWipe(chunk, sizeof(chunk));
+    SecureWipe(chunk, static_cast<std::size_t>(nUsed));
     if (nTotal > 0) Touch();
     if (*pEnd == SessionRead::kReset) Close(false);
     return nTotal;

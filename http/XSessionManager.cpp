@@ -33,7 +33,7 @@ void XSessionManager::Shutdown()
     }
     m_bStop = true;
     m_ManageThread.Quit();
-    Wake();
+    m_wake.Signal();
     m_ManageThread.Join();
     {
         std::lock_guard<std::mutex> lock(m_mutexInact);
@@ -108,6 +108,11 @@ void XSessionManager::RemoveSession(int nHandle)
     if (session->GetData() != nullptr) session->GetData()->OnSessionRemoved();
     Wake();
     if (m_pfnClosed != nullptr) m_pfnClosed(m_pServer, nHandle);
+}
+
+void XSessionManager::Wake()
+{
+    if (!m_ManageThread.IsWorkerThread()) m_wake.Signal();
 }
 
 std::shared_ptr<XSession> XSessionManager::FindSession(int nHandle) const

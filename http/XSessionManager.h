@@ -55,8 +55,9 @@ public:
     void RemoveSession(int nHandle);
     std::shared_ptr<XSession> FindSession(int nHandle) const;
     int GetCount() const { return m_nCount.load(); }
-    // Makes the manage thread start a new wait.
-    void Wake() { m_wake.Signal(); }
+    // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
+    // thread itself, which builds its next wait afresh anyway.
+    void Wake();
     // Milliseconds of silence after which a session is closed.
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
 
