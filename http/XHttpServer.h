@@ -12,8 +12,6 @@
 class XHttpServer : public XServer
 {
 public:
-    static constexpr int kDefaultPort = 80;
-
     // Sets the process-wide server name of the responses.
     XHttpServer();
     ~XHttpServer() override;
