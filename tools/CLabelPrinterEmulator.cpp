@@ -123,6 +123,11 @@ void CLabelPrinterEmulator::SetReading(bool bReading)
     ApplyCommand([this, bReading] { m_bReading = bReading; });
 }
 
+void CLabelPrinterEmulator::SendToClients(const std::string& strBytes)
+{
+    ApplyCommand([this, &strBytes] { m_strSend += strBytes; });
+}
+
 void CLabelPrinterEmulator::SetAcceptMode(AcceptMode mode)
 {
     ApplyCommand([this, mode] { m_acceptMode = mode; });
@@ -251,6 +256,7 @@ CLabelPrinterEmulator::Commands CLabelPrinterEmulator::TakeCommands()
     commands.bReading = m_bReading;
     commands.acceptMode = m_acceptMode;
     commands.nSeq = m_nCommandSeq;
+    commands.strSend.swap(m_strSend);
     m_bCloseRequested = false;
     return commands;
 }

@@ -66,6 +66,9 @@ public:
     // False stops reading the connections (a client's writes then fill the buffers), true resumes.
     void SetReading(bool bReading);
     void SetAcceptMode(AcceptMode mode);
+    // Sends the bytes to every open connection, as a printer's flow control does with XOFF (0x13) and
+    // XON (0x11).
+    void SendToClients(const std::string& strBytes);
 
     // The TCP port listened on (0 before Start), "127.0.0.1:port" for a port name, or the pty path.
     int GetPort() const;
@@ -98,7 +101,8 @@ private:
         bool bCloseConnections = false;
         bool bReading = true;
         AcceptMode acceptMode = AcceptMode::Accept;
-        unsigned nSeq = 0;  // the last command included
+        std::string strSend;  // bytes for every connection, handed over once
+        unsigned nSeq = 0;    // the last command included
     };
 
     // Called by the service thread.
@@ -132,6 +136,7 @@ private:
     AcceptMode m_acceptMode = AcceptMode::Accept;
     bool m_bReading = true;
     bool m_bCloseRequested = false;
+    std::string m_strSend;
     unsigned m_nCommandSeq = 0;
     unsigned m_nAppliedSeq = 0;
     bool m_bStopRequested = false;
