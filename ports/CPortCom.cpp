@@ -260,8 +260,10 @@ bool CPortCom::OpenPortSerial()
         m_pDevice = pDevice;
     }
     if (!CheckModemStatus()) {
-        // The device stays open until ClosePort (or, for Bluetooth, the next line check).
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::OpenPortSerial", "-(%s) : the line is off-line", pszLabel);
+        // The device stays open until ClosePort (or the read thread's next reopen).
+        if (!m_bReopen)
+            TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::OpenPortSerial", "-(%s) : the line is off-line",
+                               pszLabel);
         return false;
     }
     m_bOpen = true;
@@ -347,13 +349,18 @@ bool CPortCom::ReopenIfLost()
 {
     if (m_bOpen || !m_bReopen) return true;
     const bool bReopened = m_nPortType == kPortTypeBluetooth ? OpenPortBluetooth() : OpenPortSerial();
-    if (bReopened) {
-        m_bReopen = false;
-        m_bDeviceGone = false;
-        TRACE_DEVICE(m_nPortId, "CPortCom::ReadPort", "retry :Success");
-        if (WaitTerminate(kReopenSettleWait)) return false;
+    if (!bReopened) {
+        // A link that opened on a line still off starts afresh next time, after the same pause as a
+        // link whose device could not be opened at all.
+        CloseDevice(false);
+        TRACE_DEVICE(m_nPortId, "CPortCom::ReadPort", "failed. sleep time");
+        WaitTerminate(kBluetoothRetryWait);
+        return false;
     }
-    return !IsStopRequested();
+    m_bReopen = false;
+    m_bDeviceGone = false;
+    TRACE_DEVICE(m_nPortId, "CPortCom::ReadPort", "retry :Success");
+    return !WaitTerminate(kReopenSettleWait) && !IsStopRequested();
 }
 
 bool CPortCom::CheckLine()
