@@ -238,7 +238,7 @@ TEST_F(CPortComTest, XoffHoldsTheLineAndXonReleasesItWithNothingLost)
     ASSERT_TRUE(Open(port));
     EXPECT_EQ(1, traces.Count("flowControl Xon/Xoff"));
 
-    Emulator().SendToClients("\x13");
+    Emulator().SendUnasked("\x13");
     ASSERT_TRUE(WaitUntil([&] { return !port.IsConnected(); }, 5000));
     EXPECT_EQ(1, traces.Count("Serial Off-line signal"));
 
@@ -246,7 +246,7 @@ TEST_F(CPortComTest, XoffHoldsTheLineAndXonReleasesItWithNothingLost)
     int nWritten = 0;
     std::thread writer([&] { nWritten = WriteText(port, strJob); });
     EXPECT_TRUE(port.IsOpen());
-    Emulator().SendToClients("\x11");
+    Emulator().SendUnasked("\x11");
     writer.join();
     EXPECT_EQ(static_cast<int>(strJob.size()), nWritten);
     ASSERT_TRUE(Emulator().WaitForRecorded(strJob.size(), 10000));
