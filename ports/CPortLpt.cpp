@@ -37,7 +37,7 @@ std::shared_ptr<CParallelDevice> CPortLpt::GetDevice()
     return m_pDevice;
 }
 
-bool CPortLpt::CreateDeviceOption(int nPortType, const XStringA& strPortName)
+bool CPortLpt::CreateDeviceOption(int /*nPortType*/, const XStringA& strPortName)
 {
     m_bNameValid = false;
     if (strPortName.IsEmpty()) return false;
