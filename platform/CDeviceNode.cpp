@@ -191,3 +191,11 @@ XStringA CDeviceNode::ErrorText(int nError)
 {
     return std::strerror(nError < 0 ? -nError : nError);
 }
+
+XStringA CDeviceNode::DescribeOpenFailure(int nError)
+{
+    XStringA strText;
+    strText.Format("%s : %@", FailureText(Classify(nError)),
+                   nError == -ENODEV ? XStringA("not a device node") : ErrorText(nError));
+    return strText;
+}

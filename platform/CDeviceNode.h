@@ -54,6 +54,8 @@ public:
     static const char* FailureText(DeviceFailure failure);
     // The system's text for an error number (positive or negative).
     static XStringA ErrorText(int nError);
+    // "<class> : <text>" of an error from Open, for example "busy : Device or resource busy".
+    static XStringA DescribeOpenFailure(int nError);
 
 protected:
     int GetFd() const { return m_fd; }

@@ -247,10 +247,8 @@ bool CPortCom::OpenPortSerial()
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::OpenPortSerial",
                            "-(%s) : port is INVALID_HANDLE_VALUE, GetLastError(%d)", pszLabel, -nResult);
-        TRACE_DEVICE_ERROR(
-            m_nPortId, "CPortCom::OpenPortSerial", "-(%s) : %@ is %s : %@", pszLabel, strNode,
-            CDeviceNode::FailureText(CDeviceNode::Classify(nResult)),
-            nResult == -ENODEV ? XStringA("not a device node") : CDeviceNode::ErrorText(nResult));
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::OpenPortSerial", "-(%s) : %@ is %@", pszLabel, strNode,
+                           CDeviceNode::DescribeOpenFailure(nResult));
         return false;
     }
     SleepMs(kOpenSettleDelay);

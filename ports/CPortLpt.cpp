@@ -84,10 +84,8 @@ bool CPortLpt::OpenPort()
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortLpt::OpenPort", "-port is INVALID_HANDLE_VALUE, GetLastError(%d)",
                            -nResult);
-        TRACE_DEVICE_ERROR(
-            m_nPortId, "CPortLpt::OpenPort", "-%@ is %s : %@", strNode,
-            CDeviceNode::FailureText(CDeviceNode::Classify(nResult)),
-            nResult == -ENODEV ? XStringA("not a device node") : CDeviceNode::ErrorText(nResult));
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortLpt::OpenPort", "-%@ is %@", strNode,
+                           CDeviceNode::DescribeOpenFailure(nResult));
         return false;
     }
     {

@@ -120,11 +120,11 @@ TEST(CSerialDeviceTest, LineSettingsReachTermiosOrAreRefused)
         {"mark parity", {4800, 8, 3, 0, 2}, 0, B4800, CS8, PARENB | PARODD | CMSPAR, false, false, false},
         {"space parity", {4800, 8, 4, 0, 2}, 0, B4800, CS8, PARENB | CMSPAR, false, false, false},
         {"one and a half stop bits at 5 bits", {1200, 5, 0, 1, 2}, 0, B1200, CS5, 0, true, false, false},
-        {"baud rate termios lacks", {12345, 8, 0, 0, 2}, -EINVAL},
-        {"9 data bits", {9600, 9, 0, 0, 2}, -EINVAL},
-        {"one and a half stop bits at 8 bits", {9600, 8, 0, 1, 2}, -EINVAL},
-        {"unknown parity", {9600, 8, 5, 0, 2}, -EINVAL},
-        {"unknown flow control", {9600, 8, 0, 0, 3}, -EINVAL},
+        {"baud rate termios lacks", {12345, 8, 0, 0, 2}, -EINVAL, B0, 0, 0, false, false, false},
+        {"9 data bits", {9600, 9, 0, 0, 2}, -EINVAL, B0, 0, 0, false, false, false},
+        {"one and a half stop bits at 8 bits", {9600, 8, 0, 1, 2}, -EINVAL, B0, 0, 0, false, false, false},
+        {"unknown parity", {9600, 8, 5, 0, 2}, -EINVAL, B0, 0, 0, false, false, false},
+        {"unknown flow control", {9600, 8, 0, 0, 3}, -EINVAL, B0, 0, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
