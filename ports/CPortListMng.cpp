@@ -1,5 +1,7 @@
 #include "CPortListMng.h"
 
+#include "CPortCom.h"
+#include "CPortLpt.h"
 #include "CPortNet.h"
 #include "DriverPortMove.h"
 #include "ProgramLocation.h"
@@ -18,7 +20,6 @@ bool UsesPrinterParser(const CPortInterface& port)
 }
 
 }  // namespace
-
 
 CPortListMng& CPortListMng::GetInstance()
 {
@@ -104,6 +105,8 @@ XStringA CPortListMng::PrinterKindName(int nPortType)
 std::shared_ptr<CPortInterface> CPortListMng::MakePort(int nPortType)
 {
     if (nPortType == kPortTypeWifi || nPortType == kPortTypeNet) return std::make_shared<CPortNet>();
+    if (nPortType == kPortTypeSerial || nPortType == kPortTypeBluetooth) return std::make_shared<CPortCom>();
+    if (nPortType == kPortTypeParallel) return std::make_shared<CPortLpt>();
     return nullptr;
 }
 

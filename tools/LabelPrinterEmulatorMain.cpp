@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  close         close the open connections\n"
     "  pause         stop reading (the client's writes fill the buffers); resume: read again\n"
     "  refuse        refuse new connections; drop: accept and close them; accept: serve them again\n"
+    "  xoff          send XOFF (0x13) to the clients, as a printer whose buffer is full; xon: XON (0x11)\n"
     "  quit          stop, as SIGINT and SIGTERM do\n";
 
 struct Options
@@ -119,6 +120,8 @@ bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator)
         emulator.CloseConnections();
     } else if (strVerb == "pause" || strVerb == "resume") {
         emulator.SetReading(strVerb == "resume");
+    } else if (strVerb == "xoff" || strVerb == "xon") {
+        emulator.SendUnasked(std::string(1, strVerb == "xoff" ? '\x13' : '\x11'));
     } else if (strVerb == "refuse") {
         emulator.SetAcceptMode(CLabelPrinterEmulator::AcceptMode::Refuse);
     } else if (strVerb == "drop") {
