@@ -1,0 +1,155 @@
+#include "ImageDecoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Formats whose decoders take pictures only; vector formats (which may name other files) and
+// animations are left out.
+constexpr const char* kFormats[] = {"bmp", "gif",  "jpeg", "jpg", "png", "tiff",
+                                    "tif", "webp", "pbm",  "pgm", "ppm"};
+
+// Rows converted at a time when a picture arrives in a format other than 32-bit pixels, so that the
+// conversion needs little room beside the decoded picture and the buffer.
+constexpr int kConvertRows = 64;
+
+bool IsAllowedFormat(const QByteArray& format)
+{
+    return std::any_of(std::begin(kFormats), std::end(kFormats),
+                       [&](const char* name) { return format == name; });
+}
+
+bool IsDirectFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+}
+
+// Copies a decoded picture of any format into the buffer, a band of rows at a time.
+bool CopyConverted(const QImage& image, CPixelBuffer& out)
+{
+    const bool bAlpha = image.hasAlphaChannel();
+    const QImage::Format target = bAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (!out.Allocate(image.width(), image.height())) return false;
+    for (int y = 0; y < image.height(); y += kConvertRows) {
+        const int nRows = std::min(kConvertRows, image.height() - y);
+        const QImage band = image.copy(0, y, image.width(), nRows).convertToFormat(target);
+        if (band.isNull()) return false;
+        for (int r = 0; r < nRows; ++r)
+            std::memcpy(out.Row(y + r), band.constScanLine(r), static_cast<std::size_t>(image.width()) * 4);
+    }
+    out.SetAlpha(bAlpha);
+    out.SetBitsPerPixel(image.depth());
+    return true;
+}
+
+// Qt's own cap on one decoded picture, in MiB, set once for the process; the header check comes first.
+void SetAllocationLimit()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        QImageReader::setAllocationLimit(static_cast<int>(CPixelBuffer::kMaxBytes / (1024 * 1024)));
+    });
+}
+
+bool Decode(QImageReader& reader, CPixelBuffer& out, XStringA& error)
+{
+    out.Release();
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    SetAllocationLimit();
+    if (!reader.canRead() || !IsAllowedFormat(reader.format())) {
+        error = "unknown image format";
+        return false;
+    }
+    const QSize size = reader.size();
+    if (size.isValid() && !CPixelBuffer::FitsLimits(size.width(), size.height())) {
+        error.Format("image too large: %d x %d pixels", size.width(), size.height());
+        return false;
+    }
+
+    // A picture that decodes to 32-bit pixels is decoded straight into the buffer.
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && IsDirectFormat(format)) {
+        if (!out.Allocate(size.width(), size.height())) {
+            error = "out of memory";
+            return false;
+        }
+        QImage target(reinterpret_cast<uchar*>(out.Data()), size.width(), size.height(), size.width() * 4,
+                      format);
+        if (!reader.read(&target)) {
+            error.Format("%s", reader.errorString().toUtf8().constData());
+            out.Release();
+            return false;
+        }
+        if (target.constBits() == reinterpret_cast<const uchar*>(out.Data()) && target.format() == format) {
+            out.SetAlpha(format == QImage::Format_ARGB32);
+            return true;
+        }
+        // The decoder made a picture of its own after all: copy it.
+        out.Release();
+        if (target.isNull() || !CPixelBuffer::FitsLimits(target.width(), target.height()) ||
+            !CopyConverted(target, out)) {
+            error = "image cannot be converted";
+            out.Release();
+            return false;
+        }
+        return true;
+    }
+
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        error.Format("%s", reader.errorString().toUtf8().constData());
+        return false;
+    }
+    if (!CPixelBuffer::FitsLimits(image.width(), image.height())) {
+        error.Format("image too large: %d x %d pixels", image.width(), image.height());
+        return false;
+    }
+    if (!CopyConverted(image, out)) {
+        error = "image cannot be converted";
+        out.Release();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeImageFile(const XStringA& path, CPixelBuffer& out, XStringA& error)
+{
+    QFile file(QString::fromLocal8Bit(path.GetBuffer()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.Release();
+        error = "file cannot be opened";
+        return false;
+    }
+    QImageReader reader(&file);
+    return Decode(reader, out, error);
+}
+
+bool DecodeImageBytes(const unsigned char* pBytes, int nLength, CPixelBuffer& out, XStringA& error)
+{
+    if (pBytes == nullptr || nLength <= 0) {
+        out.Release();
+        error = "no image bytes";
+        return false;
+    }
+    // The bytes are read in place, not copied.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(pBytes), nLength);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        out.Release();
+        error = "image bytes cannot be read";
+        return false;
+    }
+    QImageReader reader(&buffer);
+    return Decode(reader, out, error);
+}
