@@ -1,11 +1,16 @@
 #include "ImageDecoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -124,9 +129,26 @@ bool Decode(QImageReader& reader, CPixelBuffer& out, XStringA& error)
 
 bool DecodeImageFile(const XStringA& path, CPixelBuffer& out, XStringA& error)
 {
-    QFile file(QString::fromLocal8Bit(path.GetBuffer()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.Release();
+    out.Release();
+    // The path's bytes are used as they are, whatever the locale would make of them.
+    int fd = -1;
+    do {
+        fd = ::open(path.GetBuffer(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error.Format("file cannot be opened: %s", std::strerror(errno));
+        return false;
+    }
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "not a regular file";
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         error = "file cannot be opened";
         return false;
     }
