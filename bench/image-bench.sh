@@ -32,9 +32,9 @@ cmake --build "$build" -j2 --target image_pipeline
 mkdir -p "$work"
 
 # A photo: smooth colour fields with fine texture, the kind of picture that dithers into noise. The
-# plasma is seeded, so every run of the benchmark sees the same picture.
+# plasma is random, so the picture is made once and kept for later runs.
 if [ ! -f "$work/photo.png" ]; then
-    gm convert -seed 7 -size 2000x2000 plasma:fractal -blur 0x2 -swirl 120 "$work/photo.png"
+    gm convert -size 2000x2000 plasma:fractal -blur 0x1 -swirl 120 -depth 8 "$work/photo.png"
 fi
 # A logo: flat colours, large shapes and text on white.
 if [ ! -f "$work/logo.png" ]; then
@@ -42,8 +42,8 @@ if [ ! -f "$work/logo.png" ]; then
         -fill '#1d3f8f' -draw 'circle 150,200 150,90' \
         -fill '#e0a020' -draw 'rectangle 300,80 560,180' \
         -fill '#20a060' -draw 'polygon 300,330 430,210 560,330' \
-        -fill black -font DejaVu-Sans-Bold -pointsize 48 -draw "text 40,380 'OSTRA'" \
-        "$work/logo.png"
+        -fill black -font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf -pointsize 48 -draw "text 40,380 'OSTRA'" \
+        -depth 8 "$work/logo.png"
 fi
 
 # The median wall time of running a command RUNS times, in milliseconds.

@@ -16,20 +16,53 @@
 
 namespace {
 
-// Formats whose decoders take pictures only; vector formats (which may name other files) and
-// animations are left out.
-constexpr const char* kFormats[] = {"bmp", "gif",  "jpeg", "jpg", "png", "tiff",
-                                    "tif", "webp", "pbm",  "pgm", "ppm"};
+// The formats taken, known by the first bytes of their files. Vector formats (which may name other
+// files) and animations are left out; asking Qt for one named format also keeps the other decoders
+// from being loaded and from looking at the bytes.
+struct Signature
+{
+    const char* format;
+    const char* magic;
+    int nOffset;
+    int nLength;
+};
+constexpr Signature kSignatures[] = {
+    {"png", "\x89PNG\r\n\x1a\n", 0, 8},
+    {"jpeg", "\xff\xd8\xff", 0, 3},
+    {"gif", "GIF87a", 0, 6},
+    {"gif", "GIF89a", 0, 6},
+    {"bmp", "BM", 0, 2},
+    {"tiff", "II*\0", 0, 4},
+    {"tiff", "MM\0*", 0, 4},
+    {"webp", "WEBP", 8, 4},
+    {"pbm", "P1", 0, 2},
+    {"pbm", "P4", 0, 2},
+    {"pgm", "P2", 0, 2},
+    {"pgm", "P5", 0, 2},
+    {"ppm", "P3", 0, 2},
+    {"ppm", "P6", 0, 2},
+};
+constexpr int kSniffLength = 12;
+
+// The format name of the bytes a picture starts with, or null.
+const char* FormatOfContent(QIODevice& device)
+{
+    const QByteArray head = device.peek(kSniffLength);
+    for (const Signature& sig : kSignatures) {
+        if (head.size() >= sig.nOffset + sig.nLength &&
+            std::memcmp(head.constData() + sig.nOffset, sig.magic, static_cast<std::size_t>(sig.nLength)) ==
+                0) {
+            // A WebP file is a RIFF file whose form type is "WEBP".
+            if (std::strcmp(sig.format, "webp") == 0 && !head.startsWith("RIFF")) continue;
+            return sig.format;
+        }
+    }
+    return nullptr;
+}
 
 // Rows converted at a time when a picture arrives in a format other than 32-bit pixels, so that the
 // conversion needs little room beside the decoded picture and the buffer.
 constexpr int kConvertRows = 64;
-
-bool IsAllowedFormat(const QByteArray& format)
-{
-    return std::any_of(std::begin(kFormats), std::end(kFormats),
-                       [&](const char* name) { return format == name; });
-}
 
 bool IsDirectFormat(QImage::Format format)
 {
@@ -63,14 +96,20 @@ void SetAllocationLimit()
     });
 }
 
-bool Decode(QImageReader& reader, CPixelBuffer& out, XStringA& error)
+bool Decode(QIODevice& device, CPixelBuffer& out, XStringA& error)
 {
     out.Release();
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    SetAllocationLimit();
-    if (!reader.canRead() || !IsAllowedFormat(reader.format())) {
+    const char* pFormat = FormatOfContent(device);
+    if (pFormat == nullptr) {
         error = "unknown image format";
+        return false;
+    }
+    SetAllocationLimit();
+    QImageReader reader(&device, pFormat);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        error.Format("not a readable %s picture", pFormat);
         return false;
     }
     const QSize size = reader.size();
@@ -152,8 +191,7 @@ bool DecodeImageFile(const XStringA& path, CPixelBuffer& out, XStringA& error)
         error = "file cannot be opened";
         return false;
     }
-    QImageReader reader(&file);
-    return Decode(reader, out, error);
+    return Decode(file, out, error);
 }
 
 bool DecodeImageBytes(const unsigned char* pBytes, int nLength, CPixelBuffer& out, XStringA& error)
@@ -172,6 +210,5 @@ bool DecodeImageBytes(const unsigned char* pBytes, int nLength, CPixelBuffer& ou
         error = "image bytes cannot be read";
         return false;
     }
-    QImageReader reader(&buffer);
-    return Decode(reader, out, error);
+    return Decode(buffer, out, error);
 }

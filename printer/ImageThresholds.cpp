@@ -145,34 +145,43 @@ bool AdaptiveThreshold(CPixelBuffer& picture, int nBox, int nBias, double dBalan
     const int nWidth = picture.GetWidth();
     const int nHeight = picture.GetHeight();
     const int nBoxesAcross = (nWidth + nBox - 1) / nBox;
+    const int nBoxesDown = (nHeight + nBox - 1) / nBox;
 
+    // First pass, one band of boxes at a time: each box's own threshold, and the whole picture's
+    // histogram as the sum of the boxes'.
     Histogram global{};
-    for (int y = 0; y < nHeight; ++y) {
-        const std::uint32_t* pRow = picture.Row(y);
-        for (int x = 0; x < nWidth; ++x) ++global[PixelGrey(pRow[x])];
-    }
-    const double dGlobal = ThresholdOfHistogram(global);
-
-    // One band of boxes at a time: their histograms, then their pixels against their thresholds.
-    std::vector<Histogram> boxes(static_cast<std::size_t>(nBoxesAcross));
-    std::vector<int> thresholds(static_cast<std::size_t>(nBoxesAcross));
-    for (int nTop = 0; nTop < nHeight; nTop += nBox) {
-        const int nBottom = std::min(nHeight, nTop + nBox);
-        for (Histogram& h : boxes) h.fill(0);
-        for (int y = nTop; y < nBottom; ++y) {
+    std::vector<Histogram> band(static_cast<std::size_t>(nBoxesAcross));
+    std::vector<int> local(static_cast<std::size_t>(nBoxesAcross) * nBoxesDown);
+    for (int nBand = 0; nBand < nBoxesDown; ++nBand) {
+        for (Histogram& h : band) h.fill(0);
+        const int nBottom = std::min(nHeight, (nBand + 1) * nBox);
+        for (int y = nBand * nBox; y < nBottom; ++y) {
             const std::uint32_t* pRow = picture.Row(y);
-            for (int x = 0; x < nWidth; ++x) ++boxes[x / nBox][PixelGrey(pRow[x])];
+            for (int b = 0, x = 0; b < nBoxesAcross; ++b) {
+                Histogram& h = band[b];
+                for (const int nEnd = std::min(nWidth, x + nBox); x < nEnd; ++x) ++h[PixelGrey(pRow[x])];
+            }
         }
         for (int b = 0; b < nBoxesAcross; ++b) {
-            const double dLocal = ThresholdOfHistogram(boxes[b]);
-            const double dMixed = nBias + (1.0 - dBalance) * dLocal + dBalance * dGlobal;
-            thresholds[b] = std::clamp(static_cast<int>(std::lround(dMixed)), 0, 256);
+            local[static_cast<std::size_t>(nBand) * nBoxesAcross + b] = ThresholdOfHistogram(band[b]);
+            for (int level = 0; level < 256; ++level) global[level] += band[b][level];
         }
-        for (int y = nTop; y < nBottom; ++y) {
-            std::uint32_t* pRow = picture.Row(y);
-            for (int x = 0; x < nWidth; ++x)
-                pRow[x] =
-                    PixelGrey(pRow[x]) >= thresholds[x / nBox] ? CPixelBuffer::kWhite : CPixelBuffer::kBlack;
+    }
+
+    // Second pass: every pixel against its box's mix of the two thresholds.
+    const double dGlobal = ThresholdOfHistogram(global);
+    std::vector<int> thresholds(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const double dMixed = nBias + (1.0 - dBalance) * local[i] + dBalance * dGlobal;
+        thresholds[i] = std::clamp(static_cast<int>(std::lround(dMixed)), 0, 256);
+    }
+    for (int y = 0; y < nHeight; ++y) {
+        std::uint32_t* pRow = picture.Row(y);
+        const int* pThresholds = thresholds.data() + static_cast<std::size_t>(y / nBox) * nBoxesAcross;
+        for (int b = 0, x = 0; b < nBoxesAcross; ++b) {
+            const int t = pThresholds[b];
+            for (const int nEnd = std::min(nWidth, x + nBox); x < nEnd; ++x)
+                pRow[x] = PixelGrey(pRow[x]) >= t ? CPixelBuffer::kWhite : CPixelBuffer::kBlack;
         }
     }
     MarkBlackWhite(picture);
