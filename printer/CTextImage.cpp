@@ -70,6 +70,15 @@ int LastInkedColumn(const CPixelBuffer& scratch, int nInkLimit)
     return -1;
 }
 
+// Draws the text on a white picture of the size; an error trace under the operation when it cannot.
+bool DrawText(const CTextPainter& painter, const char* operation, int nWidth, int nHeight, bool bOpaque,
+              CPixelBuffer& out)
+{
+    if (painter.Draw(nWidth, nHeight, bOpaque, out)) return true;
+    TRACE_ERROR(operation, "text of %d x %d pixels cannot be drawn", nWidth, nHeight);
+    return false;
+}
+
 }  // namespace
 
 CPixelBuffer CTextImage::RenderMeasured() const
@@ -85,16 +94,10 @@ CPixelBuffer CTextImage::RenderMeasured() const
     int nInked = -1;
     if (cx + nLast > 0) {
         CPixelBuffer scratch;
-        if (!painter->Draw(cx + nLast, cy, false, scratch)) {
-            TRACE_ERROR("CTextImage::RenderMeasured", "text of %d x %d pixels cannot be drawn", cx + nLast,
-                        cy);
-            return picture;
-        }
+        if (!DrawText(*painter, "CTextImage::RenderMeasured", cx + nLast, cy, false, scratch)) return picture;
         nInked = LastInkedColumn(scratch, cx);
     }
-    if (!painter->Draw(nInked + kMeasuredMargin, cy, false, picture))
-        TRACE_ERROR("CTextImage::RenderMeasured", "text of %d x %d pixels cannot be drawn",
-                    nInked + kMeasuredMargin, cy);
+    DrawText(*painter, "CTextImage::RenderMeasured", nInked + kMeasuredMargin, cy, false, picture);
     return picture;
 }
 
@@ -108,8 +111,6 @@ CPixelBuffer CTextImage::RenderPlain() const
     painter->Measure(cx, cy);
     // The extent leaves out an italic text's slant beyond its last advance: a height's worth covers it.
     const int nWidth = m_bItalic ? cx + cy : cx;
-    if (!painter->Draw(nWidth, cy + kPlainExtraRows, true, picture))
-        TRACE_ERROR("CTextImage::RenderPlain", "text of %d x %d pixels cannot be drawn", nWidth,
-                    cy + kPlainExtraRows);
+    DrawText(*painter, "CTextImage::RenderPlain", nWidth, cy + kPlainExtraRows, true, picture);
     return picture;
 }
