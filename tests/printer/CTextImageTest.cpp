@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "CTextImage.h"
 #include "CTextPainter.h"
 #include "LabelGraphics.h"
@@ -86,6 +89,22 @@ TEST(CTextImageTest, NothingToDrawGivesNoPicture)
     EXPECT_FALSE(CTextImage("text", kFace, 0, false, false, false).RenderPlain().IsValid());
     // A text whose picture would be beyond the pixel limits.
     EXPECT_FALSE(CTextImage("huge", kFace, 100000, false, false, false).RenderMeasured().IsValid());
+}
+
+TEST(CTextImageTest, WorkerThreadsRenderTheSameAsTheMainThread)
+{
+    // Texts are rendered on the printers' controller threads, several at once.
+    const int nExpected = InkedPixels(CTextImage("Thread", kFace, 24, false, true, false).RenderMeasured());
+    std::vector<int> inked(4, -1);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < inked.size(); ++i) {
+        workers.emplace_back([&inked, i] {
+            for (int n = 0; n < 5; ++n)
+                inked[i] = InkedPixels(CTextImage("Thread", kFace, 24, false, true, false).RenderMeasured());
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (int n : inked) EXPECT_EQ(n, nExpected);
 }
 
 TEST(CTextImageTest, SystemCodePageTextIsConverted)
