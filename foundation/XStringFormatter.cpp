@@ -81,7 +81,8 @@ std::string FormatConversion(const char* spec, int length, int& j, const XFormat
     std::string clean = "%";
     ++j;
     while (j < length && std::strchr("-+ #0", spec[j]) != nullptr && spec[j] != 0) clean += spec[j++];
-    if (j < length && spec[j] >= '0' && spec[j] <= '9') clean += std::to_string(ReadBoundedNumber(spec, length, j));
+    if (j < length && spec[j] >= '0' && spec[j] <= '9')
+        clean += std::to_string(ReadBoundedNumber(spec, length, j));
     if (j < length && spec[j] == '.') {
         ++j;
         clean += '.' + std::to_string(ReadBoundedNumber(spec, length, j));
@@ -193,12 +194,13 @@ void Expand(const Char* format, const XFormatArg* args, int count, Sink& sink)
             // The plain directives of nearly every command line skip the general path.
             char buffer[24];
             const int value = static_cast<int>(arg->GetBits());
-            const int written = c == 'u' ? FormatDecimal(static_cast<unsigned>(value), buffer)
-                                         : FormatDecimal(value, buffer);
+            const int written =
+                c == 'u' ? FormatDecimal(static_cast<unsigned>(value), buffer) : FormatDecimal(value, buffer);
             sink.Ascii(buffer, written);
         } else {
             char buffer[XStringFormatter::kNumberBufferSize];
-            const int written = XStringFormatter::FormatNumber(spec.data(), static_cast<int>(spec.size()), arg, buffer);
+            const int written =
+                XStringFormatter::FormatNumber(spec.data(), static_cast<int>(spec.size()), arg, buffer);
             sink.Ascii(buffer, written);
         }
         spec.clear();
@@ -223,7 +225,8 @@ int XStringFormatter::FormatNumber(const char* spec, int specLength, const XForm
             piece += FormatConversion(spec, specLength, j, arg, &isFinal);
         }
     }
-    const int written = piece.size() < kNumberBufferSize ? static_cast<int>(piece.size()) : kNumberBufferSize - 1;
+    const int written =
+        piece.size() < kNumberBufferSize ? static_cast<int>(piece.size()) : kNumberBufferSize - 1;
     std::memcpy(out, piece.data(), static_cast<std::size_t>(written));
     out[written] = 0;
     return written;

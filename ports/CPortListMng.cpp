@@ -19,7 +19,6 @@ bool UsesPrinterParser(const CPortInterface& port)
 
 }  // namespace
 
-
 CPortListMng& CPortListMng::GetInstance()
 {
     static CPortListMng instance;

@@ -76,7 +76,6 @@ private:
     void Reset();
     int WriteBytes(int nPortId, const unsigned char* pBytes, int nLength);
 
-
     std::atomic<bool> m_bBinaryTrace{false};
 
     std::mutex m_mutexPorts;

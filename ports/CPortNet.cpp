@@ -169,15 +169,9 @@ void CPortNet::CloseSocket(bool bAbortive)
         pSocket->Shutdown();
         SetSOLinger(*pSocket);
     }
-    // A writer still holding the socket closes it when it lets go; the shutdown has already ended its
-    // waits. Nobody can take a new hold of it, so a sole owner here stays the sole owner.
-    if (pSocket.use_count() == 1) {
-        const int nResult = pSocket->Close();
-        if (nResult < 0) {
-            TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CloseSocket", "error closesocket WSAGetLastError=%d",
-                               -nResult);
-        }
-    }
+    // The last owner closes the descriptor as it lets go: here, or a writer still waiting on it, whose
+    // waits the shutdown has already ended. Closing it here while that writer polls it would let the
+    // number be reused under the writer.
 }
 
 bool CPortNet::ReceiveFINPacket()

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "TraceCapture.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 #include "XFileSystemWatcher.h"
 
 namespace {
