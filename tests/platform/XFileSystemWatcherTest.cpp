@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -216,6 +217,53 @@ TEST(XFileSystemWatcherTest, ACallbackMayUnregisterAndADeletedFolderIsDropped)
     fs::remove(folder.File("b"));
     EXPECT_TRUE(EventuallySuspended(watcher));
     EXPECT_EQ(watcher.GetWatchedCount(), 0);
+}
+
+TEST(XFileSystemWatcherTest, NoCallbackAfterUnregisterFromAnotherThreadHasReturned)
+{
+    TempFolder folder;
+    Recorder recorder;
+    XFileSystemWatcher watcher;
+    std::mutex mutexHold;
+    std::condition_variable condHold;
+    bool bEntered = false;
+    bool bReleased = false;
+    std::atomic<bool> bUnregistered{false};
+    std::atomic<int> nLateCallbacks{0};
+    // The first callback waits inside until the test lets it go; every callback notes whether
+    // Unregister had already returned when it ended.
+    recorder.m_onChange = [&](const XStringA&) {
+        std::unique_lock<std::mutex> lock(mutexHold);
+        bEntered = true;
+        condHold.notify_all();
+        condHold.wait(lock, [&] { return bReleased; });
+        if (bUnregistered) ++nLateCallbacks;
+    };
+    ASSERT_TRUE(watcher.Register(folder.Path().c_str(), &Recorder::Callback, &recorder));
+    for (const char* name : {"a", "b", "c"}) Touch(folder.File(name));
+    {
+        std::unique_lock<std::mutex> lock(mutexHold);
+        ASSERT_TRUE(condHold.wait_for(lock, kPatience, [&] { return bEntered; }));
+    }
+
+    std::thread other([&] {
+        watcher.Unregister(folder.Path().c_str());
+        bUnregistered = true;
+    });
+    // The registration is gone once the count drops; Unregister then waits for the held callback.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (watcher.GetWatchedCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    {
+        std::lock_guard<std::mutex> lock(mutexHold);
+        bReleased = true;
+    }
+    condHold.notify_all();
+    other.join();
+
+    EXPECT_EQ(0, nLateCallbacks.load());
+    // Changes read together with the first one are dropped with their registration.
+    EXPECT_EQ(1u, recorder.Changes().size());
 }
 
 }  // namespace
