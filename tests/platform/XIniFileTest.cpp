@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -283,6 +285,40 @@ TEST_F(XIniFileTest, AFailedSaveIsReportedAndTheChangesStayPending)
     EXPECT_TRUE(ini->Save());
     EXPECT_FALSE(ini->IsDirty());
     EXPECT_EQ(TempFolder::Read(m_strPath), "[A]\r\na=2\r\n");
+}
+
+// The file system refuses the new file half-way (a file size limit stands in for a full disk): the
+// save fails, the old file is byte for byte what it was, and no partial file is left beside it.
+TEST_F(XIniFileTest, ASaveFailingHalfWayLeavesTheOldFileWhole)
+{
+    const std::string strOld = "; printers\r\n[A]\r\na=1\r\n";
+    auto ini = Load(strOld);
+    ASSERT_TRUE(ini->SetString("A", "b", std::string(4096, 'v').c_str()));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool bSaved = ini->Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(bSaved);
+    EXPECT_TRUE(ini->IsDirty());
+    EXPECT_EQ(strOld, TempFolder::Read(m_strPath));
+    int nEntries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(m_strPath).parent_path()))
+        ++nEntries;
+    EXPECT_EQ(1, nEntries);
+
+    // With room again the save goes through and keeps the file's permissions.
+    fs::permissions(m_strPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(ini->Save());
+    EXPECT_EQ(strOld + "b=" + std::string(4096, 'v') + "\r\n", TempFolder::Read(m_strPath));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(m_strPath).permissions());
 }
 
 TEST_F(XIniFileTest, TheDestructorSavesPendingChanges)
