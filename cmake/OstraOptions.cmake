@@ -1,6 +1,6 @@
 # Compiler flags shared by every target: warnings, sanitizers and the fuzzing mode.
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra)
 if(OSTRA_WERROR)
     add_compile_options(-Werror)
 endif()

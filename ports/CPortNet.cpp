@@ -76,7 +76,7 @@ std::shared_ptr<CNetSocket> CPortNet::GetSocket()
     return m_pSocket;
 }
 
-bool CPortNet::CreateDeviceOption(int nPortType, const XStringA& strPortName)
+bool CPortNet::CreateDeviceOption(int, const XStringA& strPortName)
 {
     if (strPortName.IsEmpty()) return false;
     CZPNTokenizer tokenizer(":", strPortName.GetBuffer());

@@ -37,14 +37,13 @@ bool CDeviceController::Connect()
 void CDeviceController::Disconnect()
 {}
 
-int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                  int requestId, const XStringA& responseId, XStringA& readText)
+int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&,
+                                  XStringA&)
 {
     return kResultSuccess;
 }
 
-int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                  int requestId, const XStringA& responseId)
+int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&)
 {
     return kResultSuccess;
 }

@@ -90,7 +90,7 @@ bool EventuallySuspended(const XFileSystemWatcher& watcher)
 void Touch(const std::string& path, const std::string& content = "x")
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    ASSERT_NE(nullptr, file);
     std::fputs(content.c_str(), file);
     std::fclose(file);
 }
@@ -107,7 +107,7 @@ TEST(XFileSystemWatcherTest, WithNothingWatchedItSuspendsItselfAndStopsPromptly)
     Touch(folder.File("a"));
     ASSERT_TRUE(recorder.WaitFor({{folder.File("a"), kWatchAdded, 0}}));
     watcher->Unregister(folder.Path().c_str());
-    EXPECT_EQ(watcher->GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher->GetWatchedCount());
     EXPECT_TRUE(EventuallySuspended(*watcher));
     watcher.reset();
 }
@@ -189,13 +189,13 @@ TEST(XFileSystemWatcherTest, UnregisterFindsTheDirectoryOfAFileAndReportsWhatItC
     const std::string missing = folder.File("missing/deeper");
     watcher.Unregister(missing.c_str());
     watcher.Unregister(other.Path().c_str());
-    EXPECT_EQ(watcher.GetWatchedCount(), 1);
+    EXPECT_EQ(1, watcher.GetWatchedCount());
     const std::string text = trace.Text();
     EXPECT_NE(text.find("no exist directory : " + missing), std::string::npos) << text;
     EXPECT_NE(text.find("mismatch " + other.Path()), std::string::npos) << text;
 
     watcher.Unregister(folder.File("inside").c_str());
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
     EXPECT_TRUE(EventuallySuspended(watcher));
 }
 
@@ -210,13 +210,13 @@ TEST(XFileSystemWatcherTest, ACallbackMayUnregisterAndADeletedFolderIsDropped)
     ASSERT_TRUE(watcher.Register(folder.File("a").c_str(), &Recorder::Callback, &recorder));
     Touch(folder.File("a/file"));
     ASSERT_TRUE(recorder.WaitFor({{folder.File("a/file"), kWatchAdded, 0}}));
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
 
     recorder.m_onChange = nullptr;
     ASSERT_TRUE(watcher.Register(folder.File("b").c_str(), &Recorder::Callback, &recorder));
     fs::remove(folder.File("b"));
     EXPECT_TRUE(EventuallySuspended(watcher));
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
 }
 
 TEST(XFileSystemWatcherTest, NoCallbackAfterUnregisterFromAnotherThreadHasReturned)

@@ -15,14 +15,14 @@
 namespace {
 
 // Every test leaves the registry empty, so that each starts at id 100.
-class CPortListMngTest : public ::testing::Test
+class CPortListMngTest : public EmulatorFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(0, m_registry.GetPortCount());
         CPortListMng::ReleaseIfEmpty();
-        ASSERT_TRUE(m_emulator.Start()) << m_emulator.GetLastError().GetBuffer();
+        EmulatorFixture::SetUp();
     }
     void TearDown() override { EXPECT_EQ(0, m_registry.GetPortCount()); }
 
@@ -46,8 +46,6 @@ protected:
     }
 
     CPortListMng& m_registry = CPortListMng::GetInstance();
-    std::shared_ptr<CFakePing> m_pPing = std::make_shared<CFakePing>();
-    CLabelPrinterEmulator m_emulator;
 };
 
 TEST_F(CPortListMngTest, SameNameSharesOnePortCountedByCreators)

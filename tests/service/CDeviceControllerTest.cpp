@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,8 +15,8 @@
 #include "CRequestResultStore.h"
 #include "CTraceMessageSink.h"
 #include "ResultCode.h"
-#include "TempFolder.h"
 #include "Trace.h"
+#include "TraceCapture.h"
 
 namespace {
 
@@ -76,14 +75,14 @@ public:
     }
 
     int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
-                   const XStringA& responseId, XStringA& readText) override
+                   const XStringA&, XStringA& readText) override
     {
         readText = "read back";
         return Call(function, deviceName, requestId);
     }
 
     int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
-                   const XStringA& responseId) override
+                   const XStringA&) override
     {
         return Call(function, deviceName, requestId);
     }
@@ -386,18 +385,12 @@ TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQu
 
 TEST_F(CDeviceControllerTest, TracesEachJobAndHandsStatusErrorsToTheSink)
 {
-    TempFolder folder;
-    RegisterTrace(kMainTraceKey, 1, "controller", folder.Path().c_str());
+    TraceCapture capture(kMainTraceKey, 1, "controller");
     const XStringA responseId = Queue(5, Call("alert"));
     XStringA body;
-    const int code = WaitForResult(responseId, body);
-    CloseTrace(kMainTraceKey);
-    ASSERT_EQ(kResultSuccess, code);
+    ASSERT_EQ(kResultSuccess, WaitForResult(responseId, body));
 
-    std::string traces;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
-        if (entry.is_regular_file()) traces += TempFolder::Read(entry.path().string());
-    }
+    const std::string traces = capture.Text();
     const std::string id = responseId.GetBuffer();
     for (const std::string& line :
          {"+(nRequestId=5, strResponseId=" + id + ")", "-(nRequestId=5, strResponseId=" + id + ")",
