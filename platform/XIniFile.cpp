@@ -115,7 +115,12 @@ bool ReplaceFileContents(const XStringA& path, const XStringA& text)
     }
     struct stat info;
     bool written = true;
-    if (::stat(path.GetBuffer(), &info) == 0) written = ::fchmod(fd, info.st_mode & 07777) == 0;
+    if (::stat(path.GetBuffer(), &info) == 0) {
+        // Only a superuser can give the new file the old one's owner, and must, so as not to take a
+        // user's file over; for anyone else the refusal is expected.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) written = false;
+        written = written && ::fchmod(fd, info.st_mode & 07777) == 0;
+    }
     written = written && WriteAll(fd, text.GetBuffer(), static_cast<std::size_t>(text.GetLength()));
     written = written && ::fsync(fd) == 0;
     int error = written ? 0 : errno;
