@@ -36,13 +36,15 @@ protected:
         m_registry.SetUseWriteNullByte(nId, false);
         return nId;
     }
-    // Asks the printer for its status through the registry, as the driver does.
+    // Asks the printer for its status through the registry, as the driver does, waiting generously for
+    // the answer (the read ends when it is there) so that a slow machine does not fail the test.
     int QueryStatus(int nId)
     {
         const std::string strQuery = "^cu\r\n";
         if (m_registry.Write(nId, Bytes(strQuery), 5) != 5) return -1;
-        unsigned char status = 0;
-        return m_registry.Read(nId, &status, 1) == 1 ? status : -1;
+        CZPNQueue answer;
+        if (m_registry.Read(nId, answer, 1, 20000) < 1 || answer.GetLength() < 1) return -1;
+        return answer.GetData()[0];
     }
 
     CPortListMng& m_registry = CPortListMng::GetInstance();
