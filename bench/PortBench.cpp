@@ -1,7 +1,7 @@
 // The network port against the label printer emulator on 127.0.0.1: the throughput of 8 MB written
 // through CPortListMng::Write against a plain blocking send loop to the same emulator (goal: at least
-// half of it), and the CPU one open, idle network port uses over 10 s with its pings, idle probes and
-// input waits (goal: well under 1% of one core).
+// 0.9 of it, read from the ratio of the two taken in turn), and the CPU one open, idle network port uses over
+// 10 s with its pings, idle probes and input waits (goal: well under 1% of one core).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CIcmpHelper.h"
 #include "CLabelPrinterEmulator.h"
@@ -113,6 +115,62 @@ void BM_PlainSend8MB(benchmark::State& state)
     ::close(fd);
 }
 BENCHMARK(BM_PlainSend8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Both ways in turn, one 8 MB job each per iteration, so that a busy machine slows both alike: the
+// counter ratio is the median of the plain loop's time over the registry's (goal: at least 0.9).
+void BM_WriteRatio8MB(benchmark::State& state)
+{
+    CPortListMng& registry = CPortListMng::GetInstance();
+    const int nId = registry.Create(kPortTypeNet, Emulator().GetPortName());
+    registry.SetUseWriteNullByte(nId, false);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<unsigned short>(Emulator().GetPort()));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (registry.OpenPort(nId) != 1 || fd < 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+        state.SkipWithError("no connection");
+        if (fd >= 0) ::close(fd);
+        registry.ClosePort(nId);
+        registry.Remove(nId);
+        return;
+    }
+    Emulator().ClearRecorded();
+    const auto* pBytes = reinterpret_cast<const unsigned char*>(Job().data());
+    std::size_t nTotal = 0;
+    std::vector<double> ratios;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (registry.Write(nId, pBytes, static_cast<int>(kJobSize)) != static_cast<int>(kJobSize)) {
+            state.SkipWithError("short write");
+            break;
+        }
+        nTotal += kJobSize;
+        WaitDelivered(state, nTotal);
+        const auto middle = Clock::now();
+        for (std::size_t nSent = 0; nSent < kJobSize;) {
+            const ssize_t n = ::send(fd, Job().data() + nSent, kJobSize - nSent, MSG_NOSIGNAL);
+            if (n < 0) break;
+            nSent += static_cast<std::size_t>(n);
+        }
+        nTotal += kJobSize;
+        WaitDelivered(state, nTotal);
+        const std::chrono::duration<double> registryTime = middle - start;
+        const std::chrono::duration<double> plainTime = Clock::now() - middle;
+        ratios.push_back(plainTime.count() / registryTime.count());
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(nTotal));
+    ::close(fd);
+    registry.ClosePort(nId);
+    registry.Remove(nId);
+}
+BENCHMARK(BM_WriteRatio8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 std::set<std::string> ThreadIds()
 {

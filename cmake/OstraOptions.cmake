@@ -1,13 +1,20 @@
 # Compiler flags shared by every target: warnings, sanitizers and the fuzzing mode.
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra)
 if(OSTRA_WERROR)
     add_compile_options(-Werror)
 endif()
 
+if(OSTRA_SANITIZE AND OSTRA_TSAN)
+    message(FATAL_ERROR "OSTRA_SANITIZE and OSTRA_TSAN exclude each other; use two build folders")
+endif()
 if(OSTRA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(OSTRA_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
 
 # With clang the fuzz targets are real libFuzzer programs, and every library gets the coverage

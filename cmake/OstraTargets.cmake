@@ -8,12 +8,23 @@ function(ostra_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ostra_add_test(NAME SOURCES ... DEPS ...): one GoogleTest program, each test a CTest case.
+# ostra_add_test(NAME [THREADED] SOURCES ... DEPS ...): one GoogleTest program, each test a CTest case.
+# THREADED marks a program whose tests run threads against each other: its cases carry the label "tsan",
+# and the target ostra_threaded_tests builds every such program, which is what `scripts/test --tsan`
+# builds and runs under ThreadSanitizer.
 function(ostra_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ostra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+    set(properties TIMEOUT 300)
+    if(ARG_THREADED)
+        list(APPEND properties LABELS tsan)
+        if(NOT TARGET ostra_threaded_tests)
+            add_custom_target(ostra_threaded_tests)
+        endif()
+        add_dependencies(ostra_threaded_tests ${name})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # ostra_add_fuzzer(NAME SOURCE CORPUS DEPS ...): a fuzz target and a CTest case replaying its seeds.

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-CZPNTokenizer::CZPNTokenizer(const char* delimiters, const char* text) : m_strText(text), m_strDelimiters(delimiters)
-{
-}
+CZPNTokenizer::CZPNTokenizer(const char* delimiters, const char* text)
+    : m_strText(text), m_strDelimiters(delimiters)
+{}
 
 bool CZPNTokenizer::IsDelimiter(char c) const
 {
-    return c != 0 && std::memchr(m_strDelimiters.GetBuffer(), c, static_cast<std::size_t>(m_strDelimiters.GetLength()));
+    return c != 0 &&
+           std::memchr(m_strDelimiters.GetBuffer(), c, static_cast<std::size_t>(m_strDelimiters.GetLength()));
 }
 
 bool CZPNTokenizer::NextToken(XStringA& out)

@@ -231,8 +231,8 @@ int DecodeText(const char* text, int length, CodePage codePage, std::unique_ptr<
     }
     if (!t_converters.Select(GetSystemCodePage())) return -1;
     std::string wide;
-    if (!RunIconv(t_converters.ToWide(), text, static_cast<std::size_t>(length), 1, std::string("\xFD\xFF", 2),
-                  wide)) {
+    if (!RunIconv(t_converters.ToWide(), text, static_cast<std::size_t>(length), 1,
+                  std::string("\xFD\xFF", 2), wide)) {
         SecureWipe(wide.data(), wide.size());
         return -1;
     }
@@ -255,8 +255,8 @@ int WideToAnsi(const char16_t* text, std::unique_ptr<char[]>& out)
     }
     if (!t_converters.Select(GetSystemCodePage())) return 0;
     std::string narrow;
-    if (!RunIconv(t_converters.FromWide(), reinterpret_cast<const char*>(text), static_cast<std::size_t>(length) * 2,
-                  2, "?", narrow)) {
+    if (!RunIconv(t_converters.FromWide(), reinterpret_cast<const char*>(text),
+                  static_cast<std::size_t>(length) * 2, 2, "?", narrow)) {
         SecureWipe(narrow.data(), narrow.size());
         return 0;
     }

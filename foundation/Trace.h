@@ -17,7 +17,8 @@ void CloseBinaryTrace(int portId);
 // True when the key is registered with a level of at least minLevel: the check made before formatting.
 bool IsTraceEnabled(int key, int minLevel);
 // Writes one already formatted line to the key's trace when its level is at least minLevel.
-void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError, const XStringA& message);
+void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError,
+                    const XStringA& message);
 void WriteFatalLine(const char* operation, int line, const XStringA& message);
 // Appends raw bytes to the binary trace of the port; null bytes or length <= 0 write nothing.
 void TraceBinary(int portId, const void* bytes, int length);

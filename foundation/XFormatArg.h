@@ -15,9 +15,9 @@ public:
 
     // Integers of every width are kept as their low 32 bits, as the formatter reads 32-bit values.
     template <class T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, int> = 0>
-    XFormatArg(T value) : m_kind(Kind::Int), m_nValue(static_cast<std::uint32_t>(static_cast<long long>(value)))
-    {
-    }
+    XFormatArg(T value)
+        : m_kind(Kind::Int), m_nValue(static_cast<std::uint32_t>(static_cast<long long>(value)))
+    {}
     XFormatArg(double value) : m_kind(Kind::Double), m_dValue(value) {}
     XFormatArg(float value) : m_kind(Kind::Double), m_dValue(value) {}
     XFormatArg(const char* text) : m_kind(Kind::Text), m_pText(text) {}

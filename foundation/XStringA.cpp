@@ -21,16 +21,19 @@ int TextLength(const char* text)
 
 }  // namespace
 
-XStringA::XStringA() : m_pData(m_inline), m_nLength(0), m_nCapacity(kInlineCapacity) {}
+XStringA::XStringA() : m_pData(m_inline), m_nLength(0), m_nCapacity(kInlineCapacity)
+{}
 
 XStringA::XStringA(char c) : XStringA()
 {
     Append(&c, 1);
 }
 
-XStringA::XStringA(const char* text) : XStringA(text, TextLength(text), 0) {}
+XStringA::XStringA(const char* text) : XStringA(text, TextLength(text), 0)
+{}
 
-XStringA::XStringA(const XStringA& other) : XStringA(other.m_pData, other.m_nLength, 0) {}
+XStringA::XStringA(const XStringA& other) : XStringA(other.m_pData, other.m_nLength, 0)
+{}
 
 XStringA::XStringA(XStringA&& other) noexcept : m_pData(nullptr), m_nLength(0), m_nCapacity(0)
 {

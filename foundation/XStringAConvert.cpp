@@ -15,9 +15,14 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// The value of one hex digit, either case. A space (IsHex lets spaces through, in any place) counts as
+// 0, and so does any other character, which the callers never pass.
 unsigned Nibble(unsigned char c)
 {
-    return static_cast<unsigned>(c < 58 ? c - 48 : c - 55) & 0x0F;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return 0;
 }
 
 // Fills count bytes from the pairs of hex characters of text (a missing second character is nibble 0).
@@ -35,7 +40,6 @@ void PairHex(const char* text, int length, unsigned char* out, int count)
 int XStringA::ToInt() const
 {
     if (m_nLength == 0) return -1;
-    errno = 0;
     const long value = std::strtol(m_pData, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -78,7 +78,8 @@ bool XStringA::StartsWith(const char* prefix) const
 bool XStringA::EndsWith(const char* suffix) const
 {
     const int length = SafeLength(suffix);
-    return length <= m_nLength && std::memcmp(m_pData + m_nLength - length, suffix ? suffix : "", length) == 0;
+    return length <= m_nLength &&
+           std::memcmp(m_pData + m_nLength - length, suffix ? suffix : "", length) == 0;
 }
 
 int XStringA::Compare(const char* text) const
@@ -159,7 +160,8 @@ void XStringA::Delete(int index, int count)
 {
     if (index < 0 || index >= m_nLength || count <= 0) return;
     if (count > m_nLength - index) count = m_nLength - index;
-    std::memmove(m_pData + index, m_pData + index + count, static_cast<std::size_t>(m_nLength - index - count));
+    std::memmove(m_pData + index, m_pData + index + count,
+                 static_cast<std::size_t>(m_nLength - index - count));
     SetLength(m_nLength - count);
 }
 
@@ -207,7 +209,8 @@ XStringAList XStringA::Split(const char* delimiters, bool skipEmpty, bool keepDe
     }
     int start = 0;
     for (int i = 0; i < m_nLength; ++i) {
-        if (std::memchr(delimiters, m_pData[i], static_cast<std::size_t>(delimiterCount)) == nullptr) continue;
+        if (std::memchr(delimiters, m_pData[i], static_cast<std::size_t>(delimiterCount)) == nullptr)
+            continue;
         const int end = keepDelimiter ? i + 1 : i;
         if (!skipEmpty || end > start) list.Add(XStringA(m_pData + start, end - start, 0));
         start = i + 1;

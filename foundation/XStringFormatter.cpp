@@ -65,31 +65,33 @@ int FormatDecimal(long long value, char* out)
     return written;
 }
 
-int ReadBoundedNumber(const char* spec, int length, int& j)
+int ReadBoundedNumber(const char* directive, int length, int& j)
 {
     int value = 0;
-    while (j < length && spec[j] >= '0' && spec[j] <= '9') {
-        value = value * 10 + (spec[j++] - '0');
+    while (j < length && directive[j] >= '0' && directive[j] <= '9') {
+        value = value * 10 + (directive[j++] - '0');
         if (value > kMaxWidth) value = kMaxWidth;
     }
     return value;
 }
 
 // Formats the final conversion of a directive, starting at its "%".
-std::string FormatConversion(const char* spec, int length, int& j, const XFormatArg* arg, bool* isFinal)
+std::string FormatConversion(const char* directive, int length, int& j, const XFormatArg* arg, bool* isFinal)
 {
     std::string clean = "%";
     ++j;
-    while (j < length && std::strchr("-+ #0", spec[j]) != nullptr && spec[j] != 0) clean += spec[j++];
-    if (j < length && spec[j] >= '0' && spec[j] <= '9') clean += std::to_string(ReadBoundedNumber(spec, length, j));
-    if (j < length && spec[j] == '.') {
+    while (j < length && std::strchr("-+ #0", directive[j]) != nullptr && directive[j] != 0)
+        clean += directive[j++];
+    if (j < length && directive[j] >= '0' && directive[j] <= '9')
+        clean += std::to_string(ReadBoundedNumber(directive, length, j));
+    if (j < length && directive[j] == '.') {
         ++j;
-        clean += '.' + std::to_string(ReadBoundedNumber(spec, length, j));
+        clean += '.' + std::to_string(ReadBoundedNumber(directive, length, j));
     }
-    while (j < length && std::strchr("hlLqjzt", spec[j]) != nullptr && spec[j] != 0) ++j;
+    while (j < length && std::strchr("hlLqjzt", directive[j]) != nullptr && directive[j] != 0) ++j;
     *isFinal = j == length - 1;
     if (j >= length) return std::string();
-    const char conversion = spec[j++];
+    const char conversion = directive[j++];
     if (conversion == '%') return "%";
     // Only the final letter has an argument: an earlier conversion would read one the caller never passed.
     if (!*isFinal || arg == nullptr || !IsNumericLetter(conversion)) return std::string();
@@ -162,7 +164,7 @@ template <class Char, class Sink>
 void Expand(const Char* format, const XFormatArg* args, int count, Sink& sink)
 {
     if (format == nullptr) return;
-    std::string spec;
+    std::string directive;
     bool open = false;
     int next = 0;
     for (const Char* p = format; *p != 0; ++p) {
@@ -174,7 +176,7 @@ void Expand(const Char* format, const XFormatArg* args, int count, Sink& sink)
             continue;
         }
         const char32_t c = static_cast<char32_t>(*p);
-        spec += c < 0x80 ? static_cast<char>(c) : '?';
+        directive += c < 0x80 ? static_cast<char>(c) : '?';
         if (c == '%') {
             open = true;
             continue;
@@ -188,42 +190,44 @@ void Expand(const Char* format, const XFormatArg* args, int count, Sink& sink)
             const bool numeric = arg != nullptr && (arg->GetKind() == XFormatArg::Kind::Int ||
                                                     arg->GetKind() == XFormatArg::Kind::Double);
             if (numeric) sink.Char(static_cast<char32_t>(ToInt(*arg)) & (sizeof(Char) == 1 ? 0xFF : 0xFFFF));
-        } else if (spec.size() == 2 && (c == 'd' || c == 'i' || c == 'u') && arg != nullptr &&
+        } else if (directive.size() == 2 && (c == 'd' || c == 'i' || c == 'u') && arg != nullptr &&
                    arg->GetKind() == XFormatArg::Kind::Int) {
             // The plain directives of nearly every command line skip the general path.
             char buffer[24];
             const int value = static_cast<int>(arg->GetBits());
-            const int written = c == 'u' ? FormatDecimal(static_cast<unsigned>(value), buffer)
-                                         : FormatDecimal(value, buffer);
+            const int written =
+                c == 'u' ? FormatDecimal(static_cast<unsigned>(value), buffer) : FormatDecimal(value, buffer);
             sink.Ascii(buffer, written);
         } else {
             char buffer[XStringFormatter::kNumberBufferSize];
-            const int written = XStringFormatter::FormatNumber(spec.data(), static_cast<int>(spec.size()), arg, buffer);
+            const int written = XStringFormatter::FormatNumber(
+                directive.data(), static_cast<int>(directive.size()), arg, buffer);
             sink.Ascii(buffer, written);
         }
-        spec.clear();
+        directive.clear();
         open = false;
     }
 }
 
 }  // namespace
 
-int XStringFormatter::FormatNumber(const char* spec, int specLength, const XFormatArg* arg,
+int XStringFormatter::FormatNumber(const char* directive, int directiveLength, const XFormatArg* arg,
                                    char (&out)[kNumberBufferSize])
 {
     std::string piece;
-    for (int j = 0; j < specLength;) {
-        if (spec[j] != '%') {
-            piece += spec[j++];
-        } else if (j + 1 < specLength && spec[j + 1] == '%') {
+    for (int j = 0; j < directiveLength;) {
+        if (directive[j] != '%') {
+            piece += directive[j++];
+        } else if (j + 1 < directiveLength && directive[j + 1] == '%') {
             piece += '%';
             j += 2;
         } else {
             bool isFinal = false;
-            piece += FormatConversion(spec, specLength, j, arg, &isFinal);
+            piece += FormatConversion(directive, directiveLength, j, arg, &isFinal);
         }
     }
-    const int written = piece.size() < kNumberBufferSize ? static_cast<int>(piece.size()) : kNumberBufferSize - 1;
+    const int written =
+        piece.size() < kNumberBufferSize ? static_cast<int>(piece.size()) : kNumberBufferSize - 1;
     std::memcpy(out, piece.data(), static_cast<std::size_t>(written));
     out[written] = 0;
     return written;

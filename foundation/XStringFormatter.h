@@ -19,6 +19,6 @@ public:
     // Applies a collected directive (from "%" to its numeric letter, flags and all) to the argument,
     // as printf would, writing at most kNumberBufferSize - 1 characters; returns the count written. A
     // missing or non-numeric argument gives nothing for the conversion itself.
-    static int FormatNumber(const char* spec, int specLength, const XFormatArg* arg,
+    static int FormatNumber(const char* directive, int directiveLength, const XFormatArg* arg,
                             char (&out)[kNumberBufferSize]);
 };

@@ -8,7 +8,8 @@
 #include "SecureWipe.h"
 #include "TextConversion.h"
 
-XStringW::XStringW() : m_pData(new char16_t[1]{0}), m_nLength(0), m_nCapacity(0) {}
+XStringW::XStringW() : m_pData(new char16_t[1]{0}), m_nLength(0), m_nCapacity(0)
+{}
 
 XStringW::XStringW(const char16_t* text) : XStringW()
 {

@@ -1,6 +1,7 @@
 #include "CNetSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -72,13 +73,13 @@ NetWait CNetSocket::Wait(short events, int ms, int wakeFd, int* pnError) const
         ready = ::poll(entries, count, ms < 0 ? 0 : ms);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
-        if (pnError != nullptr) *pnError = errno;
+        if (pnError != nullptr) *pnError = -errno;
         return NetWait::kFailed;
     }
     if (count == 2 && (entries[1].revents & POLLIN) != 0) return NetWait::kWoken;
     if (ready == 0) return NetWait::kTimeout;
     if ((entries[0].revents & POLLNVAL) != 0) {
-        if (pnError != nullptr) *pnError = EBADF;
+        if (pnError != nullptr) *pnError = -EBADF;
         return NetWait::kFailed;
     }
     return NetWait::kReady;
@@ -88,8 +89,19 @@ int CNetSocket::TakePendingError() const
 {
     int error = 0;
     socklen_t length = sizeof(error);
-    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
-    return error;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return -errno;
+    return -error;
+}
+
+int CNetSocket::SetSendWait(int ms) const
+{
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return -errno;
+    // Receive and Send keep their own no-wait flag, so only SendWaiting blocks, and never longer than
+    // this. A zero time-out would mean "for ever", so the shortest wait is one millisecond.
+    const int wait = ms < 1 ? 1 : ms;
+    const timeval limit{wait / 1000, static_cast<suseconds_t>((wait % 1000) * 1000)};
+    return ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) == 0 ? 0 : -errno;
 }
 
 int CNetSocket::SetKeepAlive(int idleMs, int intervalMs) const
@@ -132,6 +144,18 @@ int CNetSocket::Send(const void* pBytes, int nLength) const
     return static_cast<int>(sent);
 }
 
+int CNetSocket::SendWaiting(const void* pBytes, int nLength) const
+{
+    // A send interrupted by a signal after some bytes went out reports those bytes; one interrupted
+    // before is made again.
+    ssize_t sent;
+    do {
+        sent = ::send(m_fd, pBytes, static_cast<size_t>(nLength), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) return errno == EWOULDBLOCK ? -EAGAIN : -errno;
+    return static_cast<int>(sent);
+}
+
 int CNetSocket::Receive(void* pBuffer, int nLength) const
 {
     ssize_t received;
@@ -161,7 +185,7 @@ bool CNetSocket::PeerClosed(int* pnError) const
     const bool broken = (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     if (!broken && (entry.revents & POLLRDHUP) == 0) return false;
     if (!broken && Available() > 0) return false;
-    if (pnError != nullptr) *pnError = (entry.revents & POLLNVAL) != 0 ? EBADF : TakePendingError();
+    if (pnError != nullptr) *pnError = (entry.revents & POLLNVAL) != 0 ? -EBADF : TakePendingError();
     return true;
 }
 

@@ -1,5 +1,6 @@
 // One TCP client socket to a device, non-blocking from its creation, with thin wrappers over the calls
-// a network port makes; each retries EINTR and reports a failure as a negative errno value. A port
+// a network port makes; each retries EINTR and reports a failure as a negative errno value, also through
+// its error outputs (ClassifyPortError reads either sign). A port
 // shares the socket between its read thread and its writer through shared_ptr: Send, Receive, the
 // waits and the queries are safe from two threads at once, and the descriptor is closed by the
 // destructor, when the last owner lets go, so no waiter ever sees it reused. Close is for a sole owner.
@@ -32,12 +33,14 @@ public:
     // valid, else -errno.
     int StartConnect(const XStringA& address, int port);
     // Up to ms milliseconds (or until wakeFd, when >= 0, becomes readable) for room to send, which is
-    // also how a started connect reports that it is done. *pnError gets errno when poll fails.
+    // also how a started connect reports that it is done. *pnError gets -errno when poll fails.
     NetWait WaitWritable(int ms, int wakeFd, int* pnError) const;
     // The same for bytes to receive (or an orderly close, which Receive then reports as 0).
     NetWait WaitReadable(int ms, int wakeFd, int* pnError) const;
-    // The socket's pending error (SO_ERROR), cleared by reading it: 0 when none, else the error number.
+    // The socket's pending error (SO_ERROR), cleared by reading it: 0 when none, else -errno.
     int TakePendingError() const;
+    // Once connected: SendWaiting may then block up to ms milliseconds for room. 0, or -errno.
+    int SetSendWait(int ms) const;
 
     // TCP keep-alive on, first probe after idleMs of silence, then one every intervalMs (both in whole
     // seconds, at least 1): 0, or -errno.
@@ -52,13 +55,17 @@ public:
 
     // Bytes sent (>= 0), or -errno; -EAGAIN when the send buffer is full. Never raises SIGPIPE.
     int Send(const void* pBytes, int nLength) const;
+    // The same, but waits for room up to the time SetSendWait gave and goes on while room appears, as a
+    // blocking send does: fewer, larger sends than a wait for each writable moment. Bytes sent (fewer
+    // when the time ran out), or -errno; -EAGAIN when nothing could be sent in that time.
+    int SendWaiting(const void* pBytes, int nLength) const;
     // Bytes received, 0 when the peer has closed, or -errno (-EAGAIN when nothing is waiting).
     int Receive(void* pBuffer, int nLength) const;
     // Bytes waiting to be received, or -errno.
     int Available() const;
     // True when the peer has closed the connection (or it broke) and nothing unread is left, so that a
-    // last answer sent just before the close is still read first. *pnError gets the socket's error,
-    // 0 for an orderly close.
+    // last answer sent just before the close is still read first. *pnError gets the socket's error
+    // (-errno), 0 for an orderly close.
     bool PeerClosed(int* pnError) const;
 
     bool IsOpen() const { return m_fd >= 0; }

@@ -1,24 +1,23 @@
 #include "CRegHelper.h"
 
-int CRegHelper::GetValueType(const XStringA& path, const XStringA& valueName, bool view32)
+int CRegHelper::GetValueType(const XStringA&, const XStringA&, bool)
 {
     return kTypeMissing;
 }
 
-bool CRegHelper::GetValue(const XStringA& path, const XStringA& valueName, XStringA& text,
-                          std::uint64_t& number, bool view32)
+bool CRegHelper::GetValue(const XStringA&, const XStringA&, XStringA& text, std::uint64_t& number, bool)
 {
     text.Empty();
     number = 0;
     return false;
 }
 
-XStringA CRegHelper::GetRegString(const XStringA& path, const XStringA& valueName)
+XStringA CRegHelper::GetRegString(const XStringA&, const XStringA&)
 {
     return XStringA();
 }
 
-std::uint32_t CRegHelper::GetRegNumber(const XStringA& path, const XStringA& valueName, std::uint32_t& output)
+std::uint32_t CRegHelper::GetRegNumber(const XStringA&, const XStringA&, std::uint32_t& output)
 {
     output = 0;
     return 0;

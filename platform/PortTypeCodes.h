@@ -11,9 +11,6 @@ inline constexpr int kPortTypeUsb = 16;
 inline constexpr int kPortTypeSerial = 32;
 inline constexpr int kPortTypeParallel = 64;
 
-// The mask of the two network codes, for the places that treat them alike.
-inline constexpr int kPortTypeAnyNet = kPortTypeWifi | kPortTypeNet;
-
 // The registry gives its first port this id and counts up from it.
 inline constexpr int kFirstPortId = 100;
 

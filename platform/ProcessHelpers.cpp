@@ -13,13 +13,13 @@ bool IsUserAdmin()
     return ::geteuid() == 0;
 }
 
-int RunElevated(const XStringA& folder, const XStringA& program, const XStringA& parameters)
+int RunElevated(const XStringA&, const XStringA& program, const XStringA& parameters)
 {
     TRACE_ERROR("RunElevated", "not available on this system : %@ %@", program, parameters);
     return ENOTSUP;
 }
 
-bool AddPrivilege(const XStringA& privilegeName)
+bool AddPrivilege(const XStringA&)
 {
     errno = ENOTSUP;
     return false;

@@ -120,11 +120,34 @@ int XFileSystemWatcher::Run()
     }
     std::vector<CHANGE_DIR> changes;
     if (GetQueuedStatus(changes) != 0) return 0;
-    for (const CHANGE_DIR& change : changes) {
-        if (change.pfnCallback != nullptr)
-            change.pfnCallback(change.path, change.action, change.time, change.pContext);
-    }
+    for (const CHANGE_DIR& change : changes) Deliver(change);
     return 0;
+}
+
+void XFileSystemWatcher::Deliver(const CHANGE_DIR& change)
+{
+    if (change.pfnCallback == nullptr) return;
+    {
+        // An earlier callback of this batch, or another thread, may have removed the registration.
+        std::lock_guard<std::mutex> lock(m_mutexDirs);
+        bool standing = false;
+        for (const auto& dir : m_dirs) standing = standing || dir->nRegistration == change.nRegistration;
+        if (!standing) return;
+        m_nDelivering = change.nRegistration;
+    }
+    change.pfnCallback(change.path, change.action, change.time, change.pContext);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexDirs);
+        m_nDelivering = 0;
+    }
+    m_condDelivered.notify_all();
+}
+
+void XFileSystemWatcher::WaitForDelivery(std::unique_lock<std::mutex>& lock, std::uint64_t nRegistration)
+{
+    if (IsWorkerThread()) return;
+    m_condDelivered.wait(
+        lock, [&] { return m_nDelivering == 0 || (nRegistration != 0 && m_nDelivering != nRegistration); });
 }
 
 bool XFileSystemWatcher::Register(const XStringA& directory, WatcherCallback callback, void* context,
@@ -141,6 +164,7 @@ bool XFileSystemWatcher::Register(const XStringA& directory, WatcherCallback cal
         return false;
     }
     auto dir = std::make_unique<_WATCHER_DIR>();
+    dir->nRegistration = ++m_nLastRegistration;
     dir->path = path;
     dir->nWatch = watch;
     dir->nNotifyFilter = filter;
@@ -155,7 +179,7 @@ bool XFileSystemWatcher::Register(const XStringA& directory, WatcherCallback cal
 
 void XFileSystemWatcher::Unregister(const XStringA& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutexDirs);
+    std::unique_lock<std::mutex> lock(m_mutexDirs);
     if (m_dirs.empty()) return;
     XStringA directory = WithoutTrailingSlash(path);
     if (!IsDirectory(directory)) {
@@ -168,9 +192,11 @@ void XFileSystemWatcher::Unregister(const XStringA& path)
     }
     for (auto it = m_dirs.begin(); it != m_dirs.end(); ++it) {
         if ((*it)->path == directory) {
+            const std::uint64_t nRegistration = (*it)->nRegistration;
             StopWatching(**it);
             m_dirs.erase(it);
             m_wake.Signal();
+            WaitForDelivery(lock, nRegistration);
             return;
         }
     }
@@ -179,10 +205,11 @@ void XFileSystemWatcher::Unregister(const XStringA& path)
 
 void XFileSystemWatcher::StopAll()
 {
-    std::lock_guard<std::mutex> lock(m_mutexDirs);
+    std::unique_lock<std::mutex> lock(m_mutexDirs);
     for (auto& dir : m_dirs) StopWatching(*dir);
     m_dirs.clear();
     m_wake.Signal();
+    WaitForDelivery(lock, 0);
 }
 
 int XFileSystemWatcher::GetWatchedCount() const
@@ -289,8 +316,8 @@ void XFileSystemWatcher::CollectChanges(const std::vector<RawEvent>& events, std
         if ((event.mask & dir->nNotifyFilter) == 0) continue;
         const int action = ActionOf(event.mask, paired);
         if (action == 0) continue;
-        changes.push_back(
-            CHANGE_DIR{JoinPath(dir->path, entry), action, now, dir->pfnCallback, dir->pContext});
+        changes.push_back(CHANGE_DIR{dir->nRegistration, JoinPath(dir->path, entry), action, now,
+                                     dir->pfnCallback, dir->pContext});
     }
 }
 

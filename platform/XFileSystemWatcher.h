@@ -1,7 +1,9 @@
 // A worker that waits for changes in registered directories (inotify) and hands each change, on its
 // own thread, to the callback registered with the directory. Register, Unregister and StopAll are safe
 // from any thread; callbacks run on the watcher's thread with no lock held, so a callback may call
-// Unregister.
+// Unregister. Once Unregister (or StopAll) has returned, the registrations it removed get no further
+// callback: a change is handed over only while its registration stands, and a callback in progress is
+// waited for (unless the caller is that callback).
 //
 // With nothing registered the worker suspends itself, and Register resumes it; the check and the
 // suspension happen under m_mutexDirs, which Register also holds, so a registration is never missed.
@@ -10,6 +12,7 @@
 // then the XThread's own leaf lock.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +38,7 @@ using WatcherCallback = void (*)(const XStringA& path, int action, std::int64_t 
 // One watched directory.
 struct _WATCHER_DIR
 {
+    std::uint64_t nRegistration = 0;  // never reused: a change names the registration it belongs to
     XStringA path;
     int nWatch = -1;  // inotify watch descriptor of the directory itself: the key of its changes
     std::uint32_t nNotifyFilter = 0;
@@ -48,6 +52,7 @@ struct _WATCHER_DIR
 // One change collected under the lock and delivered after it.
 struct CHANGE_DIR
 {
+    std::uint64_t nRegistration = 0;
     XStringA path;
     int action = 0;
     std::int64_t time = 0;
@@ -77,9 +82,11 @@ public:
     bool Register(const XStringA& directory, WatcherCallback callback, void* context,
                   std::uint32_t filter = kDefaultNotifyFilter, bool watchSubtree = false);
     // Stops watching the directory with exactly this path, or the directory holding this path when it
-    // is not a directory itself.
+    // is not a directory itself; returns after its callback in progress, if any, has ended.
+    // REQUIRES: off the worker, the caller holds no lock that the callback takes.
     void Unregister(const XStringA& path);
-    // Stops watching every directory and wakes the worker's wait.
+    // Stops watching every directory, wakes the worker's wait and returns after a callback in progress
+    // has ended. REQUIRES: as for Unregister.
     void StopAll();
     // Waits for changes and appends them to changes: 0 when changes were collected, -1 otherwise.
     // Worker only.
@@ -90,6 +97,11 @@ private:
     struct RawEvent;
     static unsigned WatcherProc(void* argument);
     int WaitForEvents();
+    // Calls the change's callback when its registration still stands, marked as in progress.
+    void Deliver(const CHANGE_DIR& change);
+    // After a registration was removed under lock: waits until no callback of it is in progress, unless
+    // the caller is the worker (a callback removing a registration).
+    void WaitForDelivery(std::unique_lock<std::mutex>& lock, std::uint64_t nRegistration);
     void CollectChanges(const std::vector<RawEvent>& events, std::vector<CHANGE_DIR>& changes);
     // The record and relative folder of a watch descriptor; null when it is not ours.
     _WATCHER_DIR* FindWatch(int watch, XStringA& relative);
@@ -106,6 +118,10 @@ private:
 
     mutable std::mutex m_mutexDirs;
     std::vector<std::unique_ptr<_WATCHER_DIR>> m_dirs;
+    std::uint64_t m_nLastRegistration = 0;
+    // The registration whose callback runs now, 0 when none; m_condDelivered tells when it ends.
+    std::uint64_t m_nDelivering = 0;
+    std::condition_variable m_condDelivered;
 
     // Read by the worker only. 4096 bytes hold at least one event with the longest name.
     alignas(8) unsigned char m_buffer[4096];

@@ -1,10 +1,16 @@
 #include "XIniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ProgramLocation.h"
 #include "SecureWipe.h"
@@ -56,6 +62,86 @@ bool IsWritable(const XStringA& section, const XStringA& key, const XStringA& va
         if (text->Find("\r") >= 0 || text->Find("\n") >= 0) return false;
     }
     return section.Find("]") < 0 && key.Find("=") < 0 && !IsIniComment(Trimmed(key));
+}
+
+// The file a save replaces: the target of a symbolic link, so that the link stays a link.
+XStringA TargetOf(const XStringA& path)
+{
+    struct stat info;
+    if (::lstat(path.GetBuffer(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = ::realpath(path.GetBuffer(), nullptr);
+    if (resolved == nullptr) return path;
+    XStringA target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFolderOf(const XStringA& path)
+{
+    const int slash = path.ReverseFind("/");
+    const XStringA folder = slash > 0 ? path.Left(slash) : XStringA(slash == 0 ? "/" : ".");
+    const int fd = ::open(folder.GetBuffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Writes text to a new file beside path, flushes it to the disk with the old file's permissions, puts
+// it in the old file's place and flushes the folder. On any failure the sibling is removed and path is
+// as it was.
+bool ReplaceFileContents(const XStringA& path, const XStringA& text)
+{
+    const int slash = path.ReverseFind("/");
+    const XStringA name = slash >= 0 ? path.Mid(slash + 1) : path;
+    const XStringA pattern = (slash >= 0 ? path.Left(slash + 1) : XStringA()) + "." + name + ".XXXXXX";
+    std::vector<char> temporary(pattern.GetBuffer(), pattern.GetBuffer() + pattern.GetLength() + 1);
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        TRACE_ERROR("XIniFile::Save", "cannot write beside %@ : %d (%s)", path, errno, std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    bool written = true;
+    if (::stat(path.GetBuffer(), &info) == 0) {
+        // Only a superuser can give the new file the old one's owner, and must, so as not to take a
+        // user's file over; for anyone else the refusal is expected.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) written = false;
+        written = written && ::fchmod(fd, info.st_mode & 07777) == 0;
+    }
+    written = written && WriteAll(fd, text.GetBuffer(), static_cast<std::size_t>(text.GetLength()));
+    written = written && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::rename(temporary.data(), path.GetBuffer()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.data());
+        TRACE_ERROR("XIniFile::Save", "writing %@ failed : %d (%s)", path, error, std::strerror(error));
+        return false;
+    }
+    // The new name is in place; a folder that cannot be flushed only risks the rename on a crash.
+    if (!SyncFolderOf(path))
+        TRACE_ERROR("XIniFile::Save", "flushing the folder of %@ failed : %d (%s)", path, errno,
+                    std::strerror(errno));
+    return true;
 }
 
 }  // namespace
@@ -363,25 +449,17 @@ bool XIniFile::Save()
 
 bool XIniFile::WriteLines()
 {
-    std::FILE* file = std::fopen(m_strPath.GetBuffer(), "wb");
-    if (file == nullptr) {
-        TRACE_ERROR("XIniFile::Save", "cannot write %@ : %d (%s)", m_strPath, errno, std::strerror(errno));
-        return false;
-    }
-    bool written = true;
+    XStringA text;
     for (const XStringA& line : m_lines) {
         if (line.IsEmpty()) continue;
-        XStringA text = line;
-        text.TrimRight();
+        XStringA trimmed = line;
+        trimmed.TrimRight();
+        text.Append(trimmed);
         text.Append("\r\n");
-        written = written && std::fwrite(text.GetBuffer(), 1, static_cast<std::size_t>(text.GetLength()),
-                                         file) == static_cast<std::size_t>(text.GetLength());
     }
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        TRACE_ERROR("XIniFile::Save", "writing %@ failed : %d (%s)", m_strPath, errno, std::strerror(errno));
-    return written;
+    // The whole file goes to a sibling first and replaces the old one only once it is on the disk, so a
+    // crash or a full disk half-way leaves the old file whole.
+    return ReplaceFileContents(TargetOf(m_strPath), text);
 }
 
 bool XIniFile::IsLoaded() const

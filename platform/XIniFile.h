@@ -60,8 +60,10 @@ public:
     bool SetInt(const XStringA& section, const XStringA& key, int value);
     // Removes the section's record, name and lines; false when not loaded or there is no such section.
     bool RemoveSection(const XStringA& section);
-    // Writes every line, each ending in CR LF. False when not loaded or when the file cannot be written
-    // (the store then stays dirty); true at once when nothing changed.
+    // Writes every line, each ending in CR LF, into a new file beside the old one, which it replaces
+    // whole (same permissions) once the new one is on the disk: a crash or a full disk leaves the old
+    // file as it was. False when not loaded or when the file cannot be written (the store then stays
+    // dirty); true at once when nothing changed.
     bool Save();
 
     bool IsLoaded() const;

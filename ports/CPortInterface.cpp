@@ -85,12 +85,12 @@ void CPortInterface::ClosePort()
     m_condInput.notify_all();
 }
 
-bool CPortInterface::CreateDeviceOption(int nPortType, const XStringA& strPortName)
+bool CPortInterface::CreateDeviceOption(int, const XStringA&)
 {
     return true;
 }
 
-int CPortInterface::ReadPort(unsigned char* pBuffer, int nLength)
+int CPortInterface::ReadPort(unsigned char*, int)
 {
     return 0;
 }
@@ -100,7 +100,7 @@ int CPortInterface::ReadPortAvailable()
     return 0;
 }
 
-int CPortInterface::WritePort(const unsigned char* pBytes, int nLength, int nAfterSleep)
+int CPortInterface::WritePort(const unsigned char*, int, int)
 {
     return 0;
 }

@@ -37,11 +37,13 @@ public:
     int Run() override;
 
     // Settings of one port class each; the base ignores them.
-    virtual void SetPingCheck(bool bPingCheck) {}
-    virtual void SetNetTimeouts(int nCheckTimeout, int nPingLimit, int nPingTries) {}
-    virtual void SetWriteWaits(int nEventWait, int nWriteTimeout) {}
-    virtual void SetDeviceSwitching(bool bSwitching) {}
-    virtual void SetModemChecks(bool bCheckCts, bool bCheckDsr) {}
+    virtual void SetPingCheck([[maybe_unused]] bool bPingCheck) {}
+    virtual void SetNetTimeouts([[maybe_unused]] int nCheckTimeout, [[maybe_unused]] int nPingLimit,
+                                [[maybe_unused]] int nPingTries)
+    {}
+    virtual void SetWriteWaits([[maybe_unused]] int nEventWait, [[maybe_unused]] int nWriteTimeout) {}
+    virtual void SetDeviceSwitching([[maybe_unused]] bool bSwitching) {}
+    virtual void SetModemChecks([[maybe_unused]] bool bCheckCts, [[maybe_unused]] bool bCheckDsr) {}
 
     // Base: makes the parser of the connect mode. A device class opens its device after calling it.
     virtual bool OpenPort();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CZPNTokenizer.h"
+#include "PortFailure.h"
 #include "TickCount.h"
 #include "Trace.h"
 
@@ -75,7 +76,7 @@ std::shared_ptr<CNetSocket> CPortNet::GetSocket()
     return m_pSocket;
 }
 
-bool CPortNet::CreateDeviceOption(int nPortType, const XStringA& strPortName)
+bool CPortNet::CreateDeviceOption(int, const XStringA& strPortName)
 {
     if (strPortName.IsEmpty()) return false;
     CZPNTokenizer tokenizer(":", strPortName.GetBuffer());
@@ -115,6 +116,11 @@ bool CPortNet::ConnectSocket()
         return false;
     }
     if (!SetKeepAlive(*pSocket)) return false;
+    nResult = pSocket->SetSendWait(std::min(m_nWriteEventWait, m_nWriteTimeout));
+    if (nResult < 0) {
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "send time-out not set, error=%d", -nResult);
+        return false;
+    }
     std::lock_guard<std::mutex> lock(m_mutexSocket);
     m_pSocket = std::move(pSocket);
     return true;
@@ -125,7 +131,7 @@ bool CPortNet::CheckWriteFD(const CNetSocket& socket, int nMilliseconds)
     int nError = 0;
     const NetWait result = socket.WaitWritable(nMilliseconds, m_wakeEvent.GetFd(), &nError);
     if (result == NetWait::kFailed) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CheckWriteFD", "select error:GLE[%d]", nError);
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CheckWriteFD", "select error:GLE[%d]", -nError);
         return false;
     }
     // Writable is not yet connected: a refused connect also reports writable, with its error pending.
@@ -133,7 +139,7 @@ bool CPortNet::CheckWriteFD(const CNetSocket& socket, int nMilliseconds)
     if (result == NetWait::kReady && nError == 0) return true;
     TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CheckWriteFD", "FD_ISSET return fail");
     if (nError != 0) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CheckWriteFD", "connect error=%d (%@)", nError,
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CheckWriteFD", "connect error=%d (%@)", -nError,
                            CNetSocket::ErrorText(nError));
     }
     return false;
@@ -169,15 +175,9 @@ void CPortNet::CloseSocket(bool bAbortive)
         pSocket->Shutdown();
         SetSOLinger(*pSocket);
     }
-    // A writer still holding the socket closes it when it lets go; the shutdown has already ended its
-    // waits. Nobody can take a new hold of it, so a sole owner here stays the sole owner.
-    if (pSocket.use_count() == 1) {
-        const int nResult = pSocket->Close();
-        if (nResult < 0) {
-            TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::CloseSocket", "error closesocket WSAGetLastError=%d",
-                               -nResult);
-        }
-    }
+    // The last owner closes the descriptor as it lets go: here, or a writer still waiting on it, whose
+    // waits the shutdown has already ended. Closing it here while that writer polls it would let the
+    // number be reused under the writer.
 }
 
 bool CPortNet::ReceiveFINPacket()
@@ -189,7 +189,7 @@ bool CPortNet::ReceiveFINPacket()
     }
     int nError = 0;
     if (!pSocket->PeerClosed(&nError)) return false;
-    TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReceiveFINPacket", "receive FIN packet=%d", nError);
+    TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReceiveFINPacket", "receive FIN packet=%d", -nError);
     return true;
 }
 
@@ -268,30 +268,39 @@ int CPortNet::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
         return -1;
     }
 
+    // Each send waits for room itself (up to the event wait) and goes on as room appears, so a large
+    // write takes few, large sends rather than one for every small writable moment.
     int nSent = 0;
     while (nSent < nLength) {
         int nResult;
         {
             std::lock_guard<std::mutex> lock(m_mutexSend);
-            nResult = pSocket->Send(pBytes + nSent, nLength - nSent);
+            nResult = pSocket->SendWaiting(pBytes + nSent, nLength - nSent);
         }
         if (nResult > 0) {
             nSent += nResult;
+            if (nSent < nLength && !m_bOpen) {
+                TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "m_bOpen is false");
+                break;
+            }
             continue;
         }
-        if (nResult < 0 && nResult != -EAGAIN) {
+        if (nResult < 0 && ClassifyPortError(nResult) != PortFailure::kBusy) {
             TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort",
                                "-Fail(%d/%d), WSAGLE=%d and connect status off-line", -1, nLength, -nResult);
             TraceBinary(m_nPortId, pBytes, nSent);
-            m_nConnectState = kConnectStateOffline;
-            m_bReconnect = true;
+            GoOffline();
             return -1;
         }
-        const std::int64_t nNoted = GetTickCountMs();
+        // No room for the whole event wait: the caller decides whether to try again.
         TRACE_DEVICE(m_nPortId, "CPortNet::WritePort", "write buffer is full : currentTime %d",
-                     static_cast<int>(nNoted));
-        if (!WaitForSendRoom(*pSocket, nNoted)) break;
-        TRACE_DEVICE(m_nPortId, "CPortNet::WritePort", "FD_WRITE, retry send");
+                     static_cast<int>(GetTickCountMs()));
+        if (!m_bOpen) {
+            TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "m_bOpen is false");
+        } else {
+            TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "FD_WRITE timeout(%d)", m_nWriteEventWait);
+        }
+        break;
     }
 
     // The bytes that did go out are reported even when the wait for room ended the call: the caller
@@ -306,29 +315,6 @@ int CPortNet::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
     return nSent;
 }
 
-bool CPortNet::WaitForSendRoom(const CNetSocket& socket, std::int64_t nNoted)
-{
-    int nError = 0;
-    const NetWait result = socket.WaitWritable(m_nWriteEventWait, m_wakeEvent.GetFd(), &nError);
-    if (result == NetWait::kWoken || !m_bOpen) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "m_bOpen is false");
-        return false;
-    }
-    if (result == NetWait::kFailed) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "raise %d in WaitForSingleObject", nError);
-        return false;
-    }
-    if (result == NetWait::kTimeout) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "FD_WRITE timeout(%d)", m_nWriteEventWait);
-        return false;
-    }
-    if (GetTickCountMs() - nNoted > m_nWriteTimeout) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort", "waitfor timeout");
-        return false;
-    }
-    return true;
-}
-
 int CPortNet::ReadPort(unsigned char* pBuffer, int nLength)
 {
     CheckLiveness();
@@ -336,8 +322,7 @@ int CPortNet::ReadPort(unsigned char* pBuffer, int nLength)
         if (m_nConnectState == kConnectStateOnline) {
             TRACE_DEVICE(m_nPortId, "CPortNet::ReadPort", "power status off-line");
         }
-        m_nConnectState = kConnectStateOffline;
-        m_bReconnect = true;
+        GoOffline();
         return 0;
     }
     if (m_bReconnect) {
@@ -345,9 +330,7 @@ int CPortNet::ReadPort(unsigned char* pBuffer, int nLength)
         return 0;
     }
     if (ReceiveFINPacket()) {
-        // The next round closes this socket before it connects again.
-        m_bReconnect = true;
-        m_bOpen = true;
+        MarkPeerClosed();
         return 0;
     }
     if (!m_bOpen || !m_bIsAlive || IsStopRequested()) return 0;
@@ -407,22 +390,39 @@ void CPortNet::Reconnect()
     }
     if (IsStopRequested()) return;
     if (!ConnectSocket()) {
-        m_bOpen = false;
         WaitTerminate(kReconnectRetryWait);
         return;
     }
     m_bOpen = true;
     if (WaitTerminate(kReconnectSettleWait)) return;
     if (ReceiveFINPacket()) {
-        m_bOpen = true;
-        m_bReconnect = true;
+        MarkPeerClosed();
         return;
     }
-    m_bOpen = true;
     m_nConnectState = kConnectStateOnline;
     m_bReconnect = false;
     if (!IsPingCheckActive()) m_bIsAlive = true;
     TRACE_DEVICE(m_nPortId, "CPortNet::ReadPort", "Socket reopen success. power status on-line");
+}
+
+void CPortNet::GoOffline()
+{
+    m_nConnectState = kConnectStateOffline;
+    m_bReconnect = true;
+}
+
+void CPortNet::MarkPeerClosed()
+{
+    // m_bOpen stays set, so that the next round closes this socket before it connects again.
+    m_bOpen = true;
+    m_bReconnect = true;
+}
+
+void CPortNet::MarkSocketUnusable()
+{
+    // Nothing is left to close gracefully: the next round only builds a new socket.
+    m_bOpen = false;
+    m_bReconnect = true;
 }
 
 int CPortNet::ReceiveInto(const CNetSocket& socket, unsigned char* pBuffer, int nLength)
@@ -432,26 +432,27 @@ int CPortNet::ReceiveInto(const CNetSocket& socket, unsigned char* pBuffer, int 
     if (result == NetWait::kWoken) return -1;
     if (result == NetWait::kFailed) {
         // A wait that cannot be made says the socket is unusable; the next round builds a new one.
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "select error:GLE[%d]", nError);
-        m_bOpen = false;
-        m_bReconnect = true;
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "select error:GLE[%d]", -nError);
+        MarkSocketUnusable();
         return 0;
     }
     if (result == NetWait::kTimeout) return 0;
 
     const int nReceived = socket.Receive(pBuffer, nLength);
-    if (nReceived >= 0 || nReceived == -EAGAIN) return std::max(nReceived, 0);
+    if (nReceived >= 0) return nReceived;
+    const PortFailure failure = ClassifyPortError(nReceived);
+    if (failure == PortFailure::kBusy) return 0;
     TRACE_DEVICE(m_nPortId, "CPortNet::ReadPort", "WSAGLE[%d]", -nReceived);
-    if (nReceived == -ECONNRESET) {
-        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "WSAECONNRESET");
-    } else if (nReceived == -EBADF || nReceived == -ENOTSOCK) {
+    if (failure == PortFailure::kFatal) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "fail");
         return -1;
+    }
+    if (failure == PortFailure::kPeerClosed) {
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "WSAECONNRESET");
     } else {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "power status off-line. recv SOCKET_ERROR");
     }
-    m_nConnectState = kConnectStateOffline;
-    m_bReconnect = true;
+    GoOffline();
     return -1;
 }
 
@@ -478,14 +479,13 @@ bool CPortNet::WriteNullByte()
         if (m_bWriting) return true;
         nResult = pSocket->Send(&byNull, 1);
     }
-    if (nResult == 1 || nResult == -EAGAIN) return true;
+    if (nResult == 1 || (nResult < 0 && ClassifyPortError(nResult) == PortFailure::kBusy)) return true;
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WriteNullByte",
                            "NULL Write Fail. power status off-line. GLE=%d", -nResult);
         m_bOpen = false;
         SleepMs(kNullFailPause);
-        m_nConnectState = kConnectStateOffline;
-        m_bReconnect = true;
+        GoOffline();
         return false;
     }
     TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WriteNullByte", "NULL byte writing is fail");

@@ -28,9 +28,9 @@ public:
     static constexpr int kLingerSeconds = 5;
     static constexpr int kKeepAliveTime = 1000;
     static constexpr int kKeepAliveInterval = 1000;
-    // The socket cuts the stream into segments itself; blocks larger than a device port's keep the
-    // number of send calls (each a trip through the TCP stack) low.
-    static constexpr int kNetWriteChunk = 64 * 1024;
+    // The socket cuts the stream into segments itself and its send waits for room as it goes, so a
+    // job reaches it whole (up to this size) and takes about as few send calls as a blocking loop.
+    static constexpr int kNetWriteChunk = 16 * 1024 * 1024;
 
     CPortNet();
     // Closes the connection and stops the read thread before the members go.
@@ -39,6 +39,7 @@ public:
     void SetPingCheck(bool bPingCheck) override;
     // The connect wait and the input wait both take nCheckTimeout.
     void SetNetTimeouts(int nCheckTimeout, int nPingLimit, int nPingTries) override;
+    // A send waits for room up to the shorter of the two; taken at the next connect.
     void SetWriteWaits(int nEventWait, int nWriteTimeout) override;
 
     bool OpenPort() override;
@@ -79,8 +80,12 @@ private:
     void Reconnect();
     int ReceiveInto(const CNetSocket& socket, unsigned char* pBuffer, int nLength);
     void ProbeIdleLine();
-    // A full send buffer: waits once for room; false (with its trace) when the write has to stop.
-    bool WaitForSendRoom(const CNetSocket& socket, std::int64_t nNoted);
+    // The state changes of the connection watch. Off-line: the printer is gone and the read thread
+    // connects again. Peer closed: the printer ended the connection, which the next round closes before
+    // it connects again. Unusable: the socket cannot be waited on and is only replaced.
+    void GoOffline();
+    void MarkPeerClosed();
+    void MarkSocketUnusable();
     bool IsPingCheckActive() const { return m_bPingCheck && !m_bPingUnavailable; }
 
     int m_nTcpPort = kDefaultTcpPort;

@@ -9,7 +9,7 @@ CZPNParser::CZPNParser(int nTraceKey) : m_nTraceKey(nTraceKey)
 
 CZPNParser::~CZPNParser() = default;
 
-void CZPNParser::Parse(const void* pBytes, int nCount)
+void CZPNParser::Parse(const void*, int)
 {}
 
 int CZPNParser::EnqueueData(int nDeviceId, const void* pBytes, int nCount)

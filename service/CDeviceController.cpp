@@ -37,14 +37,13 @@ bool CDeviceController::Connect()
 void CDeviceController::Disconnect()
 {}
 
-int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                  int requestId, const XStringA& responseId, XStringA& readText)
+int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&,
+                                  XStringA&)
 {
     return kResultSuccess;
 }
 
-int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                  int requestId, const XStringA& responseId)
+int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&)
 {
     return kResultSuccess;
 }
@@ -142,22 +141,19 @@ int CDeviceController::GetJobCount() const
 int CDeviceController::ThreadFunc()
 {
     // Between jobs the quit flag and the busy flag are looked at again: a stopping controller leaves the
-    // rest of the queue to ClearJobs, and a sample print gets the printer after the job in hand.
+    // rest of the queue to ClearJobs, and a sample print gets the printer after the job in hand. A job
+    // whose connection failed has been answered; the next one tries to connect again.
     bool tookJob = false;
-    bool connectFailed = false;
     while (!IsQuitting() && !m_bBusy) {
         std::unique_ptr<CWebPrintData> job = PopJob();
         if (!job) break;
         tookJob = true;
-        if (!ExecuteJob(*job)) {
-            connectFailed = true;
-            break;
-        }
+        ExecuteJob(*job);
     }
     // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
     // job nothing was opened, and the worker makes no virtual call then.
     if (tookJob) Disconnect();
-    GoToSleep(connectFailed);
+    GoToSleep();
     return 0;
 }
 
@@ -218,16 +214,15 @@ unsigned CDeviceController::WorkerProc(void* argument)
     return 0;
 }
 
-bool CDeviceController::ExecuteJob(const CWebPrintData& job)
+void CDeviceController::ExecuteJob(const CWebPrintData& job)
 {
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
     if (!Connect()) {
         Disconnect();
         StoreResult(job, kResultError);
-        return false;
+        return;
     }
     StoreResult(job, ProcessPrintFunc(job));
-    return true;
 }
 
 void CDeviceController::StoreResult(const CWebPrintData& job, int code)
@@ -243,15 +238,14 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code)
                          CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId()));
 }
 
-void CDeviceController::GoToSleep(bool connectFailed)
+void CDeviceController::GoToSleep()
 {
     std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
     if (m_bBusy) {
         m_bWaitingForIdle = true;
         Suspend();
-    } else if (connectFailed || m_arrJobs.empty()) {
-        // After a failed connection the rest of the queue waits for the next AddJob.
+    } else if (m_arrJobs.empty()) {
         Suspend();
     }
-    // Otherwise a job came in while disconnecting: the next run takes it.
+    // Otherwise a job came in after the queue was last looked at: the next run takes it.
 }

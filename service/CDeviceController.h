@@ -5,7 +5,8 @@
 // Design. The queue owns the jobs; the worker destroys each one after its result is stored. Jobs run in
 // the order of AddJob, one at a time, and are reported only through the result store: "progress" when
 // taken, then the final code with the full JSON answer. A failed connection answers the job in hand with
-// "error" and leaves the rest queued until the next AddJob. The worker sleeps (XThread suspension, asked
+// "error" and the worker goes on with the next queued job, which makes its own connection attempt: a
+// queued job never waits for a later AddJob. The worker sleeps (XThread suspension, asked
 // for under m_hJobLock) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
 // "error" so that nobody waits for them forever.
@@ -88,8 +89,8 @@ public:
     int ProcessPrintFunc(const CWebPrintData& job);
 
 protected:
-    // The work function: takes queued jobs one after the other until the queue is empty or a
-    // connection fails, then disconnects and sleeps until AddJob.
+    // The work function: takes queued jobs one after the other until the queue is empty, then
+    // disconnects and sleeps until AddJob.
     // REQUIRES: called on the controller thread.
     int ThreadFunc();
     // Stops the worker and waits for it; the job it executes is finished first. Idempotent.
@@ -115,10 +116,10 @@ protected:
 
 private:
     static unsigned WorkerProc(void* argument);
-    // Runs one taken job and stores its result; false when the printer could not be connected.
-    bool ExecuteJob(const CWebPrintData& job);
+    // Runs one taken job and stores its result, "error" when the printer could not be connected.
+    void ExecuteJob(const CWebPrintData& job);
     void StoreResult(const CWebPrintData& job, int code);
-    void GoToSleep(bool connectFailed);
+    void GoToSleep();
 
     std::atomic<bool> m_bBusy{false};
     CRequestResultStore& m_resultStore;

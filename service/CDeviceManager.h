@@ -1,7 +1,5 @@
-// The device manager: owns one device controller per configured printer and routes print jobs to them.
-// For now it holds only the builders of the JSON answers about a job, which every part of the print
-// service uses; the controllers, their lock and the routing of jobs join them here later. The
-// builders are safe from any thread.
+// The device manager: the builders of the JSON answers about a job, which every part of the print
+// service uses. The builders are safe from any thread.
 #pragma once
 
 #include "XStringA.h"

@@ -32,7 +32,6 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
     m_nMode = -1;
     m_bModeSet = false;
     m_nRequestId = 0;
-    m_nFunctionCount = 0;
     m_pFunctionList.clear();
 
     CZPNJson document;
@@ -46,10 +45,9 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
     } else {
         BuildFunctionList(document);
     }
-    m_nFunctionCount = static_cast<int>(m_pFunctionList.size());
 
     TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
-          m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, m_nFunctionCount);
+          m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, GetFunctionCount());
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
     // 0 unless the body has an integer "id".
     int GetRequestId() const { return m_nRequestId; }
     XStringA GetResponseId() const { return m_strResponseId; }
-    int GetFunctionCount() const { return m_nFunctionCount; }
+    int GetFunctionCount() const { return static_cast<int>(m_pFunctionList.size()); }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
     const _API_FUNCTION_INFO_* GetFunction(int index) const;
 
@@ -51,6 +51,5 @@ private:
     bool m_bModeSet = false;
     int m_nRequestId = 0;
     XStringA m_strResponseId;
-    int m_nFunctionCount = 0;
     std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;
 };

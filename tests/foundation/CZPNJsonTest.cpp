@@ -260,13 +260,14 @@ TEST(CZPNJsonTest, FindValueCopiesTheValue)
 TEST(CZPNJsonTest, FirstMemberReadInPlaceMatchesTheTripThroughText)
 {
     CZPNJson document;
-    ASSERT_TRUE(document.Parse("{\"plain\":{\"draw\":[\"a\",1,-2,4294967295,[\"x\",\"\"],true,null],\"more\":1},"
-                               "\"escapes\":{\"t\\\"x\":\"q\\\"b\\\\s/\u00e9\\n\\t\"},"
-                               "\"raw\":{\"k\":\"line1\nline2\"},"
-                               "\"nested\":{\"o\":{\"p\":[1]}},"
-                               "\"empty\":{},"
-                               "\"floating\":{\"f\":[1.5]},"
-                               "\"text\":\"{\\\"a\\\":1}\"}"));
+    ASSERT_TRUE(
+        document.Parse("{\"plain\":{\"draw\":[\"a\",1,-2,4294967295,[\"x\",\"\"],true,null],\"more\":1},"
+                       "\"escapes\":{\"t\\\"x\":\"q\\\"b\\\\s/\u00e9\\n\\t\"},"
+                       "\"raw\":{\"k\":\"line1\nline2\"},"
+                       "\"nested\":{\"o\":{\"p\":[1]}},"
+                       "\"empty\":{},"
+                       "\"floating\":{\"f\":[1.5]},"
+                       "\"text\":\"{\\\"a\\\":1}\"}"));
     for (const char* name : {"plain", "escapes", "raw", "nested", "empty"}) {
         SCOPED_TRACE(name);
         XStringA memberName("unset");

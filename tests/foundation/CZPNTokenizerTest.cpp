@@ -1,6 +1,6 @@
-#include "CZPNTokenizer.h"
-
 #include <gtest/gtest.h>
+
+#include "CZPNTokenizer.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ TEST_F(ProgramLocationTest, PathSplitsIntoFolderAndFileName)
     const XStringA path = GetProgramPath();
     ASSERT_TRUE(path.StartsWith("/")) << path.GetBuffer();
     // The test program's own name, as the build gives it.
-    EXPECT_EQ(GetProgramFileName(), "trace_test");
+    EXPECT_EQ("trace_test", GetProgramFileName());
     EXPECT_EQ(GetProgramFolder() + "/" + GetProgramFileName(), path);
     EXPECT_FALSE(GetProgramFolder().EndsWith("/"));
 }
@@ -42,7 +42,7 @@ TEST_F(ProgramLocationTest, HomeReplacesTheProgramFolderUntilCleared)
     EXPECT_EQ(GetProgramFolder(), (home.Path() + "/sub").c_str());
 
     SetProgramHome("/");
-    EXPECT_EQ(GetProgramFolder(), "");
+    EXPECT_EQ("", GetProgramFolder());
     SetProgramHome("");
     EXPECT_EQ(GetProgramFolder(), executableFolder);
 }
@@ -53,7 +53,7 @@ TEST_F(ProgramLocationTest, FileExistsOnlyForReadableRegularFiles)
     SetProgramHome(home.Path().c_str());
     home.Write("trace.txt", "");
     fs::create_directory(home.File("folder"));
-    ASSERT_EQ(mkfifo(home.File("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(0, mkfifo(home.File("pipe").c_str(), 0600));
     fs::create_symlink(home.File("trace.txt"), home.File("link"));
 
     struct Row
@@ -83,24 +83,24 @@ TEST_F(ProgramLocationTest, ReadWholeFileSizesAndReadsWithinTheBuffer)
 {
     const TempFolder folder;
     const XStringA path = folder.Write("data.bin", std::string("k=1\0\r\nj=2", 9)).c_str();
-    EXPECT_EQ(ReadWholeFile(path, nullptr, 0), 9);
+    EXPECT_EQ(9, ReadWholeFile(path, nullptr, 0));
 
     char buffer[16] = {};
-    EXPECT_EQ(ReadWholeFile(path, buffer, sizeof buffer), 9);
+    EXPECT_EQ(9, ReadWholeFile(path, buffer, sizeof buffer));
     EXPECT_EQ(std::string(buffer, 9), std::string("k=1\0\r\nj=2", 9));
 
     // A buffer smaller than the file is filled and not overrun.
     char small[5] = {'x', 'x', 'x', 'x', 'x'};
-    EXPECT_EQ(ReadWholeFile(path, small, 4), 4);
+    EXPECT_EQ(4, ReadWholeFile(path, small, 4));
     EXPECT_EQ(std::string(small, 5), std::string("k=1\0x", 5));
 
     fs::create_directory(folder.File("dir"));
     for (const std::string& empty : {folder.Write("empty", ""), folder.File("missing"), folder.File("dir")}) {
         SCOPED_TRACE(empty);
-        EXPECT_EQ(ReadWholeFile(empty.c_str(), nullptr, 0), 0);
-        EXPECT_EQ(ReadWholeFile(empty.c_str(), buffer, sizeof buffer), 0);
+        EXPECT_EQ(0, ReadWholeFile(empty.c_str(), nullptr, 0));
+        EXPECT_EQ(0, ReadWholeFile(empty.c_str(), buffer, sizeof buffer));
     }
-    EXPECT_EQ(ReadWholeFile(path, buffer, 0), 0);
+    EXPECT_EQ(0, ReadWholeFile(path, buffer, 0));
 }
 
 }  // namespace

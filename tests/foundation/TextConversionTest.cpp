@@ -1,9 +1,8 @@
-#include "TextConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "TextConversion.h"
 #include "XStringA.h"
 
 namespace {

@@ -111,10 +111,11 @@ TEST_F(TraceTest, MainTraceWritesExactLinesAndPortKeysStaySilent)
     TRACE_DEVICE(100, "CPortNet::Open", "port %d", 100);
     TRACE_DEVICE_VERBOSE(100, "CPortNet::Open", "port %d", 100);
 
-    EXPECT_EQ(ReadLog("OstraServer_1214_0835.log"),
-              "(08:35:12.345) CUIThread::Run(53) :  start\r\n"
-              "(08:35:12.345) CDeviceManager::AddRequest(7) :  <ERROR> id 42 of Printer1 \r\n"
-              "(08:35:12.345) Op(1) :  ab\r\n");
+    EXPECT_EQ(
+        "(08:35:12.345) CUIThread::Run(53) :  start\r\n"
+        "(08:35:12.345) CDeviceManager::AddRequest(7) :  <ERROR> id 42 of Printer1 \r\n"
+        "(08:35:12.345) Op(1) :  ab\r\n",
+        ReadLog("OstraServer_1214_0835.log"));
     EXPECT_EQ(LogFileNames(), std::vector<std::string>{"OstraServer_1214_0835.log"});
     EXPECT_EQ(GetTraceFolder(), XStringA(m_home.File("Log").c_str()));
 }
@@ -242,7 +243,7 @@ TEST_F(TraceTest, RollsOverBySizeInTheNextMinute)
     fs::resize_file(LogFile("UsbPort_1214_0835.log"), 3 * 1024 * 1024 - 1);
 
     TRACE_DEVICE(100, "A::B", "same minute");
-    EXPECT_EQ(LogFileNames().size(), 2u);
+    EXPECT_EQ(2u, LogFileNames().size());
     Advance(60s);
     TRACE_DEVICE(100, "A::B", "next minute");
     TRACE_DEVICE(101, "A::B", "next minute");
@@ -251,10 +252,10 @@ TEST_F(TraceTest, RollsOverBySizeInTheNextMinute)
     EXPECT_NE(TempFolder::Read(big).find("same minute"), std::string::npos);
     EXPECT_EQ(TempFolder::Read(big).find("next minute"), std::string::npos);
     const std::string rolled = ReadLog("NetPort_1214_0836.log");
-    EXPECT_EQ(rolled.rfind("(08:36:12.345) A::B(", 0), 0u) << rolled;
+    EXPECT_EQ(0u, rolled.rfind("(08:36:12.345) A::B(", 0)) << rolled;
     EXPECT_NE(rolled.find("stays"), std::string::npos);
     EXPECT_NE(ReadLog("UsbPort_1214_0835.log").find("next minute"), std::string::npos);
-    EXPECT_EQ(LogFileNames().size(), 3u);
+    EXPECT_EQ(3u, LogFileNames().size());
 }
 
 TEST_F(TraceTest, RollsOverByAgeAndARemovedFileStartsAgain)
@@ -307,18 +308,18 @@ TEST_F(TraceTest, BinaryTraceDumpsRawBytesAndRollsOverAsBin)
     fs::resize_file(LogFile("UsbPRN_1214_0835.bin"), 3 * 1024 * 1024);
     Advance(60s);
     TraceBinary(100, bytes, 2);
-    EXPECT_EQ(ReadLog("UsbPRN_1214_0836.bin"), "SS");
+    EXPECT_EQ("SS", ReadLog("UsbPRN_1214_0836.bin"));
 
     CloseBinaryTrace(100);
     TraceBinary(100, bytes, 2);
-    EXPECT_EQ(ReadLog("UsbPRN_1214_0836.bin"), "SS");
+    EXPECT_EQ("SS", ReadLog("UsbPRN_1214_0836.bin"));
 }
 
 TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
 {
     TraceFatalAt("CService::Start", 9, "no memory for %d", 3);
-    EXPECT_EQ(ReadLog("fatal_1214_0835.log"),
-              "(08:35:12.345) CService::Start(9) :  <ERROR> no memory for 3\r\n");
+    EXPECT_EQ("(08:35:12.345) CService::Start(9) :  <ERROR> no memory for 3\r\n",
+              ReadLog("fatal_1214_0835.log"));
     EXPECT_EQ(GetTraceFolder(), XStringA(m_home.File("Log").c_str()));
 
     Advance(60s);

@@ -86,14 +86,14 @@ TEST(XIniSyntaxTest, ValueEndsAtTheFirstInlineCommentByPriority)
 
 TEST(XIniSyntaxTest, QuotingAddsMissingQuotesOnlyForValuesWithASpace)
 {
-    EXPECT_EQ(QuoteIniValue("a b"), "\"a b\"");
-    EXPECT_EQ(QuoteIniValue("\"a b"), "\"a b\"");
-    EXPECT_EQ(QuoteIniValue("\"a b\""), "\"a b\"");
-    EXPECT_EQ(QuoteIniValue("ab"), "ab");
-    EXPECT_EQ(UnquoteIniValue("\"a b\""), "a b");
-    EXPECT_EQ(UnquoteIniValue("\"a"), "a");
-    EXPECT_EQ(UnquoteIniValue("\"\"x\"\""), "\"x\"");
-    EXPECT_EQ(UnquoteIniValue("\""), "");
+    EXPECT_EQ("\"a b\"", QuoteIniValue("a b"));
+    EXPECT_EQ("\"a b\"", QuoteIniValue("\"a b"));
+    EXPECT_EQ("\"a b\"", QuoteIniValue("\"a b\""));
+    EXPECT_EQ("ab", QuoteIniValue("ab"));
+    EXPECT_EQ("a b", UnquoteIniValue("\"a b\""));
+    EXPECT_EQ("a", UnquoteIniValue("\"a"));
+    EXPECT_EQ("\"x\"", UnquoteIniValue("\"\"x\"\""));
+    EXPECT_EQ("", UnquoteIniValue("\""));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "XStringAList.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "XStringAList.h"
 
 namespace {
 

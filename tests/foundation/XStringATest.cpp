@@ -1,8 +1,8 @@
-#include "XStringA.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "XStringA.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST(XStringATest, AssignAndAppendAliasingTheirOwnBuffer)
     EXPECT_TRUE(s.IsEmpty());
 }
 
-struct SubstringCase {
+struct SubstringCase
+{
     const char* name;
     XStringA (*make)(const XStringA&);
     const char* expected;
@@ -129,7 +130,8 @@ TEST(XStringATest, ReplaceDoesNotRescanInsertedText)
     EXPECT_EQ("aaaa", Bytes(s));
 }
 
-struct SplitCase {
+struct SplitCase
+{
     const char* name;
     const char* text;
     const char* delimiters;
@@ -189,7 +191,8 @@ TEST(XStringATest, HexReadings)
     EXPECT_EQ(2, XStringA("0A1b").HexToBytes(bytes));
     EXPECT_EQ((std::vector<unsigned char>{0x0A, 0x1B, 0x00}), bytes);
     EXPECT_EQ(3, XStringA("0A 1B").HexToBytes(bytes)) << "spaces pair up as nibble 0";
-    EXPECT_EQ((std::vector<unsigned char>{0x0A, 0x01, 0xB0}), std::vector<unsigned char>(bytes.begin(), bytes.begin() + 3));
+    EXPECT_EQ((std::vector<unsigned char>{0x0A, 0x01, 0xB0}),
+              std::vector<unsigned char>(bytes.begin(), bytes.begin() + 3));
     bytes.assign(1, 0x55);
     EXPECT_EQ(0, XStringA("XY").HexToBytes(bytes));
     EXPECT_EQ(1u, bytes.size()) << "a failed reading leaves the output alone";

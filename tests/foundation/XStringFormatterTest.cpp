@@ -20,7 +20,8 @@ TEST(XStringFormatterTest, ConversionTable)
 {
     const char* nullText = nullptr;
     const XStringA empty;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string got;
         std::string expected;
@@ -31,8 +32,9 @@ TEST(XStringFormatterTest, ConversionTable)
         {"no escape for percent", Fmt("%%d", 3), "%d"},
         {"float width and precision", Fmt("%08.3f", 2.5), "0002.500"},
         {"open directive at the end is dropped", Fmt("abc%"), "abc"},
-        {"answer form", Fmt("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%@\"}", 7, XStringA("A1B2"),
-                            XStringA("true")),
+        {"answer form",
+         Fmt("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%@\"}", 7, XStringA("A1B2"),
+             XStringA("true")),
          "{\"RequestID\":7,\"ResponseID\":\"A1B2\",\"Result\":\"true\"}"},
         {"empty result string", Fmt("\"Result\":\"%@\"", empty), "\"Result\":\"\""},
         {"unsigned and negative", Fmt("%u %d %i", -1, -2147483647 - 1, 42), "4294967295 -2147483648 42"},
@@ -81,7 +83,8 @@ TEST(XStringFormatterTest, AppendFormatKeepsWhatWasThere)
 TEST(XStringFormatterTest, WideFormatTakesWideArguments)
 {
     XStringW s;
-    s.Format(u"%@|%s|%c|%05.1f|%d", XStringW(u"\u00e9t\u00e9"), u"w", static_cast<char16_t>(0x263A), 2.25, -3);
+    s.Format(u"%@|%s|%c|%05.1f|%d", XStringW(u"\u00e9t\u00e9"), u"w", static_cast<char16_t>(0x263A), 2.25,
+             -3);
     EXPECT_EQ(std::u16string(u"\u00e9t\u00e9|w|\u263A|002.2|-3"), std::u16string(s.GetBuffer()));
 }
 

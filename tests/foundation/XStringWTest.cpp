@@ -1,10 +1,9 @@
-#include "XStringW.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TextConversion.h"
+#include "XStringW.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "CUIThread.h"
-#include "XSingleton.h"
 #include "XThread.h"
 
 namespace {
@@ -74,7 +72,7 @@ TEST(XThreadTest, QuitDuringSlowRunEndsAfterThatRunAndNeverRunsAgain)
     thread.Join();
     const int runsAtJoin = thread.m_nRuns;
     EXPECT_LE(runsAtJoin, runsAtQuit + 1) << "at most the Run already decided on";
-    EXPECT_EQ(thread.GetState(), kThreadFinished);
+    EXPECT_EQ(kThreadFinished, thread.GetState());
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(thread.m_nRuns, runsAtJoin);
 
@@ -96,7 +94,7 @@ TEST(XThreadTest, QuitDuringALongPeriodEndsTheWaitAtOnce)
     thread.Quit();
     thread.Join();
     EXPECT_LT(std::chrono::steady_clock::now() - before, kPatience);
-    EXPECT_EQ(thread.m_nRuns, 1);
+    EXPECT_EQ(1, thread.m_nRuns);
 }
 
 // Holds the worker at its start until the test opens the gate, then runs the common procedure.
@@ -137,8 +135,8 @@ TEST(XThreadTest, QuitBeforeTheFirstCheckMeansRunIsNeverCalled)
     thread.Quit();
     thread.Open();
     thread.Join();
-    EXPECT_EQ(thread.m_nRuns, 0);
-    EXPECT_EQ(thread.GetState(), kThreadFinished);
+    EXPECT_EQ(0, thread.m_nRuns);
+    EXPECT_EQ(kThreadFinished, thread.GetState());
 }
 
 TEST(XThreadTest, JoinFromTheWorkerItselfReturnsAtOnce)
@@ -155,8 +153,8 @@ TEST(XThreadTest, JoinWithoutWorkerAndSuspendResumeWithoutWorkerDoNothing)
     thread.Resume();
     thread.Quit();
     thread.Join();
-    EXPECT_EQ(thread.GetState(), kThreadCreated);
-    EXPECT_EQ(thread.m_nRuns, 0);
+    EXPECT_EQ(kThreadCreated, thread.GetState());
+    EXPECT_EQ(0, thread.m_nRuns);
 }
 
 TEST(XThreadTest, SuspendPausesAfterTheCurrentRunAndQuitEndsThePause)
@@ -167,21 +165,21 @@ TEST(XThreadTest, SuspendPausesAfterTheCurrentRunAndQuitEndsThePause)
     ASSERT_TRUE(Eventually([&] { return thread.m_nRuns >= 1; }));
 
     thread.Suspend();
-    EXPECT_EQ(thread.GetState(), kThreadSuspended);
+    EXPECT_EQ(kThreadSuspended, thread.GetState());
     std::this_thread::sleep_for(50ms);
     const int paused = thread.m_nRuns;
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(thread.m_nRuns, paused);
 
     thread.Resume();
-    EXPECT_EQ(thread.GetState(), kThreadRunning);
+    EXPECT_EQ(kThreadRunning, thread.GetState());
     ASSERT_TRUE(Eventually([&] { return thread.m_nRuns > paused + 2; }));
 
     // A suspended worker ends on Quit alone.
     thread.Suspend();
     thread.Quit();
     thread.Join();
-    EXPECT_EQ(thread.GetState(), kThreadFinished);
+    EXPECT_EQ(kThreadFinished, thread.GetState());
 }
 
 // The controller pattern: Run takes one job, or suspends itself under the queue lock when there is
@@ -285,76 +283,6 @@ TEST(XThreadTest, WaitForQuitEndsEarlyOnQuit)
     thread.Quit();
     thread.Join();
     EXPECT_TRUE(thread.m_bQuitSeen);
-}
-
-class Counted : public XSingleton<Counted>
-{
-public:
-    Counted()
-    {
-        ++s_nMade;
-        std::this_thread::sleep_for(20ms);
-    }
-    ~Counted() override { ++s_nDeleted; }
-    static inline std::atomic<int> s_nMade{0};
-    static inline std::atomic<int> s_nDeleted{0};
-};
-
-TEST(XSingletonTest, TwoThreadsAskingAtOnceGetOneInstance)
-{
-    Counted::ReleaseInstance();
-    Counted::s_nMade = 0;
-    Counted::s_nDeleted = 0;
-    std::vector<std::thread> askers;
-    std::vector<Counted*> seen(8, nullptr);
-    for (int i = 0; i < 8; ++i) askers.emplace_back([&seen, i] { seen[i] = Counted::GetInstance(); });
-    for (auto& asker : askers) asker.join();
-    EXPECT_EQ(Counted::s_nMade, 1);
-    for (Counted* instance : seen) EXPECT_EQ(instance, seen[0]);
-
-    // Deleted by hand: the pointer is cleared, and the next request makes a new one.
-    delete Counted::GetInstance();
-    EXPECT_EQ(Counted::s_nDeleted, 1);
-    EXPECT_FALSE(Counted::HasInstance());
-    EXPECT_NE(Counted::GetInstance(), nullptr);
-    EXPECT_EQ(Counted::s_nMade, 2);
-    Counted::ReleaseInstance();
-    Counted::ReleaseInstance();
-    EXPECT_EQ(Counted::s_nDeleted, 2);
-}
-
-class ExitCounted : public XSingleton<ExitCounted>
-{};
-
-TEST(XSingletonTest, ExitAfterDeletingByHandDeletesNothingTwice)
-{
-    EXPECT_EXIT(
-        {
-            delete ExitCounted::GetInstance();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            ExitCounted::GetInstance();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST(CUIThreadTest, RunStartsOneWorkerThatEndsWhenSignalled)
-{
-    CUIThread holder(nullptr, CUIThread::kMessageWindowResource);
-    EXPECT_FALSE(holder.HasWorker());
-    holder.Run();
-    holder.Run();
-    EXPECT_TRUE(holder.HasWorker());
-    holder.Signal();
-    holder.Join();
-    EXPECT_FALSE(holder.HasWorker());
-    // A new Run after the worker ended starts a new one; the destructor signals and joins it.
-    holder.Run();
-    EXPECT_TRUE(holder.HasWorker());
 }
 
 }  // namespace

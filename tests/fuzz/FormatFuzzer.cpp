@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string wideFormat;
     for (unsigned char c : format) wideFormat += static_cast<char16_t>(c);
     XStringW wide;
-    wide.Format(wideFormat.c_str(), 42, 2.5, u"wide text", XStringW(u"wide string"), static_cast<char16_t>(0x263A));
+    wide.Format(wideFormat.c_str(), 42, 2.5, u"wide text", XStringW(u"wide string"),
+                static_cast<char16_t>(0x263A));
     if (static_cast<std::size_t>(wide.GetLength()) > wideFormat.size() * kLongestPiece) __builtin_trap();
     return 0;
 }

@@ -22,7 +22,8 @@ void CheckInPlaceReading(const CZPNJson& document, const XStringAList& names)
         if (!entry.Parse(document.GetString(name.GetBuffer()).GetBuffer())) __builtin_trap();
         const XStringAList keys = entry.GetKeys("");
         const XStringA expectedName = keys.GetCount() > 0 ? keys.GetAt(0) : XStringA();
-        const XStringA expectedText = keys.GetCount() > 0 ? entry.GetString(expectedName.GetBuffer()) : XStringA();
+        const XStringA expectedText =
+            keys.GetCount() > 0 ? entry.GetString(expectedName.GetBuffer()) : XStringA();
         if (!memberName.Equals(expectedName) || !memberText.Equals(expectedText)) __builtin_trap();
     }
 }

@@ -11,6 +11,7 @@
 #include "CIcmpHelper.h"
 #include "CNetSocket.h"
 #include "CWakeEvent.h"
+#include "PortFailure.h"
 
 namespace {
 
@@ -119,6 +120,67 @@ TEST(CNetSocketTest, WaitsEndWhenWokenOrTimedOut)
     EXPECT_EQ(-EAGAIN, socket.Receive(&byte, 1));
     EXPECT_EQ(0, socket.SetKeepAlive(1000, 1000));
     EXPECT_EQ(0, socket.SetLinger(5));
+}
+
+// Every failure comes back as -errno, from the calls and from the pending error alike, and reads as
+// the class the ports act on.
+TEST(CNetSocketTest, FailuresAreNegativeAndClassified)
+{
+    int nClosedPort = 0;
+    {
+        LoopbackListener listener;
+        nClosedPort = listener.Port();
+    }
+    CNetSocket refused;
+    ASSERT_EQ(0, refused.Create());
+    const int nStart = refused.StartConnect("127.0.0.1", nClosedPort);
+    int nError = nStart;
+    if (nStart == -EINPROGRESS) {
+        ASSERT_EQ(NetWait::kReady, refused.WaitWritable(2000, -1, nullptr));
+        nError = refused.TakePendingError();
+    }
+    EXPECT_EQ(-ECONNREFUSED, nError);
+    EXPECT_EQ(PortFailure::kOffline, ClassifyPortError(nError));
+
+    // A peer that resets the connection.
+    LoopbackListener listener;
+    CNetSocket socket;
+    ASSERT_TRUE(Connect(socket, listener.Port()));
+    const int fdPeer = listener.Accept();
+    ASSERT_GE(fdPeer, 0);
+    const linger abortive{1, 0};
+    ::setsockopt(fdPeer, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+    ::close(fdPeer);
+    ASSERT_EQ(NetWait::kReady, socket.WaitReadable(2000, -1, nullptr));
+    EXPECT_TRUE(socket.PeerClosed(&nError));
+    EXPECT_EQ(-ECONNRESET, nError);
+    EXPECT_EQ(PortFailure::kPeerClosed, ClassifyPortError(nError));
+    char byte = 0;
+    EXPECT_EQ(PortFailure::kBusy, ClassifyPortError(-EAGAIN));
+    EXPECT_EQ(PortFailure::kFatal, ClassifyPortError(-EBADF));
+    CNetSocket closed;
+    EXPECT_EQ(PortFailure::kFatal, ClassifyPortError(closed.Receive(&byte, 1)));
+}
+
+// A send that waits for room takes what fits while the peer does not read, then reports it is busy.
+TEST(CNetSocketTest, WaitingSendStopsAfterItsWaitWhenThePeerReadsNothing)
+{
+    LoopbackListener listener;
+    CNetSocket socket;
+    ASSERT_TRUE(Connect(socket, listener.Port()));
+    const int fdPeer = listener.Accept();
+    ASSERT_GE(fdPeer, 0);
+    ASSERT_EQ(0, socket.SetSendWait(50));
+    const std::string strBlock(64u << 20, 'x');
+    const int nSent = socket.SendWaiting(strBlock.data(), static_cast<int>(strBlock.size()));
+    EXPECT_GT(nSent, 0);
+    EXPECT_LT(nSent, static_cast<int>(strBlock.size()));
+    // The buffers may still grow a little; once full, the send reports busy.
+    int nMore = 1;
+    for (int i = 0; i < 100 && nMore > 0; ++i)
+        nMore = socket.SendWaiting(strBlock.data(), static_cast<int>(strBlock.size()));
+    EXPECT_EQ(-EAGAIN, nMore);
+    ::close(fdPeer);
 }
 
 TEST(CIcmpHelperTest, LocalHostAnswersEchoRequests)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "TraceCapture.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 #include "XFileSystemWatcher.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool EventuallySuspended(const XFileSystemWatcher& watcher)
 void Touch(const std::string& path, const std::string& content = "x")
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    ASSERT_NE(nullptr, file);
     std::fputs(content.c_str(), file);
     std::fclose(file);
 }
@@ -106,7 +107,7 @@ TEST(XFileSystemWatcherTest, WithNothingWatchedItSuspendsItselfAndStopsPromptly)
     Touch(folder.File("a"));
     ASSERT_TRUE(recorder.WaitFor({{folder.File("a"), kWatchAdded, 0}}));
     watcher->Unregister(folder.Path().c_str());
-    EXPECT_EQ(watcher->GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher->GetWatchedCount());
     EXPECT_TRUE(EventuallySuspended(*watcher));
     watcher.reset();
 }
@@ -188,13 +189,13 @@ TEST(XFileSystemWatcherTest, UnregisterFindsTheDirectoryOfAFileAndReportsWhatItC
     const std::string missing = folder.File("missing/deeper");
     watcher.Unregister(missing.c_str());
     watcher.Unregister(other.Path().c_str());
-    EXPECT_EQ(watcher.GetWatchedCount(), 1);
+    EXPECT_EQ(1, watcher.GetWatchedCount());
     const std::string text = trace.Text();
     EXPECT_NE(text.find("no exist directory : " + missing), std::string::npos) << text;
     EXPECT_NE(text.find("mismatch " + other.Path()), std::string::npos) << text;
 
     watcher.Unregister(folder.File("inside").c_str());
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
     EXPECT_TRUE(EventuallySuspended(watcher));
 }
 
@@ -209,13 +210,60 @@ TEST(XFileSystemWatcherTest, ACallbackMayUnregisterAndADeletedFolderIsDropped)
     ASSERT_TRUE(watcher.Register(folder.File("a").c_str(), &Recorder::Callback, &recorder));
     Touch(folder.File("a/file"));
     ASSERT_TRUE(recorder.WaitFor({{folder.File("a/file"), kWatchAdded, 0}}));
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
 
     recorder.m_onChange = nullptr;
     ASSERT_TRUE(watcher.Register(folder.File("b").c_str(), &Recorder::Callback, &recorder));
     fs::remove(folder.File("b"));
     EXPECT_TRUE(EventuallySuspended(watcher));
-    EXPECT_EQ(watcher.GetWatchedCount(), 0);
+    EXPECT_EQ(0, watcher.GetWatchedCount());
+}
+
+TEST(XFileSystemWatcherTest, NoCallbackAfterUnregisterFromAnotherThreadHasReturned)
+{
+    TempFolder folder;
+    Recorder recorder;
+    XFileSystemWatcher watcher;
+    std::mutex mutexHold;
+    std::condition_variable condHold;
+    bool bEntered = false;
+    bool bReleased = false;
+    std::atomic<bool> bUnregistered{false};
+    std::atomic<int> nLateCallbacks{0};
+    // The first callback waits inside until the test lets it go; every callback notes whether
+    // Unregister had already returned when it ended.
+    recorder.m_onChange = [&](const XStringA&) {
+        std::unique_lock<std::mutex> lock(mutexHold);
+        bEntered = true;
+        condHold.notify_all();
+        condHold.wait(lock, [&] { return bReleased; });
+        if (bUnregistered) ++nLateCallbacks;
+    };
+    ASSERT_TRUE(watcher.Register(folder.Path().c_str(), &Recorder::Callback, &recorder));
+    for (const char* name : {"a", "b", "c"}) Touch(folder.File(name));
+    {
+        std::unique_lock<std::mutex> lock(mutexHold);
+        ASSERT_TRUE(condHold.wait_for(lock, kPatience, [&] { return bEntered; }));
+    }
+
+    std::thread other([&] {
+        watcher.Unregister(folder.Path().c_str());
+        bUnregistered = true;
+    });
+    // The registration is gone once the count drops; Unregister then waits for the held callback.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (watcher.GetWatchedCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    {
+        std::lock_guard<std::mutex> lock(mutexHold);
+        bReleased = true;
+    }
+    condHold.notify_all();
+    other.join();
+
+    EXPECT_EQ(0, nLateCallbacks.load());
+    // Changes read together with the first one are dropped with their registration.
+    EXPECT_EQ(1u, recorder.Changes().size());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -66,20 +68,20 @@ TEST_F(XIniFileTest, ValuesAreEditedInPlaceKeepingCommentsSpacingAndQuotes)
     auto ini = Load(kExample);
     int port = 0;
     EXPECT_TRUE(ini->GetInt("Net", "Port", port));
-    EXPECT_EQ(port, 9100);
-    EXPECT_EQ(ini->GetString("Net", "Name", "none"), "My Printer");
+    EXPECT_EQ(9100, port);
+    EXPECT_EQ("My Printer", ini->GetString("Net", "Name", "none"));
     XStringA raw;
     EXPECT_TRUE(ini->GetValue("Net", "Name", "", raw));
-    EXPECT_EQ(raw, "\"My Printer\"");
+    EXPECT_EQ("\"My Printer\"", raw);
 
     EXPECT_TRUE(ini->SetInt("Net", "Port", 9200));
-    EXPECT_EQ(Saved(*ini), "; settings\r\n[Net]\r\nPort = 9200 ;; default\r\nName = \"My Printer\"\r\n");
+    EXPECT_EQ("; settings\r\n[Net]\r\nPort = 9200 ;; default\r\nName = \"My Printer\"\r\n", Saved(*ini));
 
     // A new key goes after the last line of the last section, quoted because of its space.
     EXPECT_TRUE(ini->SetString("Net", "Mode", "a b"));
-    EXPECT_EQ(ini->GetString("Net", "Mode", ""), "a b");
-    EXPECT_EQ(Saved(*ini),
-              "; settings\r\n[Net]\r\nPort = 9200 ;; default\r\nName = \"My Printer\"\r\nMode=\"a b\"\r\n");
+    EXPECT_EQ("a b", ini->GetString("Net", "Mode", ""));
+    EXPECT_EQ("; settings\r\n[Net]\r\nPort = 9200 ;; default\r\nName = \"My Printer\"\r\nMode=\"a b\"\r\n",
+              Saved(*ini));
 }
 
 TEST_F(XIniFileTest, NewKeysAndSectionsGoWhereAPersonWouldPutThem)
@@ -120,15 +122,15 @@ TEST_F(XIniFileTest, DuplicateSectionsMergeAndStrayLinesStayButAreNoKeys)
 {
     auto ini = Load("k=v\r\n[A]\r\na=1\r\n[B]\r\nb=2\r\n[A]\r\ngarbage\r\nc=3\r\n");
     const std::map<std::string, std::vector<std::string>> expected = {{"A", {"a=1", "c=3"}}, {"B", {"b=2"}}};
-    EXPECT_EQ(Snapshot(*ini), expected);
-    EXPECT_EQ(ini->GetSectionNames().GetCount(), 2);
+    EXPECT_EQ(expected, Snapshot(*ini));
+    EXPECT_EQ(2, ini->GetSectionNames().GetCount());
     XStringA value;
     EXPECT_FALSE(ini->GetValue("", "k", "default", value));
-    EXPECT_EQ(value, "default");
+    EXPECT_EQ("default", value);
 
     EXPECT_TRUE(ini->SetString("B", "b", "2"));
-    EXPECT_EQ(Saved(*ini), "k=v\r\n[A]\r\na=1\r\ngarbage\r\nc=3\r\n[B]\r\nb=2\r\n");
-    EXPECT_EQ(Snapshot(*Reload()), expected);
+    EXPECT_EQ("k=v\r\n[A]\r\na=1\r\ngarbage\r\nc=3\r\n[B]\r\nb=2\r\n", Saved(*ini));
+    EXPECT_EQ(expected, Snapshot(*Reload()));
 }
 
 TEST_F(XIniFileTest, TypedGettersFollowNumberAndTruthRules)
@@ -162,7 +164,7 @@ TEST_F(XIniFileTest, BareLineFeedFilesAreSavedWithCrLfAndLoseTheirBlankLines)
 {
     auto ini = Load("[A]\na=1\n\nb=2\n\n\n");
     EXPECT_TRUE(ini->SetString("A", "a", "1"));
-    EXPECT_EQ(Saved(*ini), "[A]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ("[A]\r\na=1\r\nb=2\r\n", Saved(*ini));
 }
 
 TEST_F(XIniFileTest, RemoveSectionTakesItsLinesAndLeavesTheSeparatingBlankLine)
@@ -186,7 +188,7 @@ TEST_F(XIniFileTest, RemoveSectionTakesItsLinesAndLeavesTheSeparatingBlankLine)
         EXPECT_TRUE(ini->RemoveSection(row.section));
         EXPECT_FALSE(ini->RemoveSection(row.section));
         EXPECT_EQ(Saved(*ini), row.saved);
-        EXPECT_EQ(Reload()->GetSectionNames().Find(row.section), -1);
+        EXPECT_EQ(-1, Reload()->GetSectionNames().Find(row.section));
     }
 }
 
@@ -194,10 +196,10 @@ TEST_F(XIniFileTest, AKeyLineHoldingBracketsIsNotTakenForAHeader)
 {
     auto ini = Load("[A]\r\nk=[B]\r\n[B]\r\nb=1\r\n");
     EXPECT_TRUE(ini->SetString("B", "c", "2"));
-    EXPECT_EQ(Saved(*ini), "[A]\r\nk=[B]\r\n[B]\r\nb=1\r\nc=2\r\n");
+    EXPECT_EQ("[A]\r\nk=[B]\r\n[B]\r\nb=1\r\nc=2\r\n", Saved(*ini));
     const std::map<std::string, std::vector<std::string>> expected = {{"A", {"k=[B]"}},
                                                                       {"B", {"b=1", "c=2"}}};
-    EXPECT_EQ(Snapshot(*Reload()), expected);
+    EXPECT_EQ(expected, Snapshot(*Reload()));
 }
 
 TEST_F(XIniFileTest, AQuotedValueChangedTwiceStaysQuotedOnce)
@@ -206,7 +208,7 @@ TEST_F(XIniFileTest, AQuotedValueChangedTwiceStaysQuotedOnce)
     EXPECT_TRUE(ini->SetString("Net", "Name", "Your Printer"));
     EXPECT_TRUE(ini->SetString("Net", "Name", "Our Printer"));
     EXPECT_NE(Saved(*ini).find("Name = \"Our Printer\"\r\n"), std::string::npos);
-    EXPECT_EQ(Reload()->GetString("Net", "Name", ""), "Our Printer");
+    EXPECT_EQ("Our Printer", Reload()->GetString("Net", "Name", ""));
 }
 
 TEST_F(XIniFileTest, TextsThatWouldNotReadBackAreRefused)
@@ -244,7 +246,7 @@ TEST_F(XIniFileTest, AMissingFileIsNeverCreated)
         EXPECT_FALSE(ini.SetInt("A", "n", 1));
         EXPECT_FALSE(ini.RemoveSection("A"));
         EXPECT_FALSE(ini.Save());
-        EXPECT_EQ(ini.GetString("A", "k", "default"), "default");
+        EXPECT_EQ("default", ini.GetString("A", "k", "default"));
 
         // Opening a missing file after a loaded one forgets the loaded lines.
         auto other = Load("[A]\r\nk=v\r\n");
@@ -266,7 +268,7 @@ TEST_F(XIniFileTest, OpenFindsTheFileInTheProgramFolder)
     EXPECT_EQ(ini.GetPath(), XStringA(m_folder.File("tessaro.ini").c_str()));
     int port = 0;
     EXPECT_TRUE(ini.GetInt("Tessaro", "ListenPort", port));
-    EXPECT_EQ(port, 9000);
+    EXPECT_EQ(9000, port);
     SetProgramHome("");
 }
 
@@ -282,13 +284,47 @@ TEST_F(XIniFileTest, AFailedSaveIsReportedAndTheChangesStayPending)
     fs::remove(m_strPath);
     EXPECT_TRUE(ini->Save());
     EXPECT_FALSE(ini->IsDirty());
-    EXPECT_EQ(TempFolder::Read(m_strPath), "[A]\r\na=2\r\n");
+    EXPECT_EQ("[A]\r\na=2\r\n", TempFolder::Read(m_strPath));
+}
+
+// The file system refuses the new file half-way (a file size limit stands in for a full disk): the
+// save fails, the old file is byte for byte what it was, and no partial file is left beside it.
+TEST_F(XIniFileTest, ASaveFailingHalfWayLeavesTheOldFileWhole)
+{
+    const std::string strOld = "; printers\r\n[A]\r\na=1\r\n";
+    auto ini = Load(strOld);
+    ASSERT_TRUE(ini->SetString("A", "b", std::string(4096, 'v').c_str()));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool bSaved = ini->Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(bSaved);
+    EXPECT_TRUE(ini->IsDirty());
+    EXPECT_EQ(strOld, TempFolder::Read(m_strPath));
+    int nEntries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(m_strPath).parent_path()))
+        ++nEntries;
+    EXPECT_EQ(1, nEntries);
+
+    // With room again the save goes through and keeps the file's permissions.
+    fs::permissions(m_strPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(ini->Save());
+    EXPECT_EQ(strOld + "b=" + std::string(4096, 'v') + "\r\n", TempFolder::Read(m_strPath));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(m_strPath).permissions());
 }
 
 TEST_F(XIniFileTest, TheDestructorSavesPendingChanges)
 {
     Load("[A]\r\na=1\r\n")->SetString("A", "b", "2");
-    EXPECT_EQ(TempFolder::Read(m_strPath), "[A]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ("[A]\r\na=1\r\nb=2\r\n", TempFolder::Read(m_strPath));
 }
 
 TEST_F(XIniFileTest, HostileBytesLoadAndSurviveASaveAndReload)
@@ -327,7 +363,7 @@ TEST_F(XIniFileTest, HostileBytesLoadAndSurviveASaveAndReload)
         auto again = Snapshot(*second);
         again.erase("Fresh");
         EXPECT_EQ(again, first);
-        EXPECT_EQ(second->GetString("Fresh", "key", ""), "value");
+        EXPECT_EQ("value", second->GetString("Fresh", "key", ""));
     }
 }
 

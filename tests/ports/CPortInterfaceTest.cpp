@@ -44,7 +44,7 @@ public:
         CPortInterface::ClosePort();
     }
 
-    int WritePort(const unsigned char* pBytes, int nLength, int nAfterSleep) override
+    int WritePort(const unsigned char* pBytes, int nLength, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_vecBlocks.push_back(nLength);

@@ -15,14 +15,14 @@
 namespace {
 
 // Every test leaves the registry empty, so that each starts at id 100.
-class CPortListMngTest : public ::testing::Test
+class CPortListMngTest : public EmulatorFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(0, m_registry.GetPortCount());
         CPortListMng::ReleaseIfEmpty();
-        ASSERT_TRUE(m_emulator.Start()) << m_emulator.GetLastError().GetBuffer();
+        EmulatorFixture::SetUp();
     }
     void TearDown() override { EXPECT_EQ(0, m_registry.GetPortCount()); }
 
@@ -36,18 +36,18 @@ protected:
         m_registry.SetUseWriteNullByte(nId, false);
         return nId;
     }
-    // Asks the printer for its status through the registry, as the driver does.
+    // Asks the printer for its status through the registry, as the driver does, waiting generously for
+    // the answer (the read ends when it is there) so that a slow machine does not fail the test.
     int QueryStatus(int nId)
     {
         const std::string strQuery = "^cu\r\n";
         if (m_registry.Write(nId, Bytes(strQuery), 5) != 5) return -1;
-        unsigned char status = 0;
-        return m_registry.Read(nId, &status, 1) == 1 ? status : -1;
+        CZPNQueue answer;
+        if (m_registry.Read(nId, answer, 1, 20000) < 1 || answer.GetLength() < 1) return -1;
+        return answer.GetData()[0];
     }
 
     CPortListMng& m_registry = CPortListMng::GetInstance();
-    std::shared_ptr<CFakePing> m_pPing = std::make_shared<CFakePing>();
-    CLabelPrinterEmulator m_emulator;
 };
 
 TEST_F(CPortListMngTest, SameNameSharesOnePortCountedByCreators)

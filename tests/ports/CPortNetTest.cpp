@@ -49,13 +49,14 @@ TEST(CPortNetNameTest, PortNamesGiveAddressAndTcpPort)
     EXPECT_FALSE(port.CreateDeviceOption(kPortTypeNet, ""));
 }
 
-class CPortNetTest : public ::testing::Test
+class CPortNetTest : public EmulatorFixture
 {
 protected:
     void SetUp() override
     {
         m_emulator.SetStatus(0x00);
-        ASSERT_TRUE(m_emulator.Start()) << m_emulator.GetLastError().GetBuffer();
+        EmulatorFixture::SetUp();
+        if (HasFatalFailure()) return;
         Prepare(m_port);
     }
 
@@ -76,8 +77,6 @@ protected:
     }
     std::string Recorded() const { return m_emulator.GetRecorded(); }
 
-    std::shared_ptr<CFakePing> m_pPing = std::make_shared<CFakePing>();
-    CLabelPrinterEmulator m_emulator;
     CPortNet m_port;
 };
 

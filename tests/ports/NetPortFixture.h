@@ -1,28 +1,43 @@
 // Shared pieces of the network port tests: a stand-in for the echo helper that a test can tell to stop
-// answering, a wait for a condition, and byte helpers. One test thread (the helper is also called by
-// the port's read thread).
+// answering, the fixture of a label printer emulator, a wait for a condition, and byte helpers. One test
+// thread (the helper is also called by the port's read thread).
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "CIcmpHelper.h"
+#include "CLabelPrinterEmulator.h"
 #include "WaitUntil.h"
 
 class CFakePing : public CIcmpHelper
 {
 public:
     // Answers at once for 127.0.0.1 while answering is on; never for another address.
-    int Ping(const XStringA& address, int nWaitMs, int wakeFd) override
+    int Ping(const XStringA& address, [[maybe_unused]] int nWaitMs, [[maybe_unused]] int wakeFd) override
     {
         ++m_nPings;
         return m_bAnswer && address == "127.0.0.1" ? 1 : -1;
     }
     std::atomic<bool> m_bAnswer{true};
     std::atomic<int> m_nPings{0};
+};
+
+// A label printer emulator on 127.0.0.1, started before each test, and an echo stand-in for the ports
+// the test opens on it.
+class EmulatorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_emulator.Start()) << m_emulator.GetLastError().GetBuffer(); }
+
+    std::shared_ptr<CFakePing> m_pPing = std::make_shared<CFakePing>();
+    CLabelPrinterEmulator m_emulator;
 };
 
 // Bytes with no 0x00 among them, so that idle probes in a record can be told apart.

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,8 +15,8 @@
 #include "CRequestResultStore.h"
 #include "CTraceMessageSink.h"
 #include "ResultCode.h"
-#include "TempFolder.h"
 #include "Trace.h"
+#include "TraceCapture.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ constexpr auto kGenerousTimeout = std::chrono::seconds(30);
 // A controller whose printer is a script: each call returns the code in its first argument (success
 // without one), "hold" waits until the test releases it, "block" waits until the controller is told to
 // quit, "alert" reports a status error, and each connection attempt takes the next result of the connect
-// script (success when empty). Every connect, call and disconnect is logged as an event.
+// script (success when empty); a slow failure waits, without the queue lock, until the test releases it.
+// Every connect, call and disconnect is logged as an event.
 class CScriptedController : public CDeviceController
 {
 public:
@@ -38,20 +38,24 @@ public:
 
     using CDeviceController::SetBusy;
 
+    enum ConnectResult { kOpens, kFails, kFailsSlowly };
+
     bool Connect() override
     {
-        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
         if (m_bConnected) return true;
-        XStringA body;
-        if (!m_strProbeId.IsEmpty()) m_codesAtConnect.push_back(m_store.Get(m_strProbeId, body));
-        bool ok = true;
+        ConnectResult result = kOpens;
         {
             std::lock_guard<std::mutex> lockScript(m_mutexScript);
             if (!m_connectScript.empty()) {
-                ok = m_connectScript.front();
+                result = m_connectScript.front();
                 m_connectScript.pop_front();
             }
         }
+        if (result == kFailsSlowly) Hold();
+        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        XStringA body;
+        if (!m_strProbeId.IsEmpty()) m_codesAtConnect.push_back(m_store.Get(m_strProbeId, body));
+        const bool ok = result == kOpens;
         Record(ok ? "open" : "open failed");
         m_bConnected = ok;
         return ok;
@@ -71,19 +75,19 @@ public:
     }
 
     int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
-                   const XStringA& responseId, XStringA& readText) override
+                   const XStringA&, XStringA& readText) override
     {
         readText = "read back";
         return Call(function, deviceName, requestId);
     }
 
     int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
-                   const XStringA& responseId) override
+                   const XStringA&) override
     {
         return Call(function, deviceName, requestId);
     }
 
-    void ScriptConnects(std::initializer_list<bool> results)
+    void ScriptConnects(std::initializer_list<ConnectResult> results)
     {
         std::lock_guard<std::mutex> lock(m_mutexScript);
         m_connectScript.assign(results);
@@ -131,18 +135,27 @@ private:
     {
         Record("call " + std::to_string(requestId));
         if (function.strName == "alert") ShowMessage(deviceName, "Cover Open");
-        if (function.strName == "hold" || function.strName == "block") {
+        if (function.strName == "hold") Hold();
+        if (function.strName == "block") {
             {
-                std::unique_lock<std::mutex> lock(m_mutexEvents);
+                std::lock_guard<std::mutex> lock(m_mutexEvents);
                 m_bHeld = true;
                 m_condEvents.notify_all();
-                if (function.strName == "hold") m_condEvents.wait(lock, [&] { return m_bReleased; });
             }
-            if (function.strName == "block") WaitForQuit(kGenerousWait);
+            WaitForQuit(kGenerousWait);
         }
         int code = kResultSuccess;
         function.GetParamInt(0, code);
         return code;
+    }
+
+    // Tells WaitUntilHeld and waits for Release.
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutexEvents);
+        m_bHeld = true;
+        m_condEvents.notify_all();
+        m_condEvents.wait(lock, [&] { return m_bReleased; });
     }
 
     void Record(const std::string& event)
@@ -157,7 +170,7 @@ private:
     std::vector<int> m_codesAtConnect;
 
     std::mutex m_mutexScript;
-    std::deque<bool> m_connectScript;
+    std::deque<ConnectResult> m_connectScript;
     std::function<void()> m_onDisconnect;
 
     mutable std::mutex m_mutexEvents;
@@ -270,32 +283,39 @@ TEST_F(CDeviceControllerTest, QueuedJobsRunInOrderOverOneConnection)
     EXPECT_EQ(0, m_controller->GetJobCount());
 }
 
-TEST_F(CDeviceControllerTest, FailedConnectAnswersErrorAndLeavesTheRestUntilTheNextJob)
+TEST_F(CDeviceControllerTest, FailedConnectAnswersErrorAndTheNextJobConnectsAgain)
 {
-    m_controller->ScriptConnects({false});
+    m_controller->ScriptConnects({CScriptedController::kFails});
     m_controller->SetBusy(true);
     const XStringA failing = Queue(1, Calls({2}));
-    const XStringA waiting = Queue(2, Calls({2}));
+    const XStringA next = Queue(2, Calls({2}));
     m_controller->ProbeAtConnect(failing);
     m_controller->SetBusy(false);
 
     XStringA body;
     ASSERT_EQ(kResultError, WaitForResult(failing, body));
     EXPECT_STREQ(CDeviceManager::MakeResponseBody(kResultError, 1, failing).GetBuffer(), body.GetBuffer());
-    // Once the run has ended the second job is still queued, untouched.
-    ASSERT_TRUE(m_controller->WaitForEvents(3));
-    EXPECT_EQ((std::vector<std::string>{"open failed", "disconnect", "disconnect"}), m_controller->Events());
-    EXPECT_EQ(std::vector<int>{kResultProgress}, m_controller->CodesAtConnect());
-    EXPECT_EQ(kResultReady, Code(waiting));
-    EXPECT_TRUE(m_controller->IsDuplicated(2));
-
-    // The next job wakes the worker, which takes the waiting job first.
-    const XStringA next = Queue(3, Calls({2}));
     ASSERT_EQ(kResultSuccess, WaitForResult(next, body));
-    EXPECT_EQ(kResultSuccess, Code(waiting));
-    const std::vector<std::string> events = m_controller->Events();
-    EXPECT_EQ((std::vector<std::string>{"open", "call 2", "call 3"}),
-              std::vector<std::string>(events.begin() + 3, events.begin() + 6));
+    ASSERT_TRUE(m_controller->WaitForEvents(5));
+    EXPECT_EQ((std::vector<std::string>{"open failed", "disconnect", "open", "call 2", "disconnect"}),
+              m_controller->Events());
+    // The failing job was marked in progress before its connection attempt.
+    EXPECT_EQ(kResultProgress, m_controller->CodesAtConnect().at(0));
+}
+
+TEST_F(CDeviceControllerTest, JobQueuedDuringAFailingConnectIsRun)
+{
+    // The job arrives, and its wake-up is given, while the connection attempt of the job before is under
+    // way; nothing else is queued afterwards.
+    m_controller->ScriptConnects({CScriptedController::kFailsSlowly});
+    const XStringA failing = Queue(1, Calls({2}));
+    ASSERT_TRUE(m_controller->WaitUntilHeld());
+    const XStringA queuedMeanwhile = Queue(2, Calls({2}));
+    m_controller->Release();
+
+    XStringA body;
+    EXPECT_EQ(kResultError, WaitForResult(failing, body));
+    EXPECT_EQ(kResultSuccess, WaitForResult(queuedMeanwhile, body));
 }
 
 TEST_F(CDeviceControllerTest, OnlyWaitingJobsCountAsDuplicates)
@@ -365,18 +385,12 @@ TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQu
 
 TEST_F(CDeviceControllerTest, TracesEachJobAndHandsStatusErrorsToTheSink)
 {
-    TempFolder folder;
-    RegisterTrace(kMainTraceKey, 1, "controller", folder.Path().c_str());
+    TraceCapture capture(kMainTraceKey, 1, "controller");
     const XStringA responseId = Queue(5, Call("alert"));
     XStringA body;
-    const int code = WaitForResult(responseId, body);
-    CloseTrace(kMainTraceKey);
-    ASSERT_EQ(kResultSuccess, code);
+    ASSERT_EQ(kResultSuccess, WaitForResult(responseId, body));
 
-    std::string traces;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
-        if (entry.is_regular_file()) traces += TempFolder::Read(entry.path().string());
-    }
+    const std::string traces = capture.Text();
     const std::string id = responseId.GetBuffer();
     for (const std::string& line :
          {"+(nRequestId=5, strResponseId=" + id + ")", "-(nRequestId=5, strResponseId=" + id + ")",

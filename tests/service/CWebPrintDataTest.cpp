@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CWebPrintData.h"
-#include "TempFolder.h"
 #include "TextConversion.h"
 #include "Trace.h"
+#include "TraceCapture.h"
 
 namespace {
 
@@ -48,23 +47,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(SetSystemCodePage("CP1252")); }
 };
 
-// Everything the trace wrote into the folder.
-std::string ReadTraces(const TempFolder& folder)
-{
-    std::string all;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
-        if (entry.is_regular_file()) all += TempFolder::Read(entry.path().string());
-    }
-    return all;
-}
-
 TEST_F(CWebPrintDataTest, ModeChoosesTheApiSetAndTheTraceTellsWhich)
 {
-    TempFolder folder;
-    RegisterTrace(kMainTraceKey, 1, "job", folder.Path().c_str());
+    TraceCapture capture(kMainTraceKey, 1, "job");
     auto newApi = MustCreate(std::string("{\"id\":7,\"functions\":") + kTwoCalls + "}");
     auto oldApi = MustCreate(std::string("{\"id\":8,\"mode\":0,\"functions\":") + kTwoCalls + "}");
-    CloseTrace(kMainTraceKey);
     ASSERT_NE(nullptr, newApi);
     ASSERT_NE(nullptr, oldApi);
 
@@ -78,7 +65,7 @@ TEST_F(CWebPrintDataTest, ModeChoosesTheApiSetAndTheTraceTellsWhich)
     EXPECT_EQ(0, oldApi->GetMode());
     EXPECT_EQ(Calls(*newApi), Calls(*oldApi));
 
-    const std::string traces = ReadTraces(folder);
+    const std::string traces = capture.Text();
     EXPECT_NE(std::string::npos, traces.find("devicename: Printer1, Response ID : " +
                                              std::string(newApi->GetResponseId().GetBuffer()) +
                                              ", oldVersion : 1, function count : 2"))

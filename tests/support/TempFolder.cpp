@@ -1,11 +1,11 @@
 #include "TempFolder.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <stdlib.h>
 
 TempFolder::TempFolder()
 {

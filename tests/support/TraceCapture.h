@@ -1,5 +1,6 @@
 // Registers one trace key (a port id, or the main trace) into a temporary folder for the fixture's
-// lifetime, for tests that check the trace texts written under it. One test thread.
+// lifetime, with a level and a trace name, for tests that check the trace texts written under it. One
+// test thread.
 #pragma once
 
 #include <algorithm>
@@ -13,21 +14,23 @@
 class TraceCapture
 {
 public:
-    explicit TraceCapture(int nKey) : m_nKey(nKey)
+    // Level 2 takes the verbose lines as well.
+    explicit TraceCapture(int nKey, int nLevel = 2, const char* pszName = "Port") : m_nKey(nKey)
     {
-        RegisterTrace(nKey, 2, "Port", m_folder.Path().c_str());
+        RegisterTrace(nKey, nLevel, pszName, m_folder.Path().c_str());
     }
     ~TraceCapture() { CloseTrace(m_nKey); }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    // Every line written so far, files in name order.
+    // Every line written up to now, files (in any folder below) in name order.
     std::string Text() const
     {
         std::vector<std::string> files;
         std::error_code missing;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path(), missing))
-            files.push_back(entry.path().string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path(), missing)) {
+            if (entry.is_regular_file()) files.push_back(entry.path().string());
+        }
         std::sort(files.begin(), files.end());
         std::string text;
         for (const std::string& file : files) text += TempFolder::Read(file);
