@@ -1,6 +1,7 @@
 #include "CPortListMng.h"
 
 #include "CPortNet.h"
+#include "CPortUsb.h"
 #include "DriverPortMove.h"
 #include "ProgramLocation.h"
 #include "Trace.h"
@@ -18,7 +19,6 @@ bool UsesPrinterParser(const CPortInterface& port)
 }
 
 }  // namespace
-
 
 CPortListMng& CPortListMng::GetInstance()
 {
@@ -104,6 +104,7 @@ XStringA CPortListMng::PrinterKindName(int nPortType)
 std::shared_ptr<CPortInterface> CPortListMng::MakePort(int nPortType)
 {
     if (nPortType == kPortTypeWifi || nPortType == kPortTypeNet) return std::make_shared<CPortNet>();
+    if (nPortType == kPortTypeUsb) return std::make_shared<CPortUsb>();
     return nullptr;
 }
 

@@ -65,7 +65,7 @@ public:
 private:
     CPortListMng() = default;
 
-    // Only the network port exists so far; the other kinds give null.
+    // The port object of the type; null for a type without a port class here.
     static std::shared_ptr<CPortInterface> MakePort(int nPortType);
     // The base name of the port's text trace, empty when the type or name is refused.
     static XStringA TraceBaseName(int nPortType, const XStringA& strPortName);
@@ -75,7 +75,6 @@ private:
 
     void Reset();
     int WriteBytes(int nPortId, const unsigned char* pBytes, int nLength);
-
 
     std::atomic<bool> m_bBinaryTrace{false};
 
