@@ -45,11 +45,12 @@ int CUsbObserver::Run()
 }
 
 void CUsbObserver::Register(const XStringA& strPath, UsbPresenceCallback pfnCallback, void* pContext,
-                            const XStringA& strFollowName)
+                            const XStringA& strFollowName, bool bPresentNow)
 {
     auto pInfo = std::make_unique<_OBSERVER_INFO_>();
     pInfo->strPath = strPath;
     pInfo->strFollowName = strFollowName;
+    pInfo->bLastPresent = bPresentNow;
     pInfo->pfnCallback = pfnCallback;
     pInfo->pContext = pContext;
     std::lock_guard<std::mutex> lock(m_mutexObservers);

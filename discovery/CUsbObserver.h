@@ -48,10 +48,12 @@ public:
     // One pass, then a wait of up to 100 ms for a device event; suspends with nothing registered.
     int Run() override;
 
-    // Watches a path (replacing a registration of the same path), last presence "absent", so the
-    // next pass reports an attached printer once. With a follow name, see the class comment.
+    // Watches a path (replacing a registration of the same path). The last presence is "absent", so
+    // the next pass reports an attached printer once; an owner that has just opened the printer
+    // passes bPresentNow, so that a printer gone before that pass is still reported as gone. With a
+    // follow name, see the class comment.
     void Register(const XStringA& strPath, UsbPresenceCallback pfnCallback, void* pContext,
-                  const XStringA& strFollowName = XStringA());
+                  const XStringA& strFollowName = XStringA(), bool bPresentNow = false);
     void Unregister(const XStringA& strPath);
     void UnregisterAll();
     int GetRegisteredCount() const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <utility>
 
 #include "Trace.h"
 #include "UsbEnumeration.h"
@@ -85,6 +87,28 @@ bool CPortUsb::CloseHandle()
     return true;
 }
 
+std::shared_ptr<CDeviceFile> CPortUsb::MakeHandle()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexHandle);
+        ++m_nLiveHandles;
+    }
+    return std::shared_ptr<CDeviceFile>(new CDeviceFile, [this](CDeviceFile* pFile) {
+        delete pFile;
+        std::lock_guard<std::mutex> lock(m_mutexHandle);
+        --m_nLiveHandles;
+        m_condReleased.notify_all();
+    });
+}
+
+bool CPortUsb::WaitHandlesReleased()
+{
+    // A reader or writer on a cancelled handle returns at once; the wait only covers that moment.
+    std::unique_lock<std::mutex> lock(m_mutexHandle);
+    return m_condReleased.wait_for(lock, std::chrono::milliseconds(kReleaseWait),
+                                   [this] { return m_nLiveHandles == 0; });
+}
+
 void CPortUsb::WakeDeviceWaits()
 {
     m_wakeStop.Signal();
@@ -92,12 +116,17 @@ void CPortUsb::WakeDeviceWaits()
 
 bool CPortUsb::OpenPortUSB()
 {
+    std::lock_guard<std::mutex> reopenLock(m_mutexReopen);
     if (GetHandle() != nullptr) {
         TRACE_DEVICE(m_nPortId, "CPortUsb::OpenPortUSB", "port handle is not NULL. close and reopen.");
         CloseHandle();
     }
+    // usblp admits one opener at a time: the old descriptor has to be closed before the new open.
+    if (!WaitHandlesReleased()) {
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortUsb::OpenPortUSB", "the old handle is still in use");
+    }
     const XStringA strPath = GetDevicePath();
-    auto pHandle = std::make_shared<CDeviceFile>();
+    std::shared_ptr<CDeviceFile> pHandle = MakeHandle();
     // A name that resolved to several printers ("a|b") or none opens nothing.
     const int nResult = strPath.Find("|") >= 0 ? -ENOENT : pHandle->Open(strPath);
     if (nResult < 0) {
@@ -105,10 +134,13 @@ bool CPortUsb::OpenPortUSB()
                            "-port is INVALID_HANDLE_VALUE, GetLastError(%d)", -nResult);
         return false;
     }
+    std::shared_ptr<CDeviceFile> pOld;
     {
         std::lock_guard<std::mutex> lock(m_mutexHandle);
-        m_hPort = std::move(pHandle);
+        pOld = std::exchange(m_hPort, std::move(pHandle));
     }
+    // Let go outside the lock, which the handle's release takes.
+    if (pOld != nullptr) pOld->Cancel();
     TRACE_DEVICE(m_nPortId, "CPortUsb::OpenPortUSB", "-success");
     return true;
 }
@@ -120,7 +152,8 @@ bool CPortUsb::OpenPort()
     if (!OpenPortUSB()) return false;
     m_bOpen = true;
     m_nConnectState = kConnectStateOnline;
-    m_observer.Register(GetDevicePath(), &CPortUsb::OnPresence, this, m_strPortName);
+    // The node is open now: a printer pulled out before the watcher's first pass is reported gone.
+    m_observer.Register(GetDevicePath(), &CPortUsb::OnPresence, this, m_strPortName, true);
     StartReadThread();
     CheckConnectionMode();
     TRACE_DEVICE(m_nPortId, "CPortUsb::OpenPort", "-Success");
@@ -180,21 +213,24 @@ int CPortUsb::ReadPortNonOverlapped(unsigned char* pBuffer)
     return nRead > 0 ? nRead : 0;
 }
 
+int CPortUsb::WriteOnce(const unsigned char* pBytes, int nLength, int nMilliseconds)
+{
+    // The handle is let go before the caller reopens the node: usblp admits one opener at a time.
+    const std::shared_ptr<CDeviceFile> pHandle = GetHandle();
+    return pHandle == nullptr ? -EBADF : pHandle->Write(pBytes, nLength, nMilliseconds, -1);
+}
+
 int CPortUsb::WritePort(const unsigned char* pBytes, int nLength, int nAfterSleep)
 {
     if (!m_bOpen || pBytes == nullptr || nLength <= 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortUsb::WritePort", "-fail to invalid parameters");
         return -1;
     }
-    const std::shared_ptr<CDeviceFile> pHandle = GetHandle();
     int nResult = 0;
     if (m_bUseOverlappedIO) {
         TRACE_DEVICE_VERBOSE(m_nPortId, "CPortUsb::WritePort", "call WriteFile");
         const long long nLimit = static_cast<long long>(nLength) * m_nWriteTimePerByte + m_nWriteTimeBase;
-        const int nWritten =
-            pHandle == nullptr
-                ? -EBADF
-                : pHandle->Write(pBytes, nLength, static_cast<int>(std::min(nLimit, 0x7FFFFFFFLL)), -1);
+        const int nWritten = WriteOnce(pBytes, nLength, static_cast<int>(std::min(nLimit, 0x7FFFFFFFLL)));
         TRACE_DEVICE_VERBOSE(m_nPortId, "CPortUsb::WritePort", "GetLastError() : %d",
                              nWritten < 0 ? -nWritten : 0);
         if (nWritten > 0) {
@@ -208,7 +244,7 @@ int CPortUsb::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
             nResult = 0;
         }
     } else {
-        const int nWritten = pHandle == nullptr ? -EBADF : pHandle->Write(pBytes, nLength, -1, -1);
+        const int nWritten = WriteOnce(pBytes, nLength, -1);
         if (nWritten <= 0) {
             TRACE_DEVICE_ERROR(m_nPortId, "CPortUsb::WritePort", "GetLastError() : %d", -nWritten);
             nResult = -1;
@@ -225,7 +261,8 @@ int CPortUsb::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
 void CPortUsb::ReopenAfterWriteFailure(int nError)
 {
     TRACE_DEVICE_ERROR(m_nPortId, "CPortUsb::WritePort", "Failed GetLastError %d trying close/open", -nError);
-    CloseHandle();
+    // OpenPortUSB closes a handle still open itself, under the lock that keeps the watcher's reopen
+    // from interleaving with this one.
     if (OpenPortUSB()) {
         m_nConnectState = kConnectStateOnline;
     } else {

@@ -9,9 +9,10 @@
 // read or write works on the handle it took, and a close or replacement cancels that handle, so the
 // operation on it fails at once and no descriptor is closed under it.
 //
-// Lock order: the watcher's registration lock, then m_mutexHandle (a leaf).
+// Lock order: the watcher's registration lock, then m_mutexReopen, then m_mutexHandle (a leaf).
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,7 @@ public:
     // A write may take this long per byte, plus the base time, before it is given up.
     static constexpr int kWriteTimePerByte = 50;
     static constexpr int kWriteTimeBase = 5000;
+    static constexpr int kReleaseWait = 1000;
 
     CPortUsb();
     // Closes the node and stops the read thread and the watcher before the members go.
@@ -62,6 +64,12 @@ protected:
 private:
     static bool OnPresence(bool bPresent, const XStringA& strPath, void* pContext);
     std::shared_ptr<CDeviceFile> GetHandle();
+    // A new handle counted in m_nLiveHandles until its last owner lets it go.
+    std::shared_ptr<CDeviceFile> MakeHandle();
+    // Waits until every earlier handle is closed; false when one is still held after kReleaseWait.
+    bool WaitHandlesReleased();
+    // One write on the current handle, which is let go again before this returns.
+    int WriteOnce(const unsigned char* pBytes, int nLength, int nMilliseconds);
     // Cancels the handle's running reads and writes and lets it go; true when there was one.
     bool CloseHandle();
     // A write that found its handle gone or refused: one close and reopen, on-line or off-line after.
@@ -73,8 +81,15 @@ private:
     // Ends the read wait when the read thread is told to stop.
     CWakeEvent m_wakeStop;
 
+    // Serialises the close-and-open of the node between the writer and the watcher.
+    std::mutex m_mutexReopen;
+
+    // Guards the handle, the node path and the count of handles not yet closed; m_condReleased is
+    // notified when one closes.
     mutable std::mutex m_mutexHandle;
+    std::condition_variable m_condReleased;
     std::shared_ptr<CDeviceFile> m_hPort;
+    int m_nLiveHandles = 0;
     XStringA m_strDevicePath;
 
     // Last, so that it goes first: its thread calls into the port.

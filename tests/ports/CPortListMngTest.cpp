@@ -106,8 +106,6 @@ TEST_F(CPortListMngTest, TypesAndNamesThatMakeNoPort)
         {"unknown type", 3, "192.168.0.10", "strPort is empty or invalid string.", 1},
         {"serial port, not available yet", kPortTypeSerial, "COM3", "PortCom ports are not available yet",
          kFirstPortId},
-        {"USB port, not available yet", kPortTypeUsb, "USB01:", "PortUsb ports are not available yet",
-         kFirstPortId},
         {"parallel port, not available yet", kPortTypeParallel, "LPT1", "PortLpt ports are not available yet",
          kFirstPortId},
     };

@@ -45,9 +45,9 @@ void FakeUsbTree::Plug(int nNumber, const char* pszVendorId, const char* pszProd
 void FakeUsbTree::Unplug(int nNumber)
 {
     std::error_code ignored;
+    fs::remove(Node(nNumber), ignored);
     fs::remove_all(EntryDir(nNumber), ignored);
     fs::remove_all(DeviceDir(nNumber), ignored);
-    fs::remove(Node(nNumber), ignored);
 }
 
 void FakeUsbTree::WriteAttribute(int nNumber, const std::string& strName, const std::string& strValue) const

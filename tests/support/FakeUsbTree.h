@@ -1,8 +1,9 @@
 // A temporary folder laid out like the parts of sysfs and /dev that the USB printer walk reads:
 // sys/class/usbmisc/lpN entries, the USB devices behind them with their id and serial attributes, and
-// dev/usb/lpN nodes that link to a device a test provides (one end of a pseudo-terminal). Printers are
-// plugged in and pulled out in the order the kernel does it, so that a watcher woken by the node sees
-// a finished picture. One test thread.
+// dev/usb/lpN nodes that link to a device a test provides (one end of a pseudo-terminal). A printer
+// counts as attached from the moment its node appears (its sysfs entries are made first) until its
+// node goes (its sysfs entries go after), so that nothing opens it once it counts as gone. One test
+// thread.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ public:
     // links to strTarget.
     void Plug(int nNumber, const char* pszVendorId, const char* pszProductId, const char* pszSerial,
               const std::string& strTarget);
-    // Pulls it out: the sysfs entry goes first, then the node.
+    // Pulls it out: the node goes first, then the sysfs entries.
     void Unplug(int nNumber);
 
     // The USB device folder behind lpN, for tests that spoil its attributes.
