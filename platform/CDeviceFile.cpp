@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -20,11 +22,25 @@ int MillisecondsLeft(bool bLimited, std::chrono::steady_clock::time_point deadli
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// The device numbers of the nodes this process holds open, one entry per open handle.
+std::mutex g_mutexOpenDevices;
+std::multiset<unsigned long long> g_openDevices;
+
+bool IsHeldOpenHere(unsigned long long nDevice)
+{
+    std::lock_guard<std::mutex> lock(g_mutexOpenDevices);
+    return g_openDevices.count(nDevice) > 0;
+}
+
 }  // namespace
 
 CDeviceFile::~CDeviceFile()
 {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    std::lock_guard<std::mutex> lock(g_mutexOpenDevices);
+    const auto it = g_openDevices.find(m_nDevice);
+    if (it != g_openDevices.end()) g_openDevices.erase(it);
 }
 
 int CDeviceFile::Open(const XStringA& strPath)
@@ -42,13 +58,22 @@ int CDeviceFile::Open(const XStringA& strPath)
         return -ENODEV;
     }
     m_fd = fd;
+    m_nDevice = static_cast<unsigned long long>(info.st_rdev);
+    std::lock_guard<std::mutex> lock(g_mutexOpenDevices);
+    g_openDevices.insert(m_nDevice);
     return 0;
 }
 
 int CDeviceFile::CheckOpen(const XStringA& strPath)
 {
     CDeviceFile file;
-    return file.Open(strPath);
+    const int nResult = file.Open(strPath);
+    if (nResult != -EBUSY) return nResult;
+    struct stat info;
+    if (::stat(strPath.GetBuffer(), &info) == 0 && S_ISCHR(info.st_mode) &&
+        IsHeldOpenHere(static_cast<unsigned long long>(info.st_rdev)))
+        return 0;
+    return nResult;
 }
 
 bool CDeviceFile::IsSameFile(const XStringA& strFirst, const XStringA& strSecond)

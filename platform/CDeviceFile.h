@@ -36,6 +36,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     // Whether the node can be opened for reading and writing now: 0, or -errno. Opens and closes it.
+    // A node that refuses a second opener (-EBUSY) while this process holds it open counts as
+    // openable: usblp admits one opener at a time, and that one may be this program's own port.
     static int CheckOpen(const XStringA& strPath);
     // Two paths name the same file (the same node, also through links).
     static bool IsSameFile(const XStringA& strFirst, const XStringA& strSecond);
@@ -47,6 +49,8 @@ private:
     Wait WaitFor(short events, int nMilliseconds, int wakeFd, int* pnError) const;
 
     int m_fd = -1;
+    // The device number of the open node, listed process-wide while it is open.
+    unsigned long long m_nDevice = 0;
     std::atomic<bool> m_bCancelled{false};
     CWakeEvent m_cancelEvent;
 };
