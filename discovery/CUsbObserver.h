@@ -10,6 +10,7 @@
 // Lock order: m_mutexObservers, then whatever the callback takes, then the XThread's leaf lock.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -44,7 +44,7 @@ CPortUsb::~CPortUsb()
     CloseHandle();
 }
 
-bool CPortUsb::CreateDeviceOption(int nPortType, const XStringA& strPortName)
+bool CPortUsb::CreateDeviceOption([[maybe_unused]] int nPortType, const XStringA& strPortName)
 {
     if (strPortName.IsEmpty()) return false;
     m_physicalPortName = ResolveUsbPortName(strPortName);
@@ -171,7 +171,7 @@ void CPortUsb::ClosePort()
     CPortInterface::ClosePort();
 }
 
-int CPortUsb::ReadPort(unsigned char* pBuffer, int nLength)
+int CPortUsb::ReadPort(unsigned char* pBuffer, [[maybe_unused]] int nLength)
 {
     if (m_bOpen && m_nConnectState == kConnectStateOnline) {
         if (IsStopRequested() || IsQuitting()) return 0;

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "CDeviceEventWatch.h"
-#include "CFindUsbList.h"
-#include "CRegistUsb.h"
 #include "CUsbObserver.h"
 #include "CWakeEvent.h"
-#include "FakeUsbTree.h"
+#include "UsbTreeTest.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -46,25 +44,15 @@ private:
     int m_nRefusals = 0;
 };
 
-class CUsbObserverTest : public ::testing::Test
+class CUsbObserverTest : public UsbTreeTest
 {
 protected:
-    void SetUp() override
-    {
-        CFindUsbList::GetInstance()->RemoveAll();
-        CFindUsbList::GetInstance()->AddStartUpFilter();
-        CRegistUsb::SetRoot(m_tree.Root().c_str());
-    }
-    void TearDown() override { CRegistUsb::SetRoot(""); }
-
     // Lets a few more passes run, so that a report that should not come has had its chance.
     void LetPassesRun(const CUsbObserver& observer)
     {
         const int nSeen = observer.GetPassCount();
         ASSERT_TRUE(WaitUntil([&] { return observer.GetPassCount() >= nSeen + 3; }, kWait));
     }
-
-    FakeUsbTree m_tree;
 };
 
 TEST_F(CUsbObserverTest, EachChangeOfPresenceIsReportedOnce)

@@ -7,9 +7,9 @@
 #include "CRegistUsb.h"
 #include "CZPNDeviceList.h"
 #include "DeviceCatalogueRows.h"
-#include "FakeUsbTree.h"
 #include "TraceCapture.h"
 #include "UsbEnumeration.h"
+#include "UsbTreeTest.h"
 
 namespace {
 
@@ -20,21 +20,10 @@ std::vector<std::string> Items(const XStringAList& list)
     return items;
 }
 
-// A fresh filter list with the start-up filter, and the walk pointed at a fake tree.
-class UsbEnumerationTest : public ::testing::Test
+class UsbEnumerationTest : public UsbTreeTest
 {
 protected:
-    void SetUp() override
-    {
-        CFindUsbList::GetInstance()->RemoveAll();
-        CFindUsbList::GetInstance()->AddStartUpFilter();
-        CRegistUsb::SetRoot(m_tree.Root().c_str());
-    }
-    void TearDown() override { CRegistUsb::SetRoot(""); }
-
     std::string Node(int n) const { return m_tree.Node(n); }
-
-    FakeUsbTree m_tree;
 };
 
 TEST(CFindUsbListTest, FiltersAreNormalisedOnceAndMatchWithWildcards)

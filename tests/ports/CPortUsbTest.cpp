@@ -4,15 +4,13 @@
 #include <string>
 #include <thread>
 
-#include "CFindUsbList.h"
 #include "CLabelPrinterEmulator.h"
 #include "CPortFacade.h"
 #include "CPortListMng.h"
 #include "CPortUsb.h"
-#include "CRegistUsb.h"
-#include "FakeUsbTree.h"
 #include "NetPortFixture.h"
 #include "TraceCapture.h"
+#include "UsbTreeTest.h"
 
 namespace {
 
@@ -20,14 +18,12 @@ constexpr int kWait = 10000;
 const std::string kStatusQuery = "^cu\r\n";
 
 // USB printers on a fake sysfs tree whose nodes lead to label printer emulators on pseudo-terminals.
-class CPortUsbTest : public ::testing::Test
+class CPortUsbTest : public UsbTreeTest
 {
 protected:
     void SetUp() override
     {
-        CFindUsbList::GetInstance()->RemoveAll();
-        CFindUsbList::GetInstance()->AddStartUpFilter();
-        CRegistUsb::SetRoot(m_tree.Root().c_str());
+        UsbTreeTest::SetUp();
         ASSERT_TRUE(m_printer.StartPty()) << m_printer.GetLastError().GetBuffer();
         m_tree.Plug(0, "fa5e", "0a40", "SN-0001", m_printer.GetPtyPath().GetBuffer());
     }
@@ -38,7 +34,7 @@ protected:
             m_registry.Remove(m_nId);
         }
         CPortListMng::ReleaseIfEmpty();
-        CRegistUsb::SetRoot("");
+        UsbTreeTest::TearDown();
     }
 
     // Creates and opens the port of the name as a printer driver does, with the read thread.
@@ -68,7 +64,6 @@ protected:
         return m_registry.Read(m_nId, &status, 1) == 1 ? status : -1;
     }
 
-    FakeUsbTree m_tree;
     CLabelPrinterEmulator m_printer;
     CPortListMng& m_registry = CPortListMng::GetInstance();
     int m_nId = 0;
