@@ -2,6 +2,7 @@
 
 #include "CZPNUdpScanner.h"
 #include "PortTypeCodes.h"
+#include "UsbEnumeration.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ XStringAList GetBluetoothPortList(const CDosDeviceMap& map)
 
 XStringAList GetUsbPortList()
 {
-    return XStringAList();
+    return GetUsbPathList();
 }
 
 XStringA BuildSerialPortName(const XStringA& strName, int nBaud, int nDataBits, int nParity, int nStopBits,

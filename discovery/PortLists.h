@@ -19,7 +19,7 @@ XStringAList GetDosDeviceList(const XStringA& strPrefix,
 XStringAList GetSerialPortList(const CDosDeviceMap& map = *CDosDeviceMap::GetInstance());
 // The COM names that exist and lead to a Bluetooth serial device.
 XStringAList GetBluetoothPortList(const CDosDeviceMap& map = *CDosDeviceMap::GetInstance());
-// The device paths of the USB printers; the USB enumeration fills it in, until then it finds none.
+// The device nodes of the USB printers of one complete enumeration.
 XStringAList GetUsbPortList();
 
 // The serial port name: the upper-cased name cut at its first ":", then ":baud", then ":data bits:

@@ -3,6 +3,7 @@
 #include "CPortCom.h"
 #include "CPortLpt.h"
 #include "CPortNet.h"
+#include "CPortUsb.h"
 #include "DriverPortMove.h"
 #include "ProgramLocation.h"
 #include "Trace.h"
@@ -107,6 +108,7 @@ std::shared_ptr<CPortInterface> CPortListMng::MakePort(int nPortType)
     if (nPortType == kPortTypeWifi || nPortType == kPortTypeNet) return std::make_shared<CPortNet>();
     if (nPortType == kPortTypeSerial || nPortType == kPortTypeBluetooth) return std::make_shared<CPortCom>();
     if (nPortType == kPortTypeParallel) return std::make_shared<CPortLpt>();
+    if (nPortType == kPortTypeUsb) return std::make_shared<CPortUsb>();
     return nullptr;
 }
 

@@ -104,8 +104,6 @@ TEST_F(CPortListMngTest, TypesAndNamesThatMakeNoPort)
         {"parallel name without LPT", kPortTypeParallel, "COM1", "strPort is empty or invalid string.", 1},
         {"Bluetooth low energy", kPortTypeBle, "COM3", "strPort is empty or invalid string.", 1},
         {"unknown type", 3, "192.168.0.10", "strPort is empty or invalid string.", 1},
-        {"USB port, not available yet", kPortTypeUsb, "USB01:", "PortUsb ports are not available yet",
-         kFirstPortId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

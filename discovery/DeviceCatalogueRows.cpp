@@ -69,7 +69,25 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
+// Which attached USB devices count as printers: every product of VELD (added at start-up) and of
+// KORRA (added by every enumeration), and of MERIDO only its printers, not its hub. Each id is one of
+// the rows above.
+constexpr UsbFilterRow kStartUpFilter = {"fa5e", "0000"};
+constexpr UsbFilterRow kEnumerationFilters[] = {
+    {"fb21", "0000"}, {"fc07", "2b58"}, {"fc07", "2b80"}, {"fc07", "2b81"}, {"fc07", "2a20"},
+};
+
 }  // namespace
+
+UsbFilterRow GetStartUpUsbFilter()
+{
+    return kStartUpFilter;
+}
+
+std::vector<UsbFilterRow> GetEnumerationUsbFilters()
+{
+    return std::vector<UsbFilterRow>(std::begin(kEnumerationFilters), std::end(kEnumerationFilters));
+}
 
 std::vector<XStringA> MakeDeviceCatalogueRows()
 {
