@@ -169,10 +169,12 @@ bool Decode(QIODevice& device, CPixelBuffer& out, XStringA& error)
 bool DecodeImageFile(const XStringA& path, CPixelBuffer& out, XStringA& error)
 {
     out.Release();
-    // The path's bytes are used as they are, whatever the locale would make of them.
+    // The path's bytes are used as they are, whatever the locale would make of them. Opened without
+    // blocking, so a FIFO put in the file's place after the caller's checks is refused below instead of
+    // waiting for a writer; reads of a regular file are not affected.
     int fd = -1;
     do {
-        fd = ::open(path.GetBuffer(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.GetBuffer(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error.Format("file cannot be opened: %s", std::strerror(errno));

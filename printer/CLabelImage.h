@@ -1,13 +1,13 @@
 // Turns a loaded picture into the printer's bitmap graphic command: resampling to the asked width,
 // reduction to black and white, thresholds and packing for pictures; turning and packing for rendered
-// texts. The command bytes collect in the object's own buffer, from which the driver appends them to
-// its command buffer. One thread at a time; one object per graphic.
+// texts. The command bytes collect in the command builder's buffer (GetData), from which the driver
+// appends them to its command buffer. One thread at a time; one object per graphic.
 #pragma once
 
-#include "CZPNData.h"
+#include "CZPNDeviceLanguage.h"
 #include "CZPNImage.h"
 
-class CLabelImage : public CZPNImage
+class CLabelImage : public CZPNImage, public CZPNDeviceLanguage
 {
 public:
     // The width that keeps the picture's own width.
@@ -23,12 +23,7 @@ public:
     // False, with nothing added, when no picture is loaded or the rotation is not 0-3.
     bool MakeTextGraphic(int nRotation, int x, int y, bool bCompressed);
 
-    // The command bytes made so far.
-    const CZPNData& GetData() const { return m_data; }
-
 private:
     // The new size for a width request; false when the request keeps the size.
     bool ScaledSize(int nWidth, std::int64_t& nNewWidth, std::int64_t& nNewHeight) const;
-
-    CZPNData m_data;
 };

@@ -94,7 +94,8 @@ public:
     bool drawVectorFontByNumber(const XStringA& strText, int nX, int nY, const XStringA& strFont, int nValue4,
                                 int nValue5, const XStringA& strValue6, bool bFlagB, bool bFlagR, bool bFlagI,
                                 int nRotation, int nLetterNumber, int nValue11);
-    // nMethod 0 renders measured, 1 plain; bCompressed chooses the run-length encoded graphic.
+    // nMethod kTextMethodMeasured (0) or kTextMethodPlain (1) of LabelGraphics.h; bCompressed chooses the
+    // run-length encoded graphic. Texts need the GUI runtime: without it they fail.
     bool drawTrueTypeFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName, int nSize,
                           int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed,
                           int nMethod);
@@ -142,7 +143,7 @@ public:
     bool drawBlockByNumber(int nX1, int nY1, int nX2, int nY2, int nTypeNumber, int nThickness);
     bool drawCircle(int nX, int nY, int nValue3, int nValue4);
     bool drawCircleClamped(int nX, int nY, int nValue3, int nValue4);
-    // nWidth ILabelGraphics::kKeepOwnWidth keeps the picture's width. REQUIRES for the file: as for
+    // nWidth CLabelImage::kOwnWidth (-11) keeps the picture's width. REQUIRES for the file: as for
     // PrintBinaryFile.
     bool drawBitmapFile(const XStringA& strPath, int nX, int nY, int nWidth, bool bDither, bool bCompressed);
     // Base64 image data (no data-URL head); always sent compressed.

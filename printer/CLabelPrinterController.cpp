@@ -4,6 +4,7 @@
 
 #include "CLabelApiContext.h"
 #include "CLabelApiSet.h"
+#include "LabelGraphics.h"
 #include "LabelStatus.h"
 #include "Trace.h"
 
@@ -91,10 +92,11 @@ void CLabelPrinterController::DrawSampleLabel()
     m_printer.drawBlockByNumber(50, 230, 500, 250, 0, 0);
     m_printer.drawBlockByNumber(50, 300, 500, 305, 0, 0);
     m_printer.drawBlock(50, 350, 500, 500, "B", 5);
+    // Bold texts, one measured and compressed, one plain and uncompressed.
     m_printer.drawTrueTypeFont("Printing", 100, 100, kSampleFace, kSampleTextSize, 0, false, true, false,
-                               true, 0);
+                               true, kTextMethodMeasured);
     m_printer.drawTrueTypeFont("Test...", 100, 380, kSampleFace, kSampleTextSize, 0, false, true, false,
-                               false, 1);
+                               false, kTextMethodPlain);
     m_printer.drawDeviceFontByNumber(100, 520, 4, 1, 1, 0, false, "Font4");
     m_printer.drawDeviceFontByNumber(100, 560, 4, 1, 1, 0, true, "Bold");
     m_printer.drawDeviceFontByNumber(100, 620, 100, 2, 2, 0, true, "Fontd");

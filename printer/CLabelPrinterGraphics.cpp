@@ -3,22 +3,12 @@
 #include <algorithm>
 
 #include "CLabelPrinter.h"
-#include "ILabelGraphics.h"
+#include "LabelGraphics.h"
 #include "LabelValueRules.h"
 #include "RegularFile.h"
 #include "Trace.h"
 
 using LabelValueRules::InRange;
-
-namespace {
-
-// Dither mode of the rendering: 0 dithers, -1 reduces to two colours plainly.
-int DitherMode(bool bDither)
-{
-    return bDither ? 0 : -1;
-}
-
-}  // namespace
 
 // --- Blocks and circles ------------------------------------------------------------------------------
 
@@ -67,19 +57,13 @@ bool CLabelPrinter::drawBitmapFile(const XStringA& strPath, int nX, int nY, int 
         TRACE_ERROR("CLabelPrinter::drawBitmapFile", "%@", strError);
         return false;
     }
-    CZPNQueue graphic;
-    if (!ILabelGraphics::Get().DrawFile(strPath, nX, nY, nWidth, DitherMode(bDither), bCompressed, graphic))
-        return false;
-    return m_cmdBuffer.AppendQueue(graphic) > 0;
+    return AppendBitmapFile(m_cmdBuffer, strPath, nX, nY, nWidth, bDither, bCompressed);
 }
 
 bool CLabelPrinter::drawBitmap(const XStringA& strBase64, int nX, int nY, int nWidth, bool bDither)
 {
     if (strBase64.IsEmpty()) return false;
-    CZPNQueue graphic;
-    if (!ILabelGraphics::Get().DrawBase64(strBase64, nX, nY, nWidth, DitherMode(bDither), graphic))
-        return false;
-    return m_cmdBuffer.AppendQueue(graphic) > 0;
+    return AppendBitmapBase64(m_cmdBuffer, strBase64, nX, nY, nWidth, bDither);
 }
 
 bool CLabelPrinter::drawTrueTypeFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName,
@@ -87,11 +71,8 @@ bool CLabelPrinter::drawTrueTypeFont(const XStringA& strText, int nX, int nY, co
                                      bool bCompressed, int nMethod)
 {
     if (!InRange(nRotation, 0, 3) || strText.IsEmpty()) return false;
-    CZPNQueue graphic;
-    if (!ILabelGraphics::Get().DrawText(strText, nX, nY, strFaceName, nSize, nRotation, bItalic, bBold,
-                                        bUnderline, bCompressed, nMethod, graphic))
-        return false;
-    return m_cmdBuffer.AppendQueue(graphic) > 0;
+    return AppendTrueTypeText(m_cmdBuffer, strText, nX, nY, strFaceName, nSize, nRotation, bItalic, bBold,
+                              bUnderline, bCompressed, nMethod);
 }
 
 bool CLabelPrinter::PrintTrueFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName,
@@ -99,7 +80,7 @@ bool CLabelPrinter::PrintTrueFont(const XStringA& strText, int nX, int nY, const
                                   bool bCompressed)
 {
     return drawTrueTypeFont(strText, nX, nY, strFaceName, nSize, std::clamp(nRotation, 0, 3), bItalic, bBold,
-                            bUnderline, bCompressed, 0);
+                            bUnderline, bCompressed, kTextMethodMeasured);
 }
 
 bool CLabelPrinter::PrintTrueFontLib(const XStringA& strText, int nX, int nY, const XStringA& strFaceName,
@@ -107,7 +88,7 @@ bool CLabelPrinter::PrintTrueFontLib(const XStringA& strText, int nX, int nY, co
                                      bool bCompressed)
 {
     return drawTrueTypeFont(strText, nX, nY, strFaceName, nSize, std::clamp(nRotation, 0, 3), bItalic, bBold,
-                            bUnderline, bCompressed, 1);
+                            bUnderline, bCompressed, kTextMethodPlain);
 }
 
 // --- RFID ----------------------------------------------------------------------------------------------

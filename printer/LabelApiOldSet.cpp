@@ -6,8 +6,8 @@
 
 #include "CLabelApiContext.h"
 #include "CLabelApiSet.h"
+#include "CLabelImage.h"
 #include "CLabelPrinter.h"
-#include "ILabelGraphics.h"
 #include "LabelStatus.h"
 #include "LabelValueRules.h"
 #include "TickCount.h"
@@ -137,7 +137,7 @@ const LabelApiCall kOldCalls[] = {
     {"PrintMaxiCode", 4, 4, "iiit", [](C& c) {
          return Done(c.Printer().drawMaxiCode(c.Text(3), c.Int(0), c.Int(1), c.Int(2))); }},
     {"PrintImageLib", 5, 5, "iitii", [](C& c) {
-         return Done(c.Printer().drawBitmapFile(c.Text(2), c.Int(0), c.Int(1), ILabelGraphics::kKeepOwnWidth,
+         return Done(c.Printer().drawBitmapFile(c.Text(2), c.Int(0), c.Int(1), CLabelImage::kOwnWidth,
                                                 c.IntFlag(3), c.IntFlag(4))); }},
     {"PrintImageLibWithSize", 7, 7, "iiiitii", [](C& c) {
          return Done(c.Printer().drawBitmapFile(c.Text(4), c.Int(0), c.Int(1), c.Int(2), c.IntFlag(5),

@@ -3,19 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "CLabelPrinterControllerFactory.h"
 #include "CWebPrintData.h"
 #include "LabelControllerFixture.h"
+#include "PictureFixture.h"
 #include "ResultCode.h"
 #include "Trace.h"
 #include "TraceCapture.h"
 
 namespace {
 
-// The sample label as it reaches a printer when no image rendering is installed: the clear command and
-// the PDF417 line go out at once, the buffered lines with the print.
+// The sample label as it reaches a printer, without its two text graphics: the clear command and the
+// PDF417 line go out at once, the buffered lines with the print. The texts follow the last block line.
 const std::string kSampleLabel =
     "CB\r\n"
     "B2100,680,P,8,8,0,0,0,1,2,14,0,'PDF417 Barocde Printing, This is for test.'"
@@ -28,6 +31,55 @@ const std::string kSampleLabel =
     "T100,620,d,2,2,0,0,N,B,F,'Fontd'\r\n"
     "B2200,680,Q,2,M,4,0,'QRCode sample test 123'\r\n"
     "P1,1\r\n";
+
+// Reads the graphic command at the start of the bytes: its header, its rows (expanded when compressed)
+// and its length. 0 when the bytes hold no whole graphic command.
+std::size_t ReadWholeGraphic(std::string_view bytes, Graphic& graphic)
+{
+    const bool bCompressed = bytes.starts_with(std::string_view("LCR\0", 4));
+    if (!bCompressed && !bytes.starts_with("LD")) return 0;
+    const std::size_t nHeader = bCompressed ? 12 : 10;
+    if (bytes.size() < nHeader) return 0;
+    graphic = ReadGraphic(std::vector<unsigned char>(bytes.begin(), bytes.begin() + nHeader));
+    const std::size_t nRowBytes = static_cast<std::size_t>(graphic.nBytesPerRow) * graphic.nRows;
+    std::size_t nAt = nHeader;
+    graphic.body.clear();
+    // Runs of 0x00 and 0xFF are the byte and their length; any other byte stands for itself.
+    while (graphic.body.size() < nRowBytes) {
+        if (nAt >= bytes.size()) return 0;
+        const auto byte = static_cast<unsigned char>(bytes[nAt++]);
+        std::size_t nRun = 1;
+        if (bCompressed && (byte == 0x00 || byte == 0xFF)) {
+            if (nAt >= bytes.size()) return 0;
+            nRun = static_cast<unsigned char>(bytes[nAt++]);
+        }
+        graphic.body.insert(graphic.body.end(), nRun, byte);
+    }
+    return graphic.body.size() == nRowBytes ? nAt : 0;
+}
+
+// The record with the graphics after the sample's last block line taken out, and without the probes of
+// an idle link. A graphic not yet whole ends the record there.
+std::string WithoutSampleTexts(const std::string& strRecord, std::vector<Graphic>* pTexts = nullptr)
+{
+    std::string strRest = strRecord;
+    const std::string strLastBlock = "BD50,350,500,500,B,5\r\n";
+    const std::size_t nBlock = strRecord.find(strLastBlock);
+    if (nBlock != std::string::npos) {
+        const std::size_t nTexts = nBlock + strLastBlock.size();
+        std::size_t nAt = nTexts;
+        Graphic graphic;
+        while (const std::size_t nLength =
+                   ReadWholeGraphic(std::string_view(strRecord).substr(nAt), graphic)) {
+            nAt += nLength;
+            if (pTexts != nullptr) pTexts->push_back(graphic);
+        }
+        const bool bCut = strRecord.compare(nAt, 2, "LD") == 0 || strRecord.compare(nAt, 3, "LCR") == 0;
+        strRest = strRecord.substr(0, nTexts) + (bCut ? std::string() : strRecord.substr(nAt));
+    }
+    std::erase(strRest, '\0');
+    return strRest;
+}
 
 class CLabelPrinterControllerTest : public LabelControllerFixture
 {
@@ -52,6 +104,13 @@ protected:
     }
     // After a run of jobs the worker closes the connection.
     void ExpectClosed() { EXPECT_TRUE(m_emulator.WaitForOpenConnections(0, kWaitMs)); }
+    // Waits for the record, sample texts left out, to be as long as expected and compares it.
+    void ExpectPrintedAroundSampleTexts(const std::string& strExpected)
+    {
+        auto rest = [this] { return WithoutSampleTexts(m_emulator.GetRecorded()); };
+        WaitUntil([&] { return rest().size() >= strExpected.size(); }, kWaitMs);
+        EXPECT_EQ(strExpected, rest());
+    }
 };
 
 TEST_F(CLabelPrinterControllerTest, ConnectsOnceAndDisconnects)
@@ -232,7 +291,23 @@ TEST_F(CLabelPrinterControllerTest, RawDataJobsArriveUnchanged)
 TEST_F(CLabelPrinterControllerTest, SampleLabel)
 {
     EXPECT_TRUE(m_pController->PrintSample());
-    ExpectPrinted(kSampleLabel);
+    ExpectPrintedAroundSampleTexts(kSampleLabel);
+    // Two bold texts: "Printing" measured and compressed, "Test..." plain, uncompressed and taller by the
+    // 16 rows the plain method adds.
+    std::vector<Graphic> texts;
+    WithoutSampleTexts(m_emulator.GetRecorded(), &texts);
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_TRUE(texts[0].bCompressed);
+    EXPECT_EQ(100, texts[0].x);
+    EXPECT_EQ(100, texts[0].y);
+    EXPECT_FALSE(texts[1].bCompressed);
+    EXPECT_EQ(100, texts[1].x);
+    EXPECT_EQ(380, texts[1].y);
+    EXPECT_GE(texts[1].nRows, texts[0].nRows + 16);
+    for (const Graphic& text : texts) {
+        EXPECT_GT(text.nRows, 0);
+        EXPECT_GT(CountSetBits(text.body), 0);
+    }
     EXPECT_FALSE(m_pController->IsConnected());
     EXPECT_FALSE(m_pController->IsBusy());
     ExpectClosed();
@@ -264,7 +339,7 @@ TEST_F(CLabelPrinterControllerTest, SampleLabelWaitsForTheRunningJob)
     // The status byte lets the job finish; then the sample label prints.
     m_emulator.SendUnasked(std::string(1, '\0'));
     sample.join();
-    ExpectPrinted("JOB-START\r\nJOB-END\r\n" + kSampleLabel);
+    ExpectPrintedAroundSampleTexts("JOB-START\r\nJOB-END\r\n" + kSampleLabel);
     XStringA strAnswer;
     EXPECT_EQ(kResultSuccess, m_store.WaitForCompletion(strResponseId, kWaitMs, strAnswer));
     ExpectClosed();
@@ -281,7 +356,7 @@ TEST_F(CLabelPrinterControllerTest, JobQueuedDuringTheSampleRunsAfterIt)
         kResultSuccess,
         RunJob("{\"id\":22,\"mode\":1,\"functions\":{\"f0\":{\"PrintDirect\":[\"JOB\",1]}}}", strAnswer));
     sample.join();
-    ExpectPrinted(kSampleLabel + "JOB\r\n");
+    ExpectPrintedAroundSampleTexts(kSampleLabel + "JOB\r\n");
 }
 
 TEST(CLabelPrinterControllerFactoryTest, MakesControllersForLabelPrintersOnly)

@@ -2,9 +2,13 @@
 // printer (written at once, or buffered and sent by the print that follows the row) and the call's code.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "ImageSamples.h"
 #include "LabelControllerFixture.h"
+#include "LabelGraphics.h"
+#include "PictureFixture.h"
 #include "ResultCode.h"
 #include "TempFolder.h"
 #include "Trace.h"
@@ -22,6 +26,23 @@ struct CallRow
 };
 
 constexpr const char* kPrint = "P1,1\r\n";
+constexpr const char* kFace = "DejaVu Sans";
+
+// The 9 x 2 sample picture (black top row) as a compressed graphic at (x, y).
+std::string PictureGraphic(int x, int y)
+{
+    return GraphicHeader(true, x, y, 2, 2) + std::string("\xFF\x01\x80\x00\x02", 5);
+}
+
+// The bytes a drawing appends on a printer of its own: what the call under test must send. Texts depend
+// on the font, so rows with rendered texts compare with the driver's own rendering.
+std::string DrawnAlone(const std::function<bool(CLabelPrinter&)>& draw)
+{
+    CLabelPrinter printer;
+    EXPECT_TRUE(draw(printer));
+    const CZPNQueue& buffer = printer.GetCommandBuffer();
+    return {reinterpret_cast<const char*>(buffer.GetData()), static_cast<std::size_t>(buffer.GetLength())};
+}
 
 class LabelApiSetTest : public LabelControllerFixture
 {
@@ -48,6 +69,8 @@ protected:
 
 TEST_F(LabelApiSetTest, OldSetNamesCountsAndKinds)
 {
+    TempFolder folder;
+    const std::string strPng = folder.Write("logo.png", samples::Decode(samples::kRgb9Png));
     const CallRow rows[] = {
         {"direct data writes its first argument", "DirectPrintData", "~A|5", "~A\r\n", kResultSuccess},
         {"connect does nothing", "Connect", "x|y", "", kResultSuccess},
@@ -102,17 +125,34 @@ TEST_F(LabelApiSetTest, OldSetNamesCountsAndKinds)
         {"RFID write of an unknown type", "RFIDWrite", "4|3|4|00FF", "", kResultError},
         {"RFID password", "RFIDPassword", "a|b|c|d", ">RFZ,'a,b,c,d'\r\n", kResultSuccess},
         {"RFID lock", "RFIDLock", "", ">RFLK\r\n", kResultSuccess},
+        {"image file", "PrintImageLib", "3|4|" + strPng + "|0|1", PictureGraphic(3, 4), kResultSuccess},
+        {"image file doubled, uncompressed", "PrintImageLibWithSize", "3|4|18|0|" + strPng + "|0|0",
+         GraphicHeader(false, 3, 4, 3, 4) + "\xFF\xFF\xC0\xFF\xFF\xC0" + std::string(6, '\0'),
+         kResultSuccess},
         {"image file that does not exist", "PrintImageLib", "0|0|/nonexistent/a.png|5|0", "", kResultError},
         {"sized image with six arguments", "PrintImageLibWithSize", "0|0|100|0|/a.png|5", "",
          kResultErrorJsonData},
         {"TrueType text with nine arguments", "PrintTrueFont", "1|2|Face|20|0|0|0|0|Hi", "",
          kResultErrorJsonData},
+        {"TrueType text, rotation clamped", "PrintTrueFont", std::string("1|2|") + kFace + "|20|9|0|1|0|Hi|1",
+         DrawnAlone([](CLabelPrinter& p) {
+             return p.drawTrueTypeFont("Hi", 1, 2, kFace, 20, 3, false, true, false, true,
+                                       kTextMethodMeasured);
+         }),
+         kResultSuccess},
+        {"TrueType text drawn plainly", "PrintTrueFontLib", std::string("1|2|") + kFace + "|20|-1|1|0|1|Hi|0",
+         DrawnAlone([](CLabelPrinter& p) {
+             return p.drawTrueTypeFont("Hi", 1, 2, kFace, 20, 0, true, false, true, false, kTextMethodPlain);
+         }),
+         kResultSuccess},
     };
     Check(rows, true);
 }
 
 TEST_F(LabelApiSetTest, NewSetNamesCountsAndKinds)
 {
+    TempFolder folder;
+    const std::string strBmp = folder.Write("logo.bmp", samples::Decode(samples::kRgb9Bmp));
     const CallRow rows[] = {
         {"clear buffer", "clearBuffer", "", "CB\r\n", kResultSuccess},
         {"print buffer with an argument", "printBuffer", "1", "", kResultErrorJsonData},
@@ -132,6 +172,14 @@ TEST_F(LabelApiSetTest, NewSetNamesCountsAndKinds)
         {"device font, flag not a flag", "drawDeviceFont", "Hello|10|20|3|1|1|0|yes|false|1", "",
          kResultError},
         {"device font, x not a number", "drawDeviceFont", "Hello|x|20|3|1|1|0|1|0|1", "", kResultError},
+        {"TrueType text", "drawTrueTypeFont", std::string("Hi|5|6|") + kFace + "|20|1|false|true|false|true",
+         DrawnAlone([](CLabelPrinter& p) {
+             return p.drawTrueTypeFont("Hi", 5, 6, kFace, 20, 1, false, true, false, true,
+                                       kTextMethodMeasured);
+         }),
+         kResultSuccess},
+        {"TrueType text, rotation 4", "drawTrueTypeFont", std::string("Hi|5|6|") + kFace + "|20|4|0|1|0|1",
+         "", kResultError},
         {"device font in upper case", "DrawDeviceFont", "Hello|10|20|3|1|1|0|1|0|1", "",
          kResultErrorJsonData},
         {"name of the other set", "PrintDeviceFont", "10|20|3|1|1|0|1|Hi", "", kResultErrorJsonData},
@@ -163,7 +211,14 @@ TEST_F(LabelApiSetTest, NewSetNamesCountsAndKinds)
          kResultSuccess},
         {"TLC39", "drawTLC39Barcode", "TL|1|2|3|4|5|6|7|0", "B31,2,T,3,4,5,6,7,0,'TL'\r\n", kResultSuccess},
         {"RSS", "drawRSSBarcode", "RS|1|2|3|4|1|6|7|0", "B31,2,R,3,4,1,6,7,0,'RS'\r\n", kResultSuccess},
+        {"bitmap from a data URL", "drawBitmap",
+         std::string("data:image/png;base64,") + samples::kRgb9Png + "|1|2|9|0", PictureGraphic(1, 2),
+         kResultSuccess},
+        {"bitmap of a picture without a data-URL head", "drawBitmap",
+         std::string(samples::kRgb9Png) + "|1|2|9|0", "", kResultError},
         {"bitmap without a data-URL head", "drawBitmap", "iVBORw0KGgo=|1|2|3|true", "", kResultError},
+        {"bitmap file, always compressed", "drawBitmapFile", strBmp + "|300|2|9|true", PictureGraphic(300, 2),
+         kResultSuccess},
         {"bitmap file that does not exist", "drawBitmapFile", "/nonexistent/a.png|1|2|3|false", "",
          kResultError},
         {"printing type", "setPrintingType", "d", "STd\r\n", kResultSuccess},

@@ -45,6 +45,17 @@ struct Graphic
     std::vector<unsigned char> body;
 };
 
+// A graphic command's header: its name and x, y, bytes per row and rows as little-endian 16-bit words.
+inline std::string GraphicHeader(bool bCompressed, int x, int y, int nBytesPerRow, int nRows)
+{
+    std::string strHeader = bCompressed ? std::string("LCR\0", 4) : std::string("LD");
+    for (int nWord : {x, y, nBytesPerRow, nRows}) {
+        strHeader += static_cast<char>(nWord & 0xFF);
+        strHeader += static_cast<char>((nWord >> 8) & 0xFF);
+    }
+    return strHeader;
+}
+
 inline Graphic ReadGraphic(const std::vector<unsigned char>& bytes)
 {
     Graphic g;

@@ -1,5 +1,5 @@
-// The label image tests render text, which needs the GUI runtime; it runs on Qt's offscreen platform so
-// that no display is needed.
+// The main of the printer test programs that render text, which needs the GUI runtime; it runs on Qt's
+// offscreen platform so that no display is needed.
 #include <gtest/gtest.h>
 
 #include "GuiRuntime.h"
