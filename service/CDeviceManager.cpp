@@ -39,6 +39,12 @@ CDeviceManager::~CDeviceManager()
     m_arrControllers.clear();
 }
 
+void CDeviceManager::SetConfig(const COstraServerConfig* config)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    m_pConfig = config;
+}
+
 void CDeviceManager::SetControllerFactory(IDeviceControllerFactory* factory)
 {
     std::lock_guard<std::recursive_mutex> lock(m_hLock);

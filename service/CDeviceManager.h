@@ -27,6 +27,9 @@ public:
     // Destroys every controller, first to last.
     virtual ~CDeviceManager();
 
+    // The configuration whose "CheckDupReq" turns the duplicate-request check on; null turns it off.
+    // REQUIRES: config outlives the manager; set before jobs come.
+    void SetConfig(const COstraServerConfig* config);
     // REQUIRES: factory outlives the manager; set before AddDevice and TestPrint.
     void SetControllerFactory(IDeviceControllerFactory* factory);
 
@@ -68,9 +71,9 @@ private:
     bool IsDuplicateCheckOn() const;
 
     CRequestResultStore& m_resultStore;
-    const COstraServerConfig* m_pConfig;
 
     mutable std::recursive_mutex m_hLock;
+    const COstraServerConfig* m_pConfig;
     IDeviceControllerFactory* m_pFactory = nullptr;
     std::vector<std::shared_ptr<CDeviceController>> m_arrControllers;
 };
