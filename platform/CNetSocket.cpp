@@ -32,6 +32,12 @@ int CNetSocket::Create()
     return m_fd >= 0 ? 0 : -errno;
 }
 
+void CNetSocket::Adopt(int fd)
+{
+    if (m_fd >= 0) Close();
+    m_fd = fd;
+}
+
 int CNetSocket::StartConnect(const XStringA& address, int port)
 {
     if (m_fd < 0) return -EBADF;

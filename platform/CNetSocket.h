@@ -24,6 +24,9 @@ public:
 
     // A new non-blocking IPv4 TCP socket: 0, or -errno.
     int Create();
+    // Takes over a connected non-blocking descriptor (one a listening socket accepted); a descriptor
+    // held before is closed.
+    void Adopt(int fd);
     // Starts a connect to a dotted IPv4 address and a TCP port (1 to 65535): 0 when connected at
     // once, -EINPROGRESS while it goes on, -EINVAL (nothing sent) for an address or port that is not
     // valid, else -errno.
@@ -59,6 +62,8 @@ public:
     bool PeerClosed(int* pnError) const;
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The descriptor, for a poll set; -1 when closed.
+    int GetFd() const { return m_fd; }
 
     // The system's text for an error number (positive or negative).
     static XStringA ErrorText(int nError);

@@ -1,0 +1,93 @@
+// One HTTP request read from one connection: method, path, query, host, headers and body. The bytes
+// are fed as they arrive and parsing goes on from where the last feed stopped, so a slow client costs
+// no more than a fast one and "incomplete, need more bytes" is an outcome of its own. It is a strict
+// parser for what browsers and scripts send to a local print server: one request per connection, no
+// chunked bodies, no continuation lines. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "XStringA.h"
+
+enum class HttpParse {
+    kIncomplete,  // everything so far fits a request; more bytes are needed
+    kComplete,    // the request is whole; later bytes are not looked at
+    kMalformed,   // no more bytes can make these a request
+    kTooLarge,    // the headers or the announced body exceed the size caps
+};
+
+class XHttpRequest
+{
+public:
+    // The request line and the headers together, up to and including the blank line.
+    static constexpr int kMaxHeaderBytes = 64 * 1024;
+    // The largest body a request may announce.
+    static constexpr std::int64_t kMaxContentLength = 64 * 1024 * 1024;
+
+    enum State { kStateRequestLine = 0, kStateHeaders = 1, kStateBody = 2, kStateComplete = 4 };
+
+    XHttpRequest() = default;
+    virtual ~XHttpRequest();
+    XHttpRequest(const XHttpRequest&) = delete;
+    XHttpRequest& operator=(const XHttpRequest&) = delete;
+
+    // Clears every parsed field and the bytes held (not the connection handle) and parses the whole
+    // text from its start: true when it holds a complete request.
+    bool Parse(const XStringA& text);
+    // Adds bytes that arrived and parses on. Once the outcome is complete, malformed or too large it
+    // stays so and further bytes are ignored.
+    HttpParse Append(const char* pData, int nLength);
+    // Forgets everything but the connection handle.
+    void Reset();
+
+    HttpParse GetOutcome() const { return m_outcome; }
+    int GetState() const { return m_nState; }
+    const XStringA& GetMethod() const { return m_strMethod; }
+    const XStringA& GetHost() const { return m_strHost; }
+    const XStringA& GetURL() const { return m_strURL; }
+    const XStringA& GetQuery() const { return m_strQuery; }
+    const XStringA& GetVersion() const { return m_strVersion; }
+    const XStringA& GetBody() const { return m_strBody; }
+    int GetContentLength() const { return m_nContentLength; }
+    bool HasQuery() const { return m_bHasQuery; }
+    int GetSession() const { return m_hSession; }
+    void SetSession(int hSession) { m_hSession = hSession; }
+    // The value of the header with exactly this name, or the empty text.
+    XStringA GetHeader(const XStringA& name) const;
+    const std::map<XStringA, XStringA>& GetHeaders() const { return m_mapHeader; }
+    // Bytes taken in so far (bytes beyond a complete body are not kept).
+    std::int64_t GetReceivedBytes() const { return m_nReceived; }
+
+private:
+    HttpParse Advance();
+    HttpParse ParseRequestLine();
+    HttpParse ParseHeaders();
+    HttpParse ParseBody();
+    bool ParseHeaderLine(std::string_view text);
+    void WipeBuffer();
+
+    int m_nState = kStateRequestLine;
+    HttpParse m_outcome = HttpParse::kIncomplete;
+    XStringA m_strMethod;
+    XStringA m_strHost;
+    XStringA m_strURL;
+    XStringA m_strQuery;
+    XStringA m_strVersion;
+    XStringA m_strBody;
+    int m_nContentLength = 0;
+    std::int64_t m_nAnnouncedLength = 0;  // the header's value before the cap, for the refusal's trace
+    bool m_bHasQuery = false;
+    int m_hSession = 0;
+    std::map<XStringA, XStringA> m_mapHeader;
+
+    // The bytes of this request, and where the search of the current state resumes, so that no byte
+    // is looked at twice however the request is cut.
+    std::string m_buffer;
+    std::size_t m_nScan = 0;
+    std::size_t m_nHeaderStart = 0;  // just after the request line
+    std::size_t m_nBodyStart = 0;    // just after the blank line
+    std::int64_t m_nReceived = 0;
+};

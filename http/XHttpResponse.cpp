@@ -1,0 +1,117 @@
+#include "XHttpResponse.h"
+
+#include <ctime>
+
+XStringA XHttpResponse::s_strServerName;
+bool XHttpResponse::s_bAllowOrigin = false;
+
+namespace {
+
+struct StatusName
+{
+    int nCode;
+    const char* text;
+};
+
+constexpr StatusName kStatusNames[] = {
+    {200, "200 OK"},
+    {201, "201 Created"},
+    {202, "202 Accepted"},
+    {203, "203 Partial"},
+    {204, "204 No Content"},
+    {205, "205 Reset Content"},
+    {206, "206 Partial Content"},
+    {301, "301 Moved Permanently"},
+    {302, "302 Redirection"},
+    {304, "304 Not Modified"},
+    {400, "400 Bad Request"},
+    {401, "401 Unauthorized"},
+    {403, "403 Forbidden"},
+    {404, "404 Not Found"},
+    {405, "405 Bad Method"},
+    {500, "500 Internal Server Error"},
+    {501, "501 Not Implemented"},
+    {502, "502 Bad Gateway"},
+    {503, "503 Service Unavailable"},
+    {504, "504 Gateway Timeout"},
+    {505, "505 Version Not Supported"},
+};
+
+}  // namespace
+
+XStringA XHttpResponse::StatusText(int nStatus)
+{
+    for (const StatusName& name : kStatusNames) {
+        if (name.nCode == nStatus) return name.text;
+    }
+    XStringA text;
+    text.Format("%d", nStatus);
+    return text;
+}
+
+XStringA XHttpResponse::CurrentDate()
+{
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) == nullptr || utc.tm_wday < 0 || utc.tm_wday > 6 || utc.tm_mon < 0 ||
+        utc.tm_mon > 11)
+        return XStringA();
+    // The names are written out rather than taken from strftime, whose %a and %b follow the locale
+    // that a desktop program runs in; HTTP wants the English ones.
+    XStringA text;
+    text.Format("%s, %02d %s %d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday, kMonths[utc.tm_mon],
+                utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+void XHttpResponse::SetStatus(int nStatus)
+{
+    m_nStatus = nStatus;
+    m_strHeader.Append("HTTP/1.1 ");
+    m_strHeader.Append(StatusText(nStatus));
+    m_strHeader.Append(m_strLineEnd);
+    if (s_bAllowOrigin) AddHeader("Access-Control-Allow-Origin: *");
+    if (!s_strServerName.IsEmpty()) AddHeader(XStringA("Server: ", s_strServerName));
+    AddHeader(XStringA("Date: ", CurrentDate()));
+}
+
+void XHttpResponse::SetRedirect(const XStringA& url)
+{
+    SetStatus(301);
+    XStringA line;
+    line.Format("Location: %@", url);
+    AddHeader(line);
+}
+
+void XHttpResponse::SetAuthenticate(const XStringA& realm)
+{
+    SetStatus(401);
+    XStringA line;
+    line.Format("WWW-Authenticate: Basic realm=\"%@\"", realm);
+    AddHeader(line);
+}
+
+void XHttpResponse::AddHeader(const XStringA& line)
+{
+    m_strHeader.Append(line);
+    m_strHeader.Append(m_strLineEnd);
+}
+
+void XHttpResponse::AppendBody(const XStringA& text)
+{
+    m_strBody.Append(text);
+}
+
+XStringA XHttpResponse::GetText() const
+{
+    XStringA text;
+    text.Empty(m_strHeader.GetLength() + m_strBody.GetLength() + 2 * m_strLineEnd.GetLength());
+    text.Append(m_strHeader);
+    text.Append(m_strLineEnd);
+    text.Append(m_strBody);
+    text.Append(m_strLineEnd);
+    return text;
+}

@@ -1,0 +1,107 @@
+// A TCP server on one port: the listen thread accepts connections and hands each, as an XSession, to
+// the session manager, whose thread reads them all. It knows nothing of HTTP: it calls its hooks when
+// a connection is offered (Accepted, listen thread), when bytes have arrived (ReceiveCompleted,
+// manage thread) and when a session is gone (Disconnected, on the thread that removed it). StartUp
+// and Stop belong to the owner's thread; Send, Disconnect, FindSession and GetPeerAddress are safe
+// from any thread, so an answer can be sent on a still-open connection later, from another thread.
+//
+// A handle names one connection for the whole life of the server and is never given to a second
+// one, so an answer sent late on a handle whose client has gone cannot reach a newer client.
+//
+// A class that overrides the hooks calls Stop in its own destructor, so that no hook runs on a
+// half-destroyed object. Lock order: m_hManagerLock before a manager's lock; m_mutexAccepting alone.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "CListenSocket.h"
+#include "CWakeEvent.h"
+#include "XSession.h"
+#include "XSessionManager.h"
+#include "XThread.h"
+
+class XServer : public XThread
+{
+public:
+    // The limit on sessions of the whole server once started.
+    static constexpr int kMaxServerSession = 60;
+
+    XServer();
+    ~XServer() override;
+
+    // Listens on the port (0 picks a free one, see GetPort) on all local IPv4 addresses: 0 on success
+    // or when already started, -1 when another process listens there or the socket cannot be opened.
+    int StartUp(int nPort);
+    // Stops listening, then closes every session and ends the threads.
+    void Stop();
+
+    // Sends through the session: the bytes accepted (sent, or kept to be sent in order), 0 when there
+    // is no such session, -1 when its connection has failed.
+    int Send(int nHandle, const void* pData, int nLength);
+    // Closes the session once what was given to Send has gone out (with a shutdown first when
+    // graceful).
+    void Disconnect(int nHandle, bool bGraceful);
+    std::shared_ptr<XSession> FindSession(int nHandle) const;
+    // "address:port" of the peer, also inside Accepted; empty for an unknown handle.
+    XStringA GetPeerAddress(int nHandle) const;
+
+    bool IsStarted() const { return m_bStarted.load(); }
+    // The port listened on (the one the system picked for 0), 0 when not listening.
+    int GetPort() const { return m_nBoundPort.load(); }
+    int GetSessionCount() const;
+    // Milliseconds of silence after which a session is closed (120 s unless changed before StartUp).
+    void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
+
+protected:
+    // Listen thread, before the connection becomes a session: false refuses it.
+    virtual bool Accepted(int nHandle);
+    // After the session of the handle has been removed.
+    virtual void Disconnected(int nHandle);
+    // Manage thread: bytes that arrived on the session.
+    virtual void ReceiveCompleted(int nHandle, const char* pData, int nLength);
+    // Listen thread: what the layer above keeps with a new session; nothing by default.
+    virtual std::unique_ptr<XSessionData> MakeSessionData(int nHandle);
+
+private:
+    static unsigned ListenThreadProc(void* argument);
+    static void OnSessionClosed(void* server, int nHandle);
+    static void OnSessionReceive(void* context, int nHandle, const char* pData, int nLength);
+    bool InitListenSocket();
+    void ListenThreadLoop();
+    // Accepts every connection that waits; false when accepting must pause (out of descriptors).
+    bool AcceptWaiting();
+    void AcceptOne(int fd, const XStringA& address, int nPort);
+    bool AddSessionManager(const std::shared_ptr<XSession>& session);
+    void DestroyManagers();
+
+    std::atomic<bool> m_bStarted{false};
+    int m_nPort = 0;
+    std::atomic<int> m_nBoundPort{0};
+    int m_nMaxSession = 64;
+    std::atomic<std::int64_t> m_dwInactTimeout{XSessionManager::kDefaultInactTimeout};
+
+    CListenSocket m_hListenSocket;
+    CWakeEvent m_hListenEvent;
+    XThread m_ListenThread;
+    std::atomic<bool> m_bStopListen{false};
+    std::atomic<bool> m_bListenEnded{false};
+    std::atomic<int> m_nSessionCount{0};
+    std::atomic<int> m_nNextHandle{0};
+
+    // Serialises StartUp and Stop.
+    std::mutex m_mutexStart;
+
+    // Guards the manager array and the managers of earlier runs, which are shut down but kept until
+    // the server goes, so that a thread still holding one of their sessions never meets a freed one.
+    mutable std::mutex m_hManagerLock;
+    std::vector<std::unique_ptr<XSessionManager>> m_arrManager;
+    std::vector<std::unique_ptr<XSessionManager>> m_arrRetired;
+
+    // Guards the connection being offered to Accepted, so GetPeerAddress can name its peer.
+    mutable std::mutex m_mutexAccepting;
+    int m_nAcceptingHandle = 0;
+    XStringA m_strAcceptingPeer;
+};

@@ -1,0 +1,180 @@
+#include "XSession.h"
+
+#include <cerrno>
+
+#include "SecureWipe.h"
+#include "TickCount.h"
+#include "Trace.h"
+#include "XSessionManager.h"
+
+namespace {
+
+constexpr int kReceiveChunk = 16 * 1024;
+// The most handed to one send call, so a huge answer does not pin the lock for long.
+constexpr std::size_t kSendChunk = 1024 * 1024;
+
+}  // namespace
+
+XSession::~XSession()
+{
+    ClearPending();
+}
+
+bool XSession::Init(int fd, int nHandle, const XStringA& address, int nPort)
+{
+    if (fd < 0) return false;
+    m_socket.Adopt(fd);
+    m_hSocket = fd;
+    m_nHandle = nHandle;
+    m_strAddress = address;
+    m_nPort = nPort;
+    m_bConnected = true;
+    Touch();
+    return true;
+}
+
+void XSession::SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext)
+{
+    m_pfnReceive = pfnReceive;
+    m_pReceiveContext = pContext;
+}
+
+void XSession::Touch()
+{
+    m_dwLastActive = GetTickCountMs();
+}
+
+SessionRead XSession::OnRead()
+{
+    std::string buffer;
+    buffer.reserve(1024);
+    SessionRead end = SessionRead::kDrained;
+    ReceiveSocket(buffer, &end);
+    if (!buffer.empty() && !IsClosed() && m_pfnReceive != nullptr)
+        m_pfnReceive(m_pReceiveContext, m_nHandle, buffer.data(), static_cast<int>(buffer.size()));
+    SecureWipe(buffer.data(), buffer.size());
+    return end;
+}
+
+int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
+{
+    char chunk[kReceiveChunk];
+    int nTotal = 0;
+    *pEnd = SessionRead::kDrained;
+    while (nTotal < kMaxReadPerWake) {
+        const int received = m_socket.Receive(chunk, kReceiveChunk);
+        if (received > 0) {
+            buffer.append(chunk, static_cast<std::size_t>(received));
+            nTotal += received;
+            continue;
+        }
+        if (received == 0) {
+            *pEnd = SessionRead::kPeerClosed;
+        } else if (received == -ECONNRESET) {
+            TRACE_ERROR("XSession::ReceiveSocket", "handle : %d, WSAECONNRESET", m_nHandle);
+            *pEnd = SessionRead::kReset;
+        } else if (received != -EAGAIN) {
+            *pEnd = SessionRead::kFailed;
+        }
+        break;
+    }
+    SecureWipe(chunk, sizeof(chunk));
+    if (nTotal > 0) Touch();
+    if (*pEnd == SessionRead::kReset) Close(false);
+    return nTotal;
+}
+
+int XSession::Send(const void* pData, int nLength)
+{
+    if (pData == nullptr || nLength <= 0) return 0;
+    bool bQueued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSend);
+        if (IsClosed()) return -1;
+        const char* bytes = static_cast<const char*>(pData);
+        int sent = 0;
+        // Bytes already waiting go first, so nothing is sent out of order.
+        if (m_nPendingSent == m_strPending.size()) {
+            sent = m_socket.Send(bytes, nLength);
+            if (sent == -EAGAIN) sent = 0;
+            if (sent < 0) return -1;
+            if (sent > 0) Touch();
+        }
+        if (sent < nLength) {
+            m_strPending.append(bytes + sent, static_cast<std::size_t>(nLength - sent));
+            bQueued = true;
+        }
+    }
+    // The manage thread adds the socket's room to send to its next wait.
+    if (bQueued && m_pManager != nullptr) m_pManager->Wake();
+    return nLength;
+}
+
+void XSession::SendPending()
+{
+    bool bClose = false;
+    bool bGraceful = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSend);
+        bool bFailed = false;
+        while (m_nPendingSent < m_strPending.size()) {
+            const std::size_t count = std::min(m_strPending.size() - m_nPendingSent, kSendChunk);
+            const int sent = m_socket.Send(m_strPending.data() + m_nPendingSent, static_cast<int>(count));
+            if (sent == -EAGAIN) break;
+            if (sent < 0) {
+                bFailed = true;
+                break;
+            }
+            m_nPendingSent += static_cast<std::size_t>(sent);
+            Touch();
+        }
+        if (bFailed) {
+            TRACE_ERROR("XSession::SendPending", "handle : %d, Send error %d/%d", m_nHandle,
+                        static_cast<int>(m_nPendingSent), static_cast<int>(m_strPending.size()));
+            ClearPending();
+            bClose = true;
+        } else if (m_nPendingSent == m_strPending.size()) {
+            ClearPending();
+            bClose = m_bCloseWhenSent;
+            bGraceful = m_bCloseGraceful;
+        }
+    }
+    if (bClose) Close(bGraceful);
+}
+
+bool XSession::HasPendingOutput() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSend);
+    return m_nPendingSent < m_strPending.size();
+}
+
+void XSession::CloseWhenSent(bool bGraceful)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSend);
+        if (m_nPendingSent < m_strPending.size()) {
+            m_bCloseWhenSent = true;
+            m_bCloseGraceful = bGraceful;
+            return;
+        }
+    }
+    Close(bGraceful);
+}
+
+void XSession::Close(bool bGraceful)
+{
+    if (m_bClosed.exchange(true)) return;
+    m_bConnected = false;
+    TRACE("XSession::Close", "closesocket:%d, IP : %s, port : %d", m_nHandle, m_strAddress.GetBuffer(),
+          m_nPort);
+    if (bGraceful) m_socket.Shutdown();
+    m_hSocket = 0;
+    if (m_pManager != nullptr) m_pManager->RemoveSession(m_nHandle);
+}
+
+void XSession::ClearPending()
+{
+    SecureWipe(m_strPending.data(), m_strPending.size());
+    std::string().swap(m_strPending);
+    m_nPendingSent = 0;
+}

@@ -1,0 +1,103 @@
+// One accepted TCP connection of the server. The manage thread of its manager reads it and sends
+// what could not be sent at once; any thread may send on it or close it. An answer too long for the
+// socket's buffer is kept with the session and sent as the socket takes it, so no thread ever blocks
+// on a slow reader. The descriptor is released only with the session object itself, once no thread
+// holds it, so a thread still waiting or sending on it never meets a reused descriptor number.
+//
+// Lock order: the manager's m_hLock may be held while m_mutexSend is taken, never the reverse; the
+// manager is called (on close, and to wake its wait) with no lock of the session held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "CNetSocket.h"
+#include "XSessionData.h"
+#include "XStringA.h"
+
+class XSessionManager;
+
+// How one read of a session ended.
+enum class SessionRead {
+    kDrained,     // nothing more waits, or the share of one wake-up was read
+    kPeerClosed,  // the peer has closed its side
+    kReset,       // the peer reset the connection; the session is closed
+    kFailed,      // another receive error
+};
+
+class XSession
+{
+public:
+    using ReceiveCallback = void (*)(void* context, int handle, const char* data, int length);
+
+    // Bytes read from one session before its manager turns to the others.
+    static constexpr int kMaxReadPerWake = 256 * 1024;
+
+    XSession() = default;
+    virtual ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Takes over an accepted connection with its handle and peer; marks it connected and active now.
+    virtual bool Init(int fd, int nHandle, const XStringA& address, int nPort);
+    // Manage thread: reads what waits and hands it to the receive callback.
+    virtual SessionRead OnRead();
+
+    // Reads what waits (at most kMaxReadPerWake bytes) onto the buffer: the bytes appended.
+    int ReceiveSocket(std::string& buffer, SessionRead* pEnd);
+    // Any thread: sends the bytes, keeping what the socket cannot take now for the manage thread to
+    // send in order. The bytes accepted (all of them), or -1 when the connection is closed or failed.
+    int Send(const void* pData, int nLength);
+    // Manage thread: sends on from the kept bytes as far as the socket takes them; closes the
+    // session when they are all sent and a close was asked for, or when sending fails.
+    void SendPending();
+    bool HasPendingOutput() const;
+    // Any thread: closes now (with a shutdown first when graceful) and leaves the manager. Once only.
+    void Close(bool bGraceful);
+    // Any thread: closes once every kept byte has been sent, at once when none is kept.
+    void CloseWhenSent(bool bGraceful);
+
+    int GetHandle() const { return m_nHandle; }
+    int GetFd() const { return m_socket.GetFd(); }
+    const XStringA& GetAddress() const { return m_strAddress; }
+    int GetPort() const { return m_nPort; }
+    bool IsClosed() const { return m_bClosed.load(); }
+    bool IsConnected() const { return m_bConnected.load(); }
+    std::int64_t GetLastActive() const { return m_dwLastActive.load(); }
+    // The socket's pending error number, cleared by reading it.
+    int TakeSocketError() const { return m_socket.TakePendingError(); }
+
+    // REQUIRES: called before the session is added to a manager.
+    void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
+    void SetManager(XSessionManager* pManager) { m_pManager = pManager; }
+    void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
+    XSessionData* GetData() const { return m_pData.get(); }
+
+private:
+    void Touch();
+    void ClearPending();
+
+    CNetSocket m_socket;
+    std::atomic<int> m_hSocket{0};
+    int m_nHandle = 0;
+    XStringA m_strAddress;
+    int m_nPort = 0;
+    std::atomic<bool> m_bConnected{false};
+    std::atomic<bool> m_bClosed{false};
+    std::atomic<std::int64_t> m_dwLastActive{0};
+
+    ReceiveCallback m_pfnReceive = nullptr;
+    void* m_pReceiveContext = nullptr;
+    XSessionManager* m_pManager = nullptr;
+    std::unique_ptr<XSessionData> m_pData;
+
+    // Guards the bytes waiting to be sent and the close asked for after them.
+    mutable std::mutex m_mutexSend;
+    std::string m_strPending;
+    std::size_t m_nPendingSent = 0;
+    bool m_bCloseWhenSent = false;
+    bool m_bCloseGraceful = false;
+};

@@ -1,0 +1,14 @@
+// What the layer above the TCP server keeps with one session (the HTTP layer keeps the request being
+// read there). Made on the listen thread before the session is shared with other threads, destroyed
+// with the session.
+#pragma once
+
+class XSessionData
+{
+public:
+    virtual ~XSessionData() = default;
+
+    // Called once, on the thread that removes the session, after it has left its manager and before
+    // the server's Disconnected hook.
+    virtual void OnSessionRemoved() {}
+};

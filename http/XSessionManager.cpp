@@ -1,0 +1,226 @@
+#include "XSessionManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "TickCount.h"
+#include "Trace.h"
+#include "XSession.h"
+
+XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer)
+    : m_nIndex(nIndex), m_pfnClosed(pfnClosed), m_pServer(pServer)
+{
+    XStringA name;
+    name.Format("m_ManageThread %d", nIndex);
+    m_ManageThread.SetName(name);
+    m_ManageThread.SetThreadProc(ManageThreadProc, this);
+    name.Format("m_InactThread %d", nIndex);
+    m_InactThread.SetName(name);
+    m_InactThread.SetThreadProc(InactThreadProc, this);
+    m_waitSessions.reserve(kMaxSession);
+}
+
+XSessionManager::~XSessionManager()
+{
+    Shutdown();
+}
+
+void XSessionManager::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        m_bAccepting = false;
+    }
+    m_bStop = true;
+    m_ManageThread.Quit();
+    Wake();
+    m_ManageThread.Join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutexInact);
+        m_bInactStop = true;
+    }
+    m_condInact.notify_all();
+    m_InactThread.Quit();
+    m_InactThread.Join();
+
+    std::vector<int> handles;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        handles.assign(m_arrSocket.begin(), m_arrSocket.begin() + m_nCount.load());
+    }
+    for (int nHandle : handles) RemoveSession(nHandle);
+}
+
+bool XSessionManager::Start()
+{
+    if (!m_wake.IsValid()) return false;
+    return m_ManageThread.Start() && m_InactThread.Start();
+}
+
+bool XSessionManager::AddSession(const std::shared_ptr<XSession>& session)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        if (!m_bAccepting) return false;
+        if (m_nCount.load() >= kMaxSession) {
+            TRACE_ERROR("XSessionManager::AddSession", "Out of socket count");
+            return false;
+        }
+        session->SetManager(this);
+        m_arrSocket[static_cast<std::size_t>(m_nCount.load())] = session->GetHandle();
+        m_mapSession[session->GetHandle()] = session;
+        ++m_nCount;
+    }
+    Wake();
+    {
+        // Taken so that the notification cannot fall between the inactivity thread's look at the
+        // count and its wait.
+        std::lock_guard<std::mutex> lock(m_mutexInact);
+    }
+    m_condInact.notify_all();
+    TRACE("XSessionManager::AddSession", "[sessionmamanger %d] Add handle : %d , remote address %@:%d",
+          m_nIndex, session->GetHandle(), session->GetAddress(), session->GetPort());
+    return true;
+}
+
+void XSessionManager::RemoveSession(int nHandle)
+{
+    std::shared_ptr<XSession> session;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        const auto found = m_mapSession.find(nHandle);
+        if (found == m_mapSession.end()) return;
+        session = std::move(found->second);
+        m_mapSession.erase(found);
+        const auto begin = m_arrSocket.begin();
+        const auto end = begin + m_nCount.load();
+        const auto place = std::find(begin, end, nHandle);
+        if (place != end) {
+            std::copy(place + 1, end, place);
+            m_arrSocket[static_cast<std::size_t>(m_nCount.load() - 1)] = 0;
+            --m_nCount;
+        }
+    }
+    // The session's own close finds it gone and calls nothing back.
+    session->Close(false);
+    TRACE("XSessionManager::RemoveSession", "[sessionmamanger %d] Remove handle : %d , remote address %@:%d",
+          m_nIndex, nHandle, session->GetAddress(), session->GetPort());
+    if (session->GetData() != nullptr) session->GetData()->OnSessionRemoved();
+    Wake();
+    if (m_pfnClosed != nullptr) m_pfnClosed(m_pServer, nHandle);
+}
+
+std::shared_ptr<XSession> XSessionManager::FindSession(int nHandle) const
+{
+    std::lock_guard<std::mutex> lock(m_hLock);
+    const auto found = m_mapSession.find(nHandle);
+    return found == m_mapSession.end() ? nullptr : found->second;
+}
+
+unsigned XSessionManager::ManageThreadProc(void* argument)
+{
+    static_cast<XSessionManager*>(argument)->ManageThreadLoop();
+    return 0;
+}
+
+void XSessionManager::ManageThreadLoop()
+{
+    while (!m_bStop.load()) WaitAndServe();
+}
+
+void XSessionManager::WaitAndServe()
+{
+    // The wake is cleared before the set is taken, so a session added or an answer queued after this
+    // point wakes the wait below.
+    m_wake.Reset();
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        for (int i = 0; i < m_nCount.load(); ++i)
+            m_waitSessions.push_back(m_mapSession[m_arrSocket[static_cast<std::size_t>(i)]]);
+    }
+    m_poller.Clear();
+    m_poller.Add(m_wake.GetFd(), false);
+    for (const auto& session : m_waitSessions) m_poller.Add(session->GetFd(), session->HasPendingOutput());
+
+    const int ready = m_poller.Wait(-1);
+    if (ready < 0) {
+        TRACE_ERROR("XSessionManager::ManageThreadLoop",
+                    "WSAWaitForMultipleEvents error : %d, session count : %d", -ready,
+                    static_cast<int>(m_waitSessions.size()));
+    } else {
+        for (std::size_t i = 0; i < m_waitSessions.size() && !m_bStop.load(); ++i)
+            ServeSession(m_waitSessions[i], m_poller.Result(static_cast<int>(i + 1)));
+    }
+    // Dropping the references lets a session closed meanwhile release its descriptor now.
+    m_waitSessions.clear();
+}
+
+void XSessionManager::ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready)
+{
+    if (session->IsClosed()) return;
+    const int nHandle = session->GetHandle();
+    constexpr const char* kOperation = "XSessionManager::ManageThreadLoop";
+    if (ready.bReadable && ready.bPeerClosed) {
+        TRACE_ERROR(kOperation, "check FD_READ but with FD_CLOSE. remove this session, socket=%d", nHandle);
+        RemoveSession(nHandle);
+        return;
+    }
+    if (ready.bReadable) {
+        const SessionRead end = session->OnRead();
+        if (end == SessionRead::kPeerClosed) {
+            TRACE(kOperation, "Client closed the socket!!!. socket=%d", nHandle);
+            RemoveSession(nHandle);
+        } else if (end == SessionRead::kFailed) {
+            TRACE_ERROR(kOperation, "FD_READ Event error=%d", session->TakeSocketError());
+            RemoveSession(nHandle);
+        }
+        if (end != SessionRead::kDrained) return;
+    } else if (ready.bPeerClosed || ready.bError) {
+        const int error = session->TakeSocketError();
+        if (error != 0) TRACE_ERROR(kOperation, "FD_CLOSE Event error=%d, socket=%d", error, nHandle);
+        TRACE(kOperation, "Client closed the socket!!!. socket=%d", nHandle);
+        RemoveSession(nHandle);
+        return;
+    }
+    if (ready.bWritable && !session->IsClosed()) session->SendPending();
+}
+
+unsigned XSessionManager::InactThreadProc(void* argument)
+{
+    static_cast<XSessionManager*>(argument)->InactThreadLoop();
+    return 0;
+}
+
+void XSessionManager::InactThreadLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutexInact);
+    for (;;) {
+        // With no session there is nothing to time out: sleep until one is added or a stop.
+        m_condInact.wait(lock, [this] { return m_bInactStop || m_nCount.load() > 0; });
+        if (m_condInact.wait_for(lock, std::chrono::milliseconds(kInactCheckPeriod),
+                                 [this] { return m_bInactStop; }))
+            break;
+        lock.unlock();
+        CheckInactTime();
+        lock.lock();
+    }
+    m_bInactEnded = true;
+}
+
+void XSessionManager::CheckInactTime()
+{
+    std::vector<std::shared_ptr<XSession>> idle;
+    const std::int64_t now = GetTickCountMs();
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        for (int i = 0; i < m_nCount.load(); ++i) {
+            const auto& session = m_mapSession[m_arrSocket[static_cast<std::size_t>(i)]];
+            if (now - session->GetLastActive() > m_dwInactTimeout.load()) idle.push_back(session);
+        }
+    }
+    for (const auto& session : idle) {
+        TRACE("XSessionManager::CheckInactTime", "Check inactivitime. session close. %d",
+              session->GetHandle());
+        RemoveSession(session->GetHandle());
+    }
+}

@@ -1,0 +1,100 @@
+// Holds up to 64 sessions and runs two threads for them. The manage thread waits in one poll() over
+// every session and a wake descriptor, reads each session that has bytes (handing them on through
+// the session's receive callback, so every request of the server is handled on this thread, one at
+// a time), and sends on the answers kept with sessions. It sleeps until a socket or the wake
+// descriptor is ready: adding a session, queueing bytes to send and removing a session wake it so
+// that it waits again over the new set. The inactivity thread closes sessions idle longer than the
+// time-out, checking once a second while there are sessions and sleeping without a timer while there
+// are none. AddSession, RemoveSession, FindSession and Wake are safe from any thread.
+//
+// Lock order: m_hLock before a session's m_mutexSend; m_mutexInact is taken alone. No callback or
+// session close runs while m_hLock is held.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "CSocketPoller.h"
+#include "CWakeEvent.h"
+#include "XThread.h"
+
+class XSession;
+struct SocketReady;
+
+class XSessionManager
+{
+public:
+    // Called with the handle after a session has been removed.
+    using ClosedCallback = void (*)(void* server, int handle);
+
+    static constexpr int kMaxSession = 64;
+    static constexpr std::int64_t kDefaultInactTimeout = 120000;
+    static constexpr unsigned kInactCheckPeriod = 1000;
+
+    XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer);
+    // Shuts down first.
+    virtual ~XSessionManager();
+    XSessionManager(const XSessionManager&) = delete;
+    XSessionManager& operator=(const XSessionManager&) = delete;
+
+    // Starts the manage and inactivity threads: false when either cannot start.
+    bool Start();
+    // Refuses new sessions, stops both threads and removes every session, closing each. The manager
+    // stays usable for threads that still hold one of its sessions (a late close finds nothing to
+    // do), which is why its owner keeps it until the owner itself goes. Any number of times.
+    void Shutdown();
+    // False when 64 sessions are present or the manager is stopping.
+    bool AddSession(const std::shared_ptr<XSession>& session);
+    // Takes the session out, closes it and reports it to the server. Nothing for an unknown handle.
+    void RemoveSession(int nHandle);
+    std::shared_ptr<XSession> FindSession(int nHandle) const;
+    int GetCount() const { return m_nCount.load(); }
+    // Makes the manage thread start a new wait.
+    void Wake() { m_wake.Signal(); }
+    // Milliseconds of silence after which a session is closed.
+    void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
+
+private:
+    static unsigned ManageThreadProc(void* argument);
+    static unsigned InactThreadProc(void* argument);
+    void ManageThreadLoop();
+    void WaitAndServe();
+    void ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready);
+    void InactThreadLoop();
+    void CheckInactTime();
+
+    const int m_nIndex;
+
+    // Guards the handles in the order they were added and the sessions by handle.
+    mutable std::mutex m_hLock;
+    std::array<int, kMaxSession> m_arrSocket{};
+    std::map<int, std::shared_ptr<XSession>> m_mapSession;
+    std::atomic<int> m_nCount{0};
+    bool m_bAccepting = true;
+
+    XThread m_ManageThread;
+    XThread m_InactThread;
+    CWakeEvent m_wake;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bInactEnded{false};
+    std::atomic<std::int64_t> m_dwInactTimeout{kDefaultInactTimeout};
+
+    // Guards the stop request of the inactivity thread, which waits on m_condInact.
+    std::mutex m_mutexInact;
+    std::condition_variable m_condInact;
+    bool m_bInactStop = false;
+
+    ClosedCallback m_pfnClosed;
+    void* m_pServer;
+
+    // Manage thread only: the poll set and the sessions it covers, in the same order after the wake
+    // descriptor.
+    CSocketPoller m_poller;
+    std::vector<std::shared_ptr<XSession>> m_waitSessions;
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "XHttpResponse.h"
+
+namespace {
+
+// Puts the two process-wide settings to the given values for one test and back afterwards.
+class ResponseSettings
+{
+public:
+    ResponseSettings(const char* serverName, bool bAllowOrigin)
+        : m_saved(XHttpResponse::s_strServerName), m_bSaved(XHttpResponse::s_bAllowOrigin)
+    {
+        XHttpResponse::s_strServerName = serverName;
+        XHttpResponse::s_bAllowOrigin = bAllowOrigin;
+    }
+    ~ResponseSettings()
+    {
+        XHttpResponse::s_strServerName = m_saved;
+        XHttpResponse::s_bAllowOrigin = m_bSaved;
+    }
+
+private:
+    XStringA m_saved;
+    bool m_bSaved;
+};
+
+const char* const kDatePattern =
+    "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
+    "Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT\r\n";
+
+TEST(XHttpResponseTest, RendersTheApplicationAnswer)
+{
+    ResponseSettings settings("Ostra Server/1.0", true);
+    XHttpResponse response;
+    response.SetStatus(200);
+    const std::string text = response.GetText().GetBuffer();
+    const std::regex expected(std::string("HTTP/1\\.1 200 OK\r\nAccess-Control-Allow-Origin: \\*\r\n"
+                                          "Server: Ostra Server/1\\.0\r\n") +
+                              kDatePattern + "\r\n\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(XHttpResponseTest, LeavesOutUnsetHeaders)
+{
+    ResponseSettings settings("", false);
+    XHttpResponse response;
+    response.SetStatus(404);
+    response.AddHeader("Content-Type: application/json");
+    response.AppendBody("{\"a\":1}");
+    const std::string text = response.GetText().GetBuffer();
+    const std::regex expected(std::string("HTTP/1\\.1 404 Not Found\r\n") + kDatePattern +
+                              "Content-Type: application/json\r\n\r\n\\{\"a\":1\\}\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(XHttpResponseTest, StatusTexts)
+{
+    struct Case
+    {
+        int nCode;
+        const char* text;
+    };
+    const Case cases[] = {{200, "200 OK"},
+                          {203, "203 Partial"},
+                          {302, "302 Redirection"},
+                          {405, "405 Bad Method"},
+                          {505, "505 Version Not Supported"},
+                          {999, "999"},
+                          {0, "0"},
+                          {418, "418"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nCode);
+        EXPECT_EQ(XHttpResponse::StatusText(c.nCode), c.text);
+    }
+}
+
+TEST(XHttpResponseTest, RedirectAndAuthenticateFollowTheStandardHeaders)
+{
+    ResponseSettings settings("S", false);
+    XHttpResponse redirect;
+    redirect.SetRedirect("/OstraServer/devices");
+    const std::string moved = redirect.GetHeader().GetBuffer();
+    EXPECT_EQ(redirect.GetStatus(), 301);
+    EXPECT_TRUE(
+        std::regex_match(moved, std::regex(std::string("HTTP/1\\.1 301 Moved Permanently\r\nServer: S\r\n") +
+                                           kDatePattern + "Location: /OstraServer/devices\r\n")))
+        << moved;
+
+    XHttpResponse authenticate;
+    authenticate.SetAuthenticate("print");
+    const std::string header = authenticate.GetHeader().GetBuffer();
+    EXPECT_EQ(header.rfind("WWW-Authenticate: Basic realm=\"print\"\r\n"), header.size() - 39);
+    EXPECT_EQ(header.find("HTTP/1.1 401 Unauthorized\r\n"), 0u);
+}
+
+}  // namespace

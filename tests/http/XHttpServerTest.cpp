@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CListenSocket.h"
+#include "LoopbackClient.h"
+#include "Trace.h"
+#include "TraceCapture.h"
+#include "XHttpServer.h"
+
+namespace {
+
+struct SeenRequest
+{
+    int nHandle;
+    std::string method;
+    std::string url;
+    std::string body;
+};
+
+// An HTTP server that records what reaches the application. By path: "/hold" keeps the connection
+// for an answer from the test, "/big" answers with kBigBody bytes, anything else gets a small JSON
+// answer and the close.
+class RecordingServer : public XHttpServer
+{
+public:
+    static constexpr int kBigBody = 8 * 1024 * 1024;
+
+    ~RecordingServer() override { Stop(); }
+
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        std::unique_lock<std::mutex> lock(m_mutexSeen);
+        return m_condSeen.wait_for(lock, std::chrono::milliseconds(LoopbackClient::kGuardMs), condition);
+    }
+    std::vector<SeenRequest> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSeen);
+        return m_requests;
+    }
+    int RequestCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSeen);
+        return static_cast<int>(m_requests.size());
+    }
+
+    // Guarded by m_mutexSeen, read through WaitFor's condition.
+    std::vector<SeenRequest> m_requests;
+    std::vector<int> m_held;
+    int m_nDisconnected = 0;
+    int m_nDeliveries = 0;
+
+    void SetRefuse(bool bRefuse)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSeen);
+        m_bRefuse = bRefuse;
+    }
+    std::vector<std::string> AcceptedPeers()
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSeen);
+        return m_acceptedPeers;
+    }
+
+protected:
+    bool Accepted(int nHandle) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSeen);
+        m_acceptedPeers.push_back(GetPeerAddress(nHandle).GetBuffer());
+        return !m_bRefuse;
+    }
+    void Disconnected(int) override
+    {
+        Note([this] { ++m_nDisconnected; });
+    }
+    void ReceiveCompleted(int nHandle, const char* pData, int nLength) override
+    {
+        Note([this] { ++m_nDeliveries; });
+        XHttpServer::ReceiveCompleted(nHandle, pData, nLength);
+    }
+    void HttpRequestReceived(int nHandle, XHttpRequest& request) override
+    {
+        const std::string url = request.GetURL().GetBuffer();
+        Note([&] {
+            m_requests.push_back({nHandle, request.GetMethod().GetBuffer(), url,
+                                  std::string(request.GetBody().GetBuffer(),
+                                              static_cast<std::size_t>(request.GetBody().GetLength()))});
+            if (url == "/hold") m_held.push_back(nHandle);
+        });
+        if (url == "/hold") return;
+        XHttpResponse response;
+        response.SetStatus(200);
+        if (url == "/big") {
+            std::string body(kBigBody, 'b');
+            for (std::size_t i = 0; i < body.size(); i += 4096)
+                body[i] = static_cast<char>('0' + (i / 4096) % 10);
+            XStringA text;
+            text.Append(body.data(), static_cast<int>(body.size()));
+            response.AppendBody(text);
+        } else {
+            response.AppendBody(XStringA("{\"method\":\"", request.GetMethod()) + "\"}");
+        }
+        SendResponse(nHandle, response);
+        Disconnect(nHandle, false);
+    }
+
+private:
+    void Note(const std::function<void()>& change)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexSeen);
+            change();
+        }
+        m_condSeen.notify_all();
+    }
+
+    std::mutex m_mutexSeen;
+    std::condition_variable m_condSeen;
+    std::vector<std::string> m_acceptedPeers;
+    bool m_bRefuse = false;
+};
+
+class XHttpServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(m_server.StartUp(0), 0); }
+
+    int Port() const { return m_server.GetPort(); }
+    // Sends a whole request on a new connection and returns the answer up to the close.
+    std::string Ask(const std::string& request)
+    {
+        LoopbackClient client(Port());
+        EXPECT_TRUE(client.Send(request));
+        return client.ReadToClose();
+    }
+
+    TraceCapture m_trace{kMainTraceKey};
+    RecordingServer m_server;
+};
+
+const char* const kGet = "GET /ok HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+std::string Post(const std::string& path, const std::string& body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+TEST_F(XHttpServerTest, AnswersRequestsSplitIntoRandomChunks)
+{
+    std::mt19937 random(7);
+    const int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::string body(3000, 'x');
+        for (char& c : body) c = static_cast<char>('a' + random() % 26);
+        const std::string request = Post("/job" + std::to_string(round), body);
+        LoopbackClient client(Port());
+        for (std::size_t at = 0; at < request.size();) {
+            const std::size_t size = std::min<std::size_t>(request.size() - at, 1 + random() % 300);
+            ASSERT_TRUE(client.Send(request.substr(at, size)));
+            at += size;
+        }
+        bool bClosed = false;
+        const std::string answer = client.ReadToClose(&bClosed);
+        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find("{\"method\":\"POST\"}"), std::string::npos);
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(requests.size(), static_cast<std::size_t>(round + 1));
+        EXPECT_EQ(requests.back().body, body);
+        EXPECT_EQ(requests.back().url, "/job" + std::to_string(round));
+    }
+}
+
+TEST_F(XHttpServerTest, ClosesWhatCannotBecomeARequestAndServesTheNext)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"unknown method", "BREW /pot HTTP/1.1\r\n", "Invalid METHOD:BREW"},
+        {"lower-case method", "get / HTTP/1.1\r\nHost: a\r\n\r\n", "Invalid METHOD:get"},
+        {"header without colon", "GET / HTTP/1.1\r\nHost a\r\n\r\n",
+         "Invalid Http Request. Content-Length : 0"},
+        {"bare line feed in headers", "GET / HTTP/1.1\r\nA: b\nC: d\r\n\r\n", "Invalid Http Request."},
+        {"body above the cap", "POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\nabc",
+         "Request too large. Content-Length : 67108865"},
+        {"endless headers", "GET / HTTP/1.1\r\nA: " + std::string(70000, 'a'),
+         "Request too large. Content-Length : 0"},
+        {"binary noise", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n", 13),
+         "Invalid Http Request."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackClient client(Port());
+        client.Send(c.bytes);  // the server may close before the last byte: that is fine
+        EXPECT_TRUE(client.ClosedWithoutAnswer());
+        EXPECT_NE(m_trace.Text().find(c.trace), std::string::npos);
+    }
+    EXPECT_EQ(m_server.RequestCount(), 0);
+    EXPECT_NE(Ask(kGet).find("{\"method\":\"GET\"}"), std::string::npos);
+}
+
+TEST_F(XHttpServerTest, HalfRequestHoldsUpNobody)
+{
+    LoopbackClient slow(Port());
+    ASSERT_TRUE(slow.Send("POST /slow HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123"));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDeliveries >= 1; }));
+
+    // Another client is answered while the first request is still open; a browser's preflight
+    // reaches the application as a method of its own.
+    EXPECT_NE(
+        Ask("OPTIONS /OstraServer/P1 HTTP/1.1\r\nOrigin: http://x\r\n\r\n").find("{\"method\":\"OPTIONS\"}"),
+        std::string::npos);
+    EXPECT_NE(Ask(kGet).find("200 OK"), std::string::npos);
+
+    ASSERT_TRUE(slow.Send("456789"));
+    EXPECT_NE(slow.ReadToClose().find("200 OK"), std::string::npos);
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "OPTIONS");
+    EXPECT_EQ(requests[2].body, "0123456789");
+}
+
+TEST_F(XHttpServerTest, SixtyOneConnectionsThenAFreedPlaceServesAtOnce)
+{
+    std::vector<std::unique_ptr<LoopbackClient>> waiting;
+    for (int i = 0; i < XServer::kMaxServerSession; ++i) {
+        waiting.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(waiting.back()->Send("POST /wait HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
+    }
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.GetSessionCount() == XServer::kMaxServerSession; }));
+
+    LoopbackClient refused(Port());
+    EXPECT_TRUE(refused.ClosedWithoutAnswer());
+    EXPECT_EQ(m_trace.Count("************************************************** Out of socket count"), 1);
+
+    waiting.front()->Close();
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDisconnected == 1; }));
+    EXPECT_NE(Ask(kGet).find("200 OK"), std::string::npos);
+
+    // The waiting ones still complete.
+    ASSERT_TRUE(waiting.back()->Send("{}"));
+    EXPECT_NE(waiting.back()->ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_server.RequestCount(), 2);
+}
+
+TEST_F(XHttpServerTest, LongAnswerGoesOutWhileOthersAreServed)
+{
+    // A small receive buffer and no reading: the answer cannot go out in one send.
+    LoopbackClient reluctant(Port(), 4096);
+    ASSERT_TRUE(reluctant.Send("GET /big HTTP/1.1\r\nA: b\r\n\r\n"));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_requests.size() == 1; }));
+
+    EXPECT_NE(Ask(kGet).find("200 OK"), std::string::npos);
+
+    bool bClosed = false;
+    const std::string answer = reluctant.ReadToClose(&bClosed);
+    EXPECT_TRUE(bClosed);
+    const std::size_t bodyStart = answer.find("\r\n\r\n") + 4;
+    ASSERT_EQ(answer.size() - bodyStart, static_cast<std::size_t>(RecordingServer::kBigBody) + 2);
+    for (std::size_t i = 0; i < RecordingServer::kBigBody; i += 4096)
+        ASSERT_EQ(answer[bodyStart + i], static_cast<char>('0' + (i / 4096) % 10)) << i;
+    EXPECT_EQ(m_trace.Count("Send error"), 0);
+}
+
+TEST_F(XHttpServerTest, AnswersLaterFromAnotherThread)
+{
+    LoopbackClient client(Port());
+    ASSERT_TRUE(client.Send("POST /hold HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == 1; }));
+    const int nHandle = m_server.Requests().front().nHandle;
+
+    std::thread answering([&] {
+        XHttpResponse response;
+        response.SetStatus(200);
+        response.AppendBody("{\"Result\":\"success\"}");
+        m_server.SendResponse(nHandle, response);
+        m_server.Disconnect(nHandle, false);
+    });
+    answering.join();
+    EXPECT_NE(client.ReadToClose().find("{\"Result\":\"success\"}"), std::string::npos);
+
+    // The handle is not given to the next connection: an answer sent late on it goes nowhere.
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDisconnected == 1; }));
+    LoopbackClient next(Port());
+    ASSERT_TRUE(next.Send("POST /hold HTTP/1.1\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == 2; }));
+    XHttpResponse late;
+    late.SetStatus(200);
+    m_server.SendResponse(nHandle, late);
+    m_server.Disconnect(nHandle, true);
+    EXPECT_EQ(m_trace.Count("handle : " + std::to_string(nHandle) + " is NULL"), 2);
+    EXPECT_EQ(m_trace.Count("Send error 0/"), 1);
+    m_server.Disconnect(m_server.Requests().back().nHandle, true);
+    EXPECT_TRUE(next.ClosedWithoutAnswer());
+}
+
+TEST_F(XHttpServerTest, ConnectionGoneMidBodyIsTracedAndNotDelivered)
+{
+    LoopbackClient client(Port());
+    const std::string partial = "POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123";
+    ASSERT_TRUE(client.Send(partial));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDeliveries >= 1; }));
+    client.Close();
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDisconnected == 1; }));
+    EXPECT_EQ(m_trace.Count("Invalid Http Request. Content-Length : 10, readBytes : " +
+                            std::to_string(partial.size())),
+              1);
+    EXPECT_EQ(m_server.RequestCount(), 0);
+}
+
+TEST_F(XHttpServerTest, RefusedPeersAndUnknownHandles)
+{
+    m_server.SetRefuse(true);
+    LoopbackClient refused(Port());
+    EXPECT_TRUE(refused.ClosedWithoutAnswer());
+    EXPECT_EQ(m_trace.Count("Accepted error : handle : "), 1);
+    m_server.SetRefuse(false);
+
+    EXPECT_NE(Ask(kGet).find("200 OK"), std::string::npos);
+    const auto peers = m_server.AcceptedPeers();
+    ASSERT_EQ(peers.size(), 2u);
+    EXPECT_EQ(peers[1].rfind("127.0.0.1:", 0), 0u) << peers[1];
+
+    m_server.Disconnect(424242, true);
+    EXPECT_EQ(m_server.Send(424242, "x", 1), 0);
+    EXPECT_EQ(m_trace.Count("handle : 424242 is NULL"), 2);
+}
+
+TEST(XServerTest, ClosesIdleConnections)
+{
+    TraceCapture trace(kMainTraceKey);
+    RecordingServer server;
+    server.SetInactTimeout(300);
+    ASSERT_EQ(server.StartUp(0), 0);
+    LoopbackClient quiet(server.GetPort());
+    EXPECT_TRUE(quiet.ClosedWithoutAnswer());
+    EXPECT_EQ(trace.Count("Check inactivitime. session close."), 1);
+}
+
+TEST(XServerTest, StartUpNamesTheProcessOnABusyPort)
+{
+    TraceCapture trace(kMainTraceKey);
+    CListenSocket other;
+    ListenStep step = ListenStep::kNone;
+    ASSERT_EQ(other.Open(0, &step), 0);
+    std::string comm;
+    std::getline(std::ifstream("/proc/self/comm"), comm);
+
+    RecordingServer server;
+    EXPECT_EQ(server.StartUp(other.GetPort()), -1);
+    EXPECT_FALSE(server.IsStarted());
+    EXPECT_EQ(trace.Count("port inuse another process " + comm + "."), 1);
+
+    // Once the port is free the same server starts, and a second StartUp changes nothing.
+    const int nPort = other.GetPort();
+    other.Close();
+    ASSERT_EQ(server.StartUp(nPort), 0);
+    EXPECT_EQ(server.StartUp(nPort), 0);
+    EXPECT_EQ(server.GetPort(), nPort);
+    server.Stop();
+    EXPECT_FALSE(server.IsStarted());
+}
+
+}  // namespace
