@@ -34,7 +34,7 @@ int COstraServerApp::Run(const CommandLine& commandLine)
         // told to stop.
         const int signalNumber = WaitForTerminationSignal();
         TRACE("COstraServerApp::Run", "%s received, stopping", GetSignalName(signalNumber));
-        std::fprintf(stderr, "%s: %s received, stopping\n", OSTRA_PRODUCT_NAME, GetSignalName(signalNumber));
+        std::fprintf(stderr, "ostra-server: %s received, stopping\n", GetSignalName(signalNumber));
     }
     ExitInstance();
     return exitCode;
@@ -174,5 +174,5 @@ bool COstraServerApp::IsPortFree(int port)
 
 void COstraServerApp::ShowMessage(const XStringA& text)
 {
-    std::fprintf(stderr, "%s: %s\n", OSTRA_PRODUCT_NAME, text.GetBuffer());
+    std::fprintf(stderr, "ostra-server: %s\n", text.GetBuffer());
 }
