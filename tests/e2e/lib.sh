@@ -101,3 +101,14 @@ post() {
 json_member() {
     echo "$1" | sed -nE "s/.*\"$2\":\"?([^\",}]*)\"?.*/\1/p"
 }
+
+# wait_for_size FILE BYTES: waits until FILE holds at least BYTES bytes (the emulator records as it
+# reads).
+wait_for_size() {
+    local file=$1 size=$2 deadline=$((SECONDS + guard_seconds))
+    while [ $SECONDS -lt $deadline ]; do
+        if [ -e "$file" ] && [ "$(stat -c %s "$file")" -ge "$size" ]; then return 0; fi
+        sleep 0.05
+    done
+    fail "$file did not reach $size bytes"
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The README's curl walk-through works as written: its commands, run against a server set up the way
+# scripts/run sets it up (the port number replaced by the one the system gave), print the job and get
+# "ready" and then "success".
+# Usage: readme_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR README
+SERVER=$1
+EMULATOR=$2
+README=$3
+source "$(dirname "$0")/lib.sh"
+
+start_emulator printer
+write_home "$work/home" "$emulator_port"
+start_server "$work/home"
+
+# The first sh block after the heading "Printing a label with curl".
+awk '/^## Printing a label with curl/ { section = 1 }
+     section && /^```sh/ { inside = 1; next }
+     inside && /^```/ { exit }
+     inside { print }' "$README" | sed "s/127\.0\.0\.1:18080/127.0.0.1:$server_port/g" > "$work/walkthrough.sh"
+[ -s "$work/walkthrough.sh" ] || fail "no walk-through found in $README"
+(cd "$work" && bash -eu "$work/walkthrough.sh") > "$work/walkthrough.log" 2>&1 || fail "the walk-through failed"
+grep -Eq '^\{"RequestID":1,"ResponseID":"[A-Za-z]{8}","Result":"ready"\}$' "$work/walkthrough.log" ||
+    fail "no ready answer: $(cat "$work/walkthrough.log")"
+grep -Eq '^\{"RequestID":1,"ResponseID":"[A-Za-z]{8}","Result":"success"\}$' "$work/walkthrough.log" ||
+    fail "no success answer: $(cat "$work/walkthrough.log")"
+wait_for_size "$work/printer.bin" "$(stat -c %s "$(dirname "$0")/hello-label.bin")"
+cmp "$(dirname "$0")/hello-label.bin" "$work/printer.bin" || fail "the emulator received other bytes"
+stop_server
+echo "PASS"
