@@ -36,6 +36,23 @@ void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText
     if (listParam.GetCount() == 0) listParam.Add(XStringA());
 }
 
+void _API_FUNCTION_INFO_::SetRawPayload(const XStringA& name, const XStringA& bytes)
+{
+    strName = name;
+    listParam.RemoveAll();
+    // Adding to a list copies a C text; the element is assigned afterwards so that zero bytes stay.
+    listParam.Add(XStringA());
+    listParam.ElementAt(0) = bytes;
+    XStringA length;
+    length.Format("%d", bytes.GetLength());
+    listParam.Add(length);
+}
+
+void _API_FUNCTION_INFO_::SetTextPayload(const XStringA& name, const XStringA& utf8Text)
+{
+    SetRawPayload(name, ToSystemCodePage(utf8Text));
+}
+
 int _API_FUNCTION_INFO_::GetParamCount() const
 {
     return listParam.GetCount();

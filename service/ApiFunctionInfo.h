@@ -10,6 +10,11 @@ struct _API_FUNCTION_INFO_
     // code page; empty pieces are dropped. An empty text or a lone "|" gives no arguments, while a text
     // of several "|" and nothing else gives one empty argument.
     void Set(const XStringA& name, const XStringA& argumentText);
+    // Stores the name and one block of raw printer data whole: the bytes as the first argument (every
+    // byte value and "|" included), their count in decimal as the second.
+    void SetRawPayload(const XStringA& name, const XStringA& bytes);
+    // As SetRawPayload, for UTF-8 text that is first converted to the system code page.
+    void SetTextPayload(const XStringA& name, const XStringA& utf8Text);
 
     int GetParamCount() const;
     // The getters fail (false, out untouched) for an index outside the arguments.

@@ -1,11 +1,11 @@
 // Reading a print job body: identifiers, the direct print call or the list of API calls.
 #include "CWebPrintData.h"
 
-#include <cstring>
 #include <vector>
 
 #include "CResponseIdGenerator.h"
 #include "CZPNJson.h"
+#include "HexText.h"
 #include "SecureWipe.h"
 #include "Trace.h"
 
@@ -64,32 +64,26 @@ const _API_FUNCTION_INFO_* CWebPrintData::GetFunction(int index) const
     return m_pFunctionList[static_cast<std::size_t>(index)].get();
 }
 
-// One "DirectPrintData" call carrying the payload and its length in bytes. In hex mode the payload is
-// the decoded bytes; like any C text it ends at its first zero byte.
+// One "DirectPrintData" call carrying the data whole with its length in bytes. In hex mode the data is
+// the decoded bytes exactly (zero bytes and "|" included; hex that does not decode gives none), in every
+// other mode the text in the system code page.
 void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
 {
     const XStringA data = document.GetString("data");
     if (data.IsEmpty()) return;
 
-    XStringA payload;
+    auto record = std::make_unique<_API_FUNCTION_INFO_>();
     if (m_bModeSet && m_nMode == kHexMode) {
-        // A hex text with spaces can fill the decoded buffer to its end, leaving no terminator, so the
-        // zero byte is looked for only within the bytes written.
         std::vector<unsigned char> bytes;
-        const int written = data.HexToBytes(bytes);
-        if (written > 0) {
-            const auto* first = reinterpret_cast<const char*>(bytes.data());
-            payload.Append(first, static_cast<int>(strnlen(first, static_cast<std::size_t>(written))));
+        XStringA payload;
+        if (DecodeHexText(data, bytes)) {
+            payload.Append(bytes.data(), static_cast<int>(bytes.size()));
             SecureWipe(bytes.data(), bytes.size());
         }
+        record->SetRawPayload("DirectPrintData", payload);
     } else {
-        payload = data;
+        record->SetTextPayload("DirectPrintData", data);
     }
-    XStringA argumentText;
-    argumentText.Format("%@|%d|", payload, static_cast<int>(std::strlen(payload.GetBuffer())));
-
-    auto record = std::make_unique<_API_FUNCTION_INFO_>();
-    record->Set("DirectPrintData", argumentText);
     m_pFunctionList.push_back(std::move(record));
 }
 

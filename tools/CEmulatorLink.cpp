@@ -174,6 +174,9 @@ void CEmulatorLink::Run()
         const CLabelPrinterEmulator::Commands commands = m_owner.TakeCommands();
         if (commands.bStop) break;
         if (commands.bCloseConnections) CloseAll(true);
+        if (!commands.strUnasked.empty()) {
+            for (const auto& pConnection : m_vecConnections) pConnection->strOut += commands.strUnasked;
+        }
         int nTimeoutMs = -1;
         ApplyAcceptMode(commands.acceptMode == CLabelPrinterEmulator::AcceptMode::Refuse, nTimeoutMs);
         m_owner.CommandsApplied(commands.nSeq);

@@ -111,6 +111,19 @@ void CLabelPrinterEmulator::SetModel(const XStringA& strModel)
 {
     std::lock_guard<std::mutex> lock(m_mutexState);
     m_strModel = strModel;
+    m_bRawModelAnswer = false;
+}
+
+void CLabelPrinterEmulator::SetModelAnswer(const std::string& strBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutexState);
+    m_strModelAnswer = strBytes;
+    m_bRawModelAnswer = true;
+}
+
+void CLabelPrinterEmulator::SendUnasked(const std::string& strBytes)
+{
+    ApplyCommand([this, &strBytes] { m_strUnasked += strBytes; });
 }
 
 void CLabelPrinterEmulator::CloseConnections()
@@ -251,6 +264,7 @@ CLabelPrinterEmulator::Commands CLabelPrinterEmulator::TakeCommands()
     commands.bReading = m_bReading;
     commands.acceptMode = m_acceptMode;
     commands.nSeq = m_nCommandSeq;
+    commands.strUnasked.swap(m_strUnasked);
     m_bCloseRequested = false;
     return commands;
 }
@@ -271,8 +285,12 @@ std::string CLabelPrinterEmulator::Answer(int nQuery)
         strAnswer.push_back(static_cast<char>(m_byStatus));
     } else if (nQuery == CEmulatorQueryMatcher::kQueryModel) {
         ++m_nModelQueries;
-        strAnswer.assign(m_strModel.GetBuffer(), static_cast<std::size_t>(m_strModel.GetLength()));
-        strAnswer += "\r\n";
+        if (m_bRawModelAnswer) {
+            strAnswer = m_strModelAnswer;
+        } else {
+            strAnswer.assign(m_strModel.GetBuffer(), static_cast<std::size_t>(m_strModel.GetLength()));
+            strAnswer += "\r\n";
+        }
     }
     m_condChanged.notify_all();
     return strAnswer;

@@ -25,7 +25,8 @@ class CEmulatorLink;
 class CLabelPrinterEmulator
 {
 public:
-    static constexpr const char* kDefaultModel = "LX-4200";
+    // A label printer of the model catalogue, so that a printer pointing at the emulator connects as it is.
+    static constexpr const char* kDefaultModel = "VL-420";
 
     // What happens to a new connection.
     enum class AcceptMode {
@@ -60,12 +61,17 @@ public:
     void SetStatus(unsigned char byStatus);
     unsigned char GetStatus() const;
     void SetModel(const XStringA& strModel);
+    // Answers the model query with exactly these bytes, no CR LF added (a printer that misbehaves);
+    // SetModel goes back to the normal answer.
+    void SetModelAnswer(const std::string& strBytes);
     // These three return once the service thread has applied them, so a client that connects or
     // writes afterwards meets the new behaviour. Closes every open connection now:
     void CloseConnections();
     // False stops reading the connections (a client's writes then fill the buffers), true resumes.
     void SetReading(bool bReading);
     void SetAcceptMode(AcceptMode mode);
+    // Sends bytes on every open connection unasked, as a printer reports a status change by itself.
+    void SendUnasked(const std::string& strBytes);
 
     // The TCP port listened on (0 before Start), "127.0.0.1:port" for a port name, or the pty path.
     int GetPort() const;
@@ -98,7 +104,8 @@ private:
         bool bCloseConnections = false;
         bool bReading = true;
         AcceptMode acceptMode = AcceptMode::Accept;
-        unsigned nSeq = 0;  // the last command included
+        std::string strUnasked;  // to send on every connection
+        unsigned nSeq = 0;       // the last command included
     };
 
     // Called by the service thread.
@@ -129,6 +136,9 @@ private:
     mutable std::condition_variable m_condChanged;
     unsigned char m_byStatus = 0x00;
     XStringA m_strModel{kDefaultModel};
+    std::string m_strModelAnswer;  // used as it is when m_bRawModelAnswer
+    bool m_bRawModelAnswer = false;
+    std::string m_strUnasked;
     AcceptMode m_acceptMode = AcceptMode::Accept;
     bool m_bReading = true;
     bool m_bCloseRequested = false;

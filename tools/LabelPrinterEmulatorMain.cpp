@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "usage: label-printer-emulator [--listen 127.0.0.1:PORT | --pty] [--model NAME] [--record FILE]\n"
     "                              [--status BYTE] [--receive-buffer BYTES]\n"
     "Listens on 127.0.0.1:9100 unless told otherwise (addresses outside 127.0.0.0/8 are refused).\n"
+    "  --model NAME  the model name answered to the model query ^PI0 (default VL-420)\n"
+    "  --status BYTE the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
     "Commands on standard input, one a line:\n"
     "  status BYTE   answer the status query with BYTE (0x40 or 64)\n"
     "  model NAME    answer the model query with NAME\n"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CIcmpHelper.h"
+#include "WaitUntil.h"
 
 class CFakePing : public CIcmpHelper
 {
@@ -23,17 +24,6 @@ public:
     std::atomic<bool> m_bAnswer{true};
     std::atomic<int> m_nPings{0};
 };
-
-// Checks the condition every 10 ms for up to nTimeoutMs; true once it holds.
-inline bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // Bytes with no 0x00 among them, so that idle probes in a record can be told apart.
 inline std::string JobBytes(std::size_t nLength)

@@ -21,7 +21,7 @@ std::string Describe(const _API_FUNCTION_INFO_& call)
     for (int i = 0; i < call.GetParamCount(); ++i) {
         XStringA arg;
         EXPECT_TRUE(call.GetParamString(i, arg));
-        text += (i > 0 ? "," : "") + std::string(arg.GetBuffer());
+        text += (i > 0 ? "," : "") + std::string(arg.GetBuffer(), static_cast<std::size_t>(arg.GetLength()));
     }
     return text + ")";
 }
@@ -195,15 +195,18 @@ TEST_F(CWebPrintDataTest, DirectPrintData)
         {"hex digits in either case", "{\"mode\":2,\"data\":\"6a6B\"}", {"DirectPrintData(jk,2)"}},
         {"other mode takes the text", "{\"mode\":1,\"data\":\"414243\"}", {"DirectPrintData(414243,6)"}},
         {"no mode takes the text", "{\"data\":\"414243\"}", {"DirectPrintData(414243,6)"}},
-        {"bad hex gives an empty payload", "{\"mode\":2,\"data\":\"41G2\"}", {"DirectPrintData(0)"}},
-        {"odd hex digit count", "{\"mode\":2,\"data\":\"414\"}", {"DirectPrintData(0)"}},
-        // Spaces pair up like digits, and the decoded bytes then fill their buffer without a terminator.
-        {"hex text with a space",
-         "{\"mode\":2,\"data\":\"4142 43\"}",
-         {"DirectPrintData(AB\x04"
-          "0,4)"}},
-        {"payload ends at a zero byte", "{\"mode\":2,\"data\":\"410042\"}", {"DirectPrintData(A,1)"}},
-        {"decoded bytes are read as UTF-8", "{\"mode\":2,\"data\":\"C3A9\"}", {"DirectPrintData(\xE9,2)"}},
+        {"bad hex gives an empty payload", "{\"mode\":2,\"data\":\"41G2\"}", {"DirectPrintData(,0)"}},
+        {"odd hex digit count", "{\"mode\":2,\"data\":\"414\"}", {"DirectPrintData(,0)"}},
+        {"hex text with spaces", "{\"mode\":2,\"data\":\" 41 42 43 \"}", {"DirectPrintData(ABC,3)"}},
+        // Raw data arrives whole: every byte value, the "|" separator included, and no code-page trip.
+        {"hex keeps every byte",
+         "{\"mode\":2,\"data\":\"7C 80 FF 00 41 0D 0A\"}",
+         {std::string("DirectPrintData(|\x80\xFF\0A\r\n,7)", 26)}},
+        {"hex bytes are not read as UTF-8",
+         "{\"mode\":2,\"data\":\"C3A9\"}",
+         {"DirectPrintData(\xC3\xA9,2)"}},
+        {"text keeps its separators", "{\"mode\":1,\"data\":\"a|b||\"}", {"DirectPrintData(a|b||,5)"}},
+        {"text goes to the code page", "{\"mode\":0,\"data\":\"\xC3\xA9|\"}", {"DirectPrintData(\xE9|,2)"}},
         {"data found below the top level",
          "{\"mode\":2,\"x\":{\"data\":\"4142\"}}",
          {"DirectPrintData(AB,2)"}},

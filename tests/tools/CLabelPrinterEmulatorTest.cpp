@@ -96,7 +96,7 @@ TEST_F(CLabelPrinterEmulatorTest, AnswersQueriesAndRecordsEverythingElseInOrder)
     client.Send("^cu\r\n");
     EXPECT_EQ(std::string(1, '\0'), client.Receive(1));
     client.Send("^PI0\r\n");
-    EXPECT_EQ("LX-4200\r\n", client.Receive(9));
+    EXPECT_EQ("VL-420\r\n", client.Receive(8));
 
     // Queries inside print data, one cut across two writes, and near-misses that are only data.
     m_emulator.SetStatus(0x40);

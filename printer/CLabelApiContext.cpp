@@ -1,0 +1,66 @@
+#include "CLabelApiContext.h"
+
+#include "CLabelPrinterController.h"
+
+CLabelApiContext::CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
+                                   const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+                                   int requestId, const XStringA& responseId, XStringA* pReadText)
+    : m_controller(controller),
+      m_printer(printer),
+      m_function(function),
+      m_deviceName(deviceName),
+      m_nRequestId(requestId),
+      m_responseId(responseId),
+      m_pReadText(pReadText)
+{}
+
+bool CLabelApiContext::ReadsAs(int index, char kind) const
+{
+    int nValue = 0;
+    bool bValue = false;
+    XStringA strValue;
+    switch (kind) {
+        case 'i':
+            return m_function.GetParamInt(index, nValue);
+        case 'b':
+            return m_function.GetParamBool(index, bValue);
+        case 't':
+            return m_function.GetParamString(index, strValue);
+        default:
+            return true;
+    }
+}
+
+int CLabelApiContext::Int(int index) const
+{
+    int nValue = 0;
+    return m_function.GetParamInt(index, nValue) ? nValue : 0;
+}
+
+bool CLabelApiContext::Flag(int index) const
+{
+    bool bValue = false;
+    return m_function.GetParamBool(index, bValue) && bValue;
+}
+
+XStringA CLabelApiContext::Text(int index) const
+{
+    XStringA strValue;
+    m_function.GetParamString(index, strValue);
+    return strValue;
+}
+
+void CLabelApiContext::SetReadText(const XStringA& text)
+{
+    if (m_pReadText != nullptr) *m_pReadText = text;
+}
+
+void CLabelApiContext::ShowMessage(const XStringA& text)
+{
+    m_controller.ShowStatusMessage(m_deviceName, text);
+}
+
+bool CLabelApiContext::Pause(unsigned milliseconds)
+{
+    return m_controller.PauseWorker(milliseconds);
+}

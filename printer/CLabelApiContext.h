@@ -1,0 +1,52 @@
+// One API call being executed on a label printer: the printer, the call's arguments read by kind, the
+// identifiers its traces name, and the ways back to the controller (the message window, a pause that
+// ends at shutdown). Made by the controller for each call; controller thread only.
+#pragma once
+
+#include "ApiFunctionInfo.h"
+#include "XStringA.h"
+
+class CLabelPrinter;
+class CLabelPrinterController;
+
+class CLabelApiContext
+{
+public:
+    // REQUIRES: every reference outlives the context; pReadText may be null.
+    CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
+                     const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                     const XStringA& responseId, XStringA* pReadText);
+
+    CLabelPrinter& Printer() { return m_printer; }
+    const _API_FUNCTION_INFO_& Function() const { return m_function; }
+    int GetCount() const { return m_function.GetParamCount(); }
+    // True when the argument at index reads as the kind ('i', 'b', 't'; '-' always).
+    bool ReadsAs(int index, char kind) const;
+
+    // The argument at index; one that does not read as the kind gives 0, false or the empty text.
+    int Int(int index) const;
+    bool Flag(int index) const;
+    // An integer flag: set when not 0.
+    bool IntFlag(int index) const { return Int(index) != 0; }
+    XStringA Text(int index) const;
+
+    const XStringA& GetDeviceName() const { return m_deviceName; }
+    int GetRequestId() const { return m_nRequestId; }
+    const XStringA& GetResponseId() const { return m_responseId; }
+    // Where a call that reads back from the printer leaves what it read (nothing when no one asked).
+    void SetReadText(const XStringA& text);
+
+    // Shows a printer status text in the message window for this call's printer.
+    void ShowMessage(const XStringA& text);
+    // Waits up to the given milliseconds; true when the controller is stopping and the call should end.
+    bool Pause(unsigned milliseconds);
+
+private:
+    CLabelPrinterController& m_controller;
+    CLabelPrinter& m_printer;
+    const _API_FUNCTION_INFO_& m_function;
+    const XStringA& m_deviceName;
+    int m_nRequestId;
+    const XStringA& m_responseId;
+    XStringA* m_pReadText;
+};

@@ -1,0 +1,175 @@
+// The driver object of one label printer: its command buffer, its port and the model it identified
+// itself as. Drawing and setting operations append command lines to the buffer; PrintBuffer and the
+// direct writes send bytes to the printer. Used by one thread at a time (the controller's worker, or a
+// sample print while the worker holds back); it has no lock of its own.
+#pragma once
+
+#include "CPortFacade.h"
+#include "CStatusBacklog.h"
+#include "CZPNQueue.h"
+#include "XStringA.h"
+
+class CZPNDeviceInfo;
+
+class CLabelPrinter
+{
+public:
+    // Longest one-dimensional barcode data and longest data of the two-dimensional symbols.
+    static constexpr int kMax1DData = 1024;
+    static constexpr int kMax2DData = 4096;
+    // Room for the answer to the status query.
+    static constexpr int kStatusAnswerSize = 128;
+    // Files sent as they are or drawn as pictures are refused above this size.
+    static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
+
+    CLabelPrinter();
+    // Closes a port still open.
+    ~CLabelPrinter();
+    CLabelPrinter(const CLabelPrinter&) = delete;
+    CLabelPrinter& operator=(const CLabelPrinter&) = delete;
+
+    // --- Connection and status -------------------------------------------------------------------
+    // Opens the port, reads the status byte and identifies the model: 0 with the port left open, else
+    // a status code (71 port, 72 model, 99 no answer, or the printer's error) with the port closed.
+    int ConnectPrinter(int nPortType, const XStringA& strPortName);
+    // Closes and removes the port, forgets the model and empties the command buffer; always true.
+    bool DisconnectPrinter();
+    // Bytes written, 0 on failure (closed port, nothing to write).
+    int Write(const unsigned char* pBytes, int nCount);
+    int Write(const CZPNQueue& buffer);
+    // Bytes read into pBuffer (room for nCount), 0 on failure or when nothing came.
+    int Read(unsigned char* pBuffer, int nCount);
+    // Sends the status query and reads the one answer byte into pBuffer (room for nBufferSize >= 1);
+    // nReadCount receives the bytes read. True when a byte came.
+    bool CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& nReadCount);
+    // The status code of the printer's answer to the status query, read by the model's class.
+    int CheckStatus();
+    // Asks for the model name and looks it up; true for a catalogued label printer (class 1 or 7).
+    bool CheckModel();
+    // Takes one status byte the printer sent by itself (after reading what is waiting) as a code;
+    // 100 when none is waiting.
+    int ReadStatus();
+
+    bool IsOpened() const { return m_port.IsOpened(); }
+    int GetPortId() const { return m_port.GetPortId(); }
+    // The catalogue entry of the connected model, or null; valid for the process's lifetime.
+    const CZPNDeviceInfo* GetModel() const { return m_pModel; }
+    XStringA GetModelName() const { return m_strModelName; }
+    const CZPNQueue& GetCommandBuffer() const { return m_cmdBuffer; }
+
+    // --- Print and buffer control (these write to the port) ---------------------------------------
+    bool PrintBuffer(int nCount1, int nCount2);
+    bool ClearBuffer();
+    bool DirectDrawText(const XStringA& strText, bool bCompleteLine);
+    // REQUIRES: strPath names a readable regular file of at most kMaxFileBytes, else false at once.
+    bool PrintBinaryFile(const XStringA& strPath);
+
+    // --- Settings ----------------------------------------------------------------------------------
+    bool setSpeed(int nSpeed);
+    bool setDensity(int nDensity);
+    bool setWidth(int nWidth);
+    bool setLength(int nLength, int nGap, const XStringA& strMediaType, int nOffset);
+    bool setMargin(int nHorizontal, int nVertical);
+    bool setBackFeedOption(int nEnable, int nAmount);
+    bool setOrientation(const XStringA& strLetter);
+    bool setPrintingType(const XStringA& strLetter);
+    bool setOffset(int nOffset);
+    bool setTearoffPosition(int nPosition);
+    bool setAutoCutter(int nEnable, int nInterval);
+    bool setCharacterset(int nFirst, int nSecond);
+    bool SetConfigOfPrinter(int nSpeed, int nDensity, int nOrientation, int nAutoCut, int nInterval,
+                            int nBackFeed);
+    bool SetConfigOfPrinterII(int nSpeed, int nDensity, int nOrientation, int nAutoCut, int nInterval);
+    bool SetPaper(int nMarginX, int nMarginY, int nWidth, int nLength, int nMedia, int nOffset, int nGap);
+    bool SetPaperII(int nMarginX, int nMarginY, int nWidth, int nValue4, int nValue5);
+
+    // --- Text --------------------------------------------------------------------------------------
+    bool drawDeviceFont(const XStringA& strText, int nX, int nY, const XStringA& strFont, int nHMultiple,
+                        int nVMultiple, int nRotation, bool bFlagR, bool bBold, int nLetterSelect);
+    bool drawDeviceFontByNumber(int nX, int nY, int nFontNumber, int nHMultiple, int nVMultiple,
+                                int nRotation, bool bBold, const XStringA& strText);
+    bool drawVectorFont(const XStringA& strText, int nX, int nY, const XStringA& strFont, int nValue4,
+                        int nValue5, const XStringA& strValue6, bool bFlagB, bool bFlagR, bool bFlagI,
+                        int nRotation, const XStringA& strLetter, int nValue11);
+    bool drawVectorFontByNumber(const XStringA& strText, int nX, int nY, const XStringA& strFont, int nValue4,
+                                int nValue5, const XStringA& strValue6, bool bFlagB, bool bFlagR, bool bFlagI,
+                                int nRotation, int nLetterNumber, int nValue11);
+    // nMethod 0 renders measured, 1 plain; bCompressed chooses the run-length encoded graphic.
+    bool drawTrueTypeFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName, int nSize,
+                          int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed,
+                          int nMethod);
+    bool PrintTrueFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName, int nSize,
+                       int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed);
+    bool PrintTrueFontLib(const XStringA& strText, int nX, int nY, const XStringA& strFaceName, int nSize,
+                          int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed);
+
+    // --- Barcodes and symbols ----------------------------------------------------------------------
+    bool draw1DBarcode(const XStringA& strData, int nX, int nY, int nType, int nValue4, int nValue5,
+                       int nValue6, int nRotation, int nValue8);
+    bool draw1DBarcodeClamped(const XStringA& strData, int nX, int nY, int nType, int nValue4, int nValue5,
+                              int nValue6, int nRotation, int nValue8);
+    bool drawPDF417(const XStringA& strData, int nX, int nY, int nMaxRows, int nMaxColumns, int nEccLevel,
+                    int nValue6, int nValue7, int nValue8, int nValue9, int nValue10, int nRotation);
+    bool drawPDF417Clamped(const XStringA& strData, int nX, int nY, int nMaxRows, int nMaxColumns,
+                           int nEccLevel, int nValue6, int nValue7, int nValue8, int nValue9, int nValue10,
+                           int nRotation);
+    bool drawQRCode(const XStringA& strData, int nX, int nY, int nModel, const XStringA& strLevel, int nSize,
+                    int nRotation);
+    bool PrintQRCode(int nX, int nY, int nModel, int nLevelNumber, int nSize, int nRotation,
+                     const XStringA& strData);
+    bool drawDataMatrix(const XStringA& strData, int nX, int nY, int nSize, int nRotation);
+    bool drawMaxiCode(const XStringA& strData, int nX, int nY, int nMode);
+    bool drawAztec(const XStringA& strData, int nX, int nY, int nValue3, bool bFlag4, int nValue5,
+                   bool bFlag6, int nValue7, int nValue8, int nRotation);
+    bool drawCode49(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                    int nValue6, int nValue7, int nRotation);
+    bool drawCODABLOCK(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                       bool bFlag6, int nValue7, const XStringA& strMode, int nModeValue);
+    bool drawMicroPDF(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                      int nRotation);
+    bool drawIMB(const XStringA& strData, int nX, int nY, int nRotation, bool bFlag4);
+    bool drawMSIBarcode(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                        int nRotation, bool bFlag7, int nValue8, int nValue9);
+    bool drawPlesseyBarcode(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                            bool bFlag6, int nRotation, int nValue8);
+    bool drawTLC39Barcode(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                          int nValue6, int nValue7, int nRotation);
+    bool drawRSSBarcode(const XStringA& strData, int nX, int nY, int nValue3, int nValue4, int nValue5,
+                        int nValue6, int nValue7, int nRotation);
+
+    // --- Graphics ----------------------------------------------------------------------------------
+    bool drawBlock(int nX1, int nY1, int nX2, int nY2, const XStringA& strType, int nThickness);
+    bool drawBlockByNumber(int nX1, int nY1, int nX2, int nY2, int nTypeNumber, int nThickness);
+    bool drawCircle(int nX, int nY, int nValue3, int nValue4);
+    bool drawCircleClamped(int nX, int nY, int nValue3, int nValue4);
+    // nWidth ILabelGraphics::kKeepOwnWidth keeps the picture's width. REQUIRES for the file: as for
+    // PrintBinaryFile.
+    bool drawBitmapFile(const XStringA& strPath, int nX, int nY, int nWidth, bool bDither, bool bCompressed);
+    // Base64 image data (no data-URL head); always sent compressed.
+    bool drawBitmap(const XStringA& strBase64, int nX, int nY, int nWidth, bool bDither);
+
+    // --- RFID --------------------------------------------------------------------------------------
+    bool RFIDSetup(int nValue1, int nValue2, int nValue3, int nValue4);
+    bool RFIDCalibration();
+    bool RFIDWrite(const XStringA& strDataType, int nValue2, int nValue3, const XStringA& strData);
+    bool RFIDWriteByNumber(int nTypeNumber, int nValue2, int nValue3, const XStringA& strData);
+    bool RFIDPassword(const XStringA& strText1, const XStringA& strText2, const XStringA& strText3,
+                      const XStringA& strText4);
+    bool RFIDLock();
+
+private:
+    // Appends the bytes of one finished command; true when at least one byte was appended.
+    bool AppendLine(const XStringA& strLine);
+    // Writes bytes at once and reports whether all of them reached the port.
+    bool WriteAll(const unsigned char* pBytes, int nCount);
+    // The opened flag is set and the port manager reports the port connected.
+    bool IsPortReady() const;
+
+    CZPNQueue m_cmdBuffer;
+    CPortFacade m_port;
+    const CZPNDeviceInfo* m_pModel = nullptr;
+    XStringA m_strModelName;
+    // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
+    // that one printer's bytes are never reported as another's.
+    CStatusBacklog m_statusBacklog;
+};

@@ -1,0 +1,158 @@
+#include "CLabelPrinterController.h"
+
+#include "CLabelApiContext.h"
+#include "CLabelApiSet.h"
+#include "LabelStatus.h"
+#include "Trace.h"
+
+namespace {
+
+// The sample label's TrueType face: the Korean name of a fixed-width system face, in code page 949.
+constexpr char kSampleFace[] = "\xB5\xB8\xBF\xF2\xC3\xBC";
+constexpr int kSampleTextSize = 50;
+// A PDF417 line the sample sends ahead of its buffered lines, without a line end.
+constexpr char kSamplePdf417[] =
+    "B2100,680,P,8,8,0,0,0,1,2,14,0,'PDF417 Barocde Printing, This is for test.'";
+
+}  // namespace
+
+CLabelPrinterController::CLabelPrinterController(CRequestResultStore& resultStore, IMessageSink& messageSink)
+    : CDeviceController(resultStore, messageSink)
+{
+    SetDeviceType(1);
+}
+
+CLabelPrinterController::~CLabelPrinterController()
+{
+    // The worker calls this object's operations until it has stopped.
+    StopWorker();
+}
+
+bool CLabelPrinterController::Connect()
+{
+    if (IsWorkerThread()) TakePrinterForWorker();
+    return OpenConnection();
+}
+
+void CLabelPrinterController::Disconnect()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        // A sample print that waited for this worker goes on with the open connection and closes it.
+        if (!IsBusy()) CloseConnection();
+    }
+    if (IsWorkerThread()) ReleasePrinterFromWorker();
+}
+
+bool CLabelPrinterController::OpenConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    if (m_bConnected) {
+        TRACE("CLabelPrinterController::Connect", "already Connect");
+        return true;
+    }
+    if (m_printer.ConnectPrinter(GetPortType(), GetPortName()) == LabelStatus::kNoError) {
+        m_bConnected = true;
+        return true;
+    }
+    // Whatever the printer answered, the connection was not made; the port has been closed again.
+    TRACE_ERROR("CLabelPrinterController::Connect", "Fail : %@",
+                XStringA(LabelStatus::GetText(LabelStatus::kPortOpenError)));
+    m_bConnected = false;
+    return false;
+}
+
+void CLabelPrinterController::CloseConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    m_printer.DisconnectPrinter();
+    m_bConnected = false;
+}
+
+bool CLabelPrinterController::PrintSample()
+{
+    SetBusy(true);
+    TakePrinterForSample();
+    const bool bConnected = OpenConnection();
+    // The label is sent whatever its single operations return: the printer shows what it made of it.
+    if (bConnected) DrawSampleLabel();
+    CloseConnection();
+    ReleasePrinterFromSample();
+    SetBusy(false);
+    return bConnected;
+}
+
+void CLabelPrinterController::DrawSampleLabel()
+{
+    m_printer.ClearBuffer();
+    m_printer.drawBlockByNumber(50, 50, 500, 70, 0, 0);
+    m_printer.drawBlockByNumber(50, 230, 500, 250, 0, 0);
+    m_printer.drawBlockByNumber(50, 300, 500, 305, 0, 0);
+    m_printer.drawBlock(50, 350, 500, 500, "B", 5);
+    m_printer.drawTrueTypeFont("Printing", 100, 100, kSampleFace, kSampleTextSize, 0, false, true, false,
+                               true, 0);
+    m_printer.drawTrueTypeFont("Test...", 100, 380, kSampleFace, kSampleTextSize, 0, false, true, false,
+                               false, 1);
+    m_printer.drawDeviceFontByNumber(100, 520, 4, 1, 1, 0, false, "Font4");
+    m_printer.drawDeviceFontByNumber(100, 560, 4, 1, 1, 0, true, "Bold");
+    m_printer.drawDeviceFontByNumber(100, 620, 100, 2, 2, 0, true, "Fontd");
+    m_printer.Write(reinterpret_cast<const unsigned char*>(kSamplePdf417), sizeof(kSamplePdf417) - 1);
+    m_printer.PrintQRCode(200, 680, 2, 2, 4, 0, "QRCode sample test 123");
+    m_printer.PrintBuffer(1, 1);
+}
+
+int CLabelPrinterController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+                                        int requestId, const XStringA& responseId, XStringA& readText)
+{
+    CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, &readText);
+    return GetOldApiSet().Execute(call);
+}
+
+int CLabelPrinterController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+                                        int requestId, const XStringA& responseId)
+{
+    CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, nullptr);
+    return GetNewApiSet().Execute(call);
+}
+
+void CLabelPrinterController::TakePrinterForWorker()
+{
+    std::unique_lock<std::mutex> lock(m_mutexPrinterUse);
+    m_condPrinterUse.wait(lock, [this] { return !m_bSampleUsesPrinter; });
+    m_bWorkerUsesPrinter = true;
+}
+
+void CLabelPrinterController::ReleasePrinterFromWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPrinterUse);
+        m_bWorkerUsesPrinter = false;
+    }
+    m_condPrinterUse.notify_all();
+}
+
+void CLabelPrinterController::TakePrinterForSample()
+{
+    std::unique_lock<std::mutex> lock(m_mutexPrinterUse);
+    m_condPrinterUse.wait(lock, [this] { return !m_bWorkerUsesPrinter && !m_bSampleUsesPrinter; });
+    m_bSampleUsesPrinter = true;
+}
+
+void CLabelPrinterController::ReleasePrinterFromSample()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPrinterUse);
+        m_bSampleUsesPrinter = false;
+    }
+    m_condPrinterUse.notify_all();
+}
+
+void CLabelPrinterController::ShowStatusMessage(const XStringA& deviceName, const XStringA& text)
+{
+    ShowMessage(deviceName, text);
+}
+
+bool CLabelPrinterController::PauseWorker(unsigned milliseconds)
+{
+    return WaitForQuit(milliseconds);
+}

@@ -1,0 +1,70 @@
+// The device controller of one label printer: opens and closes its connection for the controller
+// thread, prints the built-in sample label, and executes single calls of a job through the first or the
+// second API set on its driver object.
+//
+// Threads. Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread; PrintSample runs
+// on the caller's (the user interface, or a test print on a controller of its own). The printer is used
+// by one of them at a time: from the worker's Connect to its Disconnect the worker owns it, and a sample
+// print waits until the worker lets go, while a worker's Connect waits for a running sample print to end.
+// Nothing of one is interleaved with the other on the wire.
+//
+// Locks: m_hJobLock (the base's queue lock, held for a whole connect or disconnect) and
+// m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "CDeviceController.h"
+#include "CLabelPrinter.h"
+
+class CLabelApiContext;
+
+class CLabelPrinterController : public CDeviceController
+{
+public:
+    // Starts the worker; the device type is a label printer until SetDeviceInfo says otherwise.
+    // REQUIRES: resultStore and messageSink outlive the controller.
+    CLabelPrinterController(CRequestResultStore& resultStore, IMessageSink& messageSink);
+    // Stops the worker before the printer goes, then closes the port.
+    ~CLabelPrinterController() override;
+
+    // Prints the built-in sample label on the caller's thread; false only when the printer could not be
+    // connected.
+    bool PrintSample() override;
+    // Opens the printer's connection; true when connected, also when it already was.
+    bool Connect() override;
+    // Closes the connection, unless a sample print is using it.
+    void Disconnect() override;
+    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                   const XStringA& responseId, XStringA& readText) override;
+    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                   const XStringA& responseId) override;
+
+private:
+    friend class CLabelApiContext;
+
+    // The connection itself, under m_hJobLock.
+    bool OpenConnection();
+    void CloseConnection();
+    // The lines and graphics of the sample label, sent by its final print.
+    void DrawSampleLabel();
+    // Waits until no sample print runs, then marks the printer as the worker's.
+    void TakePrinterForWorker();
+    void ReleasePrinterFromWorker();
+    // Waits until neither the worker nor another sample print uses the printer, then takes it.
+    void TakePrinterForSample();
+    void ReleasePrinterFromSample();
+
+    // For the calls: the message window and a pause that ends when the controller stops.
+    void ShowStatusMessage(const XStringA& deviceName, const XStringA& text);
+    bool PauseWorker(unsigned milliseconds);
+
+    CLabelPrinter m_printer;
+
+    // Guards who uses m_printer; m_condPrinterUse is notified whenever either flag clears.
+    std::mutex m_mutexPrinterUse;
+    std::condition_variable m_condPrinterUse;
+    bool m_bWorkerUsesPrinter = false;
+    bool m_bSampleUsesPrinter = false;
+};

@@ -1,0 +1,279 @@
+// The label printer controller against the emulator: connecting, the dispatch traces, the status calls,
+// whole jobs through the controller thread, the sample label, and a sample label printed while a job runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "CLabelPrinterControllerFactory.h"
+#include "CWebPrintData.h"
+#include "LabelControllerFixture.h"
+#include "ResultCode.h"
+#include "Trace.h"
+#include "TraceCapture.h"
+
+namespace {
+
+// The sample label as it reaches a printer when no image rendering is installed: the clear command and
+// the PDF417 line go out at once, the buffered lines with the print.
+const std::string kSampleLabel =
+    "CB\r\n"
+    "B2100,680,P,8,8,0,0,0,1,2,14,0,'PDF417 Barocde Printing, This is for test.'"
+    "BD50,50,500,70,O\r\n"
+    "BD50,230,500,250,O\r\n"
+    "BD50,300,500,305,O\r\n"
+    "BD50,350,500,500,B,5\r\n"
+    "T100,520,4,1,1,0,0,N,N,F,'Font4'\r\n"
+    "T100,560,4,1,1,0,0,N,B,F,'Bold'\r\n"
+    "T100,620,d,2,2,0,0,N,B,F,'Fontd'\r\n"
+    "B2200,680,Q,2,M,4,0,'QRCode sample test 123'\r\n"
+    "P1,1\r\n";
+
+class CLabelPrinterControllerTest : public LabelControllerFixture
+{
+protected:
+    // Queues a job the way the device manager does and waits for its final answer.
+    int RunJob(const std::string& strBody, XStringA& strAnswer)
+    {
+        std::unique_ptr<CWebPrintData> job = CWebPrintData::Create("Printer1", strBody.c_str());
+        EXPECT_NE(nullptr, job);
+        if (!job) return -1;
+        const XStringA strResponseId = job->GetResponseId();
+        XStringA strRequestId;
+        strRequestId.Format("%d", job->GetRequestId());
+        m_store.Register("Printer1", strRequestId, strResponseId);
+        m_pController->AddJob(std::move(job));
+        const int nCode = m_store.WaitForCompletion(strResponseId, kWaitMs, strAnswer);
+        EXPECT_TRUE(strAnswer.StartsWith(("{\"RequestID\":" + std::string(strRequestId.GetBuffer()) +
+                                          ",\"ResponseID\":\"" + strResponseId.GetBuffer() + "\"")
+                                             .c_str()))
+            << strAnswer.GetBuffer();
+        return nCode;
+    }
+    // After a run of jobs the worker closes the connection.
+    void ExpectClosed() { EXPECT_TRUE(m_emulator.WaitForOpenConnections(0, kWaitMs)); }
+};
+
+TEST_F(CLabelPrinterControllerTest, ConnectsOnceAndDisconnects)
+{
+    TraceCapture trace(kMainTraceKey);
+    EXPECT_EQ(kDeviceLabelPrinter, m_pController->GetDeviceType());
+    ASSERT_TRUE(m_pController->Connect());
+    EXPECT_TRUE(m_pController->IsConnected());
+    EXPECT_TRUE(m_pController->Connect());
+    EXPECT_EQ(1, trace.Count("already Connect"));
+    EXPECT_EQ(1, m_emulator.GetModelQueryCount());
+    m_pController->Disconnect();
+    EXPECT_FALSE(m_pController->IsConnected());
+    ExpectClosed();
+}
+
+TEST_F(CLabelPrinterControllerTest, PrinterWithItsCoverOpenIsNotConnected)
+{
+    TraceCapture trace(kMainTraceKey);
+    m_emulator.SetStatus(0x40);
+    EXPECT_FALSE(m_pController->Connect());
+    EXPECT_FALSE(m_pController->IsConnected());
+    EXPECT_EQ(1, trace.Count("Fail : Port open error"));
+
+    // The job in hand is answered "error".
+    XStringA strAnswer;
+    EXPECT_EQ(kResultError, RunJob("{\"id\":3,\"functions\":{\"f\":{\"printBuffer\":[]}}}", strAnswer));
+    EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
+    EXPECT_EQ("", m_emulator.GetRecorded());
+}
+
+TEST_F(CLabelPrinterControllerTest, DispatchTraces)
+{
+    ASSERT_TRUE(m_pController->Connect());
+    TraceCapture trace(kMainTraceKey);
+    EXPECT_EQ(kResultErrorJsonData, CallOld("PrintDeviceFont", "10|20|3|1|1|0|1"));
+    EXPECT_EQ(1, trace.Count("CLabelPrinterController::CallOldAPI"));
+    EXPECT_EQ(1, trace.Count("mismatch parameters count : 7/8"));
+    EXPECT_EQ(kResultErrorJsonData, CallOld("printdevicefont", "10|20|3|1|1|0|1|Hi"));
+    EXPECT_EQ(1,
+              trace.Count("invalid function name in printdevicefont of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(kResultError, CallOld("PrintDeviceFont", "10|20|3|0|1|0|1|Hi"));
+    EXPECT_EQ(1, trace.Count("PrintDeviceFont functions result fail (RequestId=7, ResponseId=ABCDEFGH)"));
+
+    EXPECT_EQ(kResultErrorJsonData, CallNew("printBuffer", "1"));
+    EXPECT_EQ(1, trace.Count("mismatch parameters count : 1/0"));
+    EXPECT_EQ(kResultErrorJsonData, CallNew("setBackFeedOption", "1|2|3"));
+    EXPECT_EQ(1, trace.Count("mismatch parameters count : 3/1"));
+    EXPECT_EQ(1, trace.Count("CLabelPrinterController::CallNewAPI"));
+
+    // Arguments of the wrong kind, a character set out of range and hex that does not decode fail without
+    // a trace; an operation that refuses its values fails with one.
+    const std::string before = trace.Text();
+    EXPECT_EQ(kResultError, CallNew("drawDeviceFont", "Hello|10|20|3|1|1|0|yes|false|1"));
+    EXPECT_EQ(kResultError, CallNew("setCharacterset", "11|1"));
+    EXPECT_EQ(kResultError, CallNew("directDrawHex", "1B4"));
+    EXPECT_EQ(before, trace.Text());
+    EXPECT_EQ(kResultError, CallNew("drawDataMatrix", "DM|1|2|5|3"));
+    EXPECT_EQ(1, trace.Count("drawDataMatrix functions result fail (RequestId=7, ResponseId=ABCDEFGH)"));
+}
+
+TEST_F(CLabelPrinterControllerTest, StatusChecksShowTheStatusText)
+{
+    ASSERT_TRUE(m_pController->Connect());
+    TraceCapture trace(kMainTraceKey);
+    EXPECT_EQ(kResultSuccess, CallOld("checkStatus", ""));
+    EXPECT_EQ(kResultSuccess, CallNew("checkLabelStatus", "any|thing"));
+    EXPECT_TRUE(m_sink.Messages().empty());
+
+    m_emulator.SetStatus(0x40);
+    EXPECT_EQ(kResultError, CallOld("checkStatus", ""));
+    EXPECT_EQ(1, trace.Count("checkStatus functions result fail"));
+    m_emulator.SetStatus(0x80);
+    EXPECT_EQ(kResultError, CallNew("checkLabelStatus", ""));
+    EXPECT_EQ(0, trace.Count("checkLabelStatus functions result fail"));
+    EXPECT_EQ((std::vector<std::string>{"Printer1: Cover Open", "Printer1: Paper Empty"}), m_sink.Messages());
+}
+
+TEST_F(CLabelPrinterControllerTest, ReadStatusWithNothingSent)
+{
+    ASSERT_TRUE(m_pController->Connect());
+    TraceCapture trace(kMainTraceKey);
+    // Nothing comes: the time-out ends the wait, every entry stays 100, and the call fails.
+    XStringA strReadText;
+    EXPECT_EQ(kResultError, CallOld("ReadStatus", "200|3", &strReadText));
+    EXPECT_EQ("100, 100, 100", std::string(strReadText.GetBuffer()));
+    EXPECT_EQ(1, trace.Count("timeout(200) in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(1, trace.Count("nReadStatus=100, 100, 100 of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(1, trace.Count("Unknown error in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(1, trace.Count("ReadStatus functions result fail"));
+
+    // Fewer than one code still collects one.
+    EXPECT_EQ(kResultError, CallOld("ReadStatus", "150|0", &strReadText));
+    EXPECT_EQ("100", std::string(strReadText.GetBuffer()));
+    EXPECT_EQ(1, trace.Count("timeout(150)"));
+}
+
+TEST_F(CLabelPrinterControllerTest, JobOfTheFirstSetPrints)
+{
+    XStringA strAnswer;
+    const int nCode = RunJob(
+        "{\"id\":11,\"mode\":1,\"functions\":{"
+        "\"f0\":{\"ClearBuffer\":[]},"
+        "\"f1\":{\"PrintDeviceFont\":[10,20,3,1,1,0,1,\"Hi\"]},"
+        "\"f2\":{\"PrintBlock\":[\"1|2|3|4\",3,5]},"
+        "\"f3\":{\"Prints\":[1,1]}}}",
+        strAnswer);
+    EXPECT_EQ(kResultSuccess, nCode);
+    EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"success\"}")) << strAnswer.GetBuffer();
+    EXPECT_EQ("CB\r\nT10,20,3,1,1,0,0,N,B,F,'Hi'\r\nBD1,2,3,4,S,5\r\nP1,1\r\n", m_emulator.GetRecorded());
+    ExpectClosed();
+}
+
+TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingCall)
+{
+    XStringA strAnswer;
+    const int nCode = RunJob(
+        "{\"id\":12,\"functions\":{"
+        "\"f0\":{\"setSpeed\":[4]},"
+        "\"f1\":{\"drawDeviceFont\":[\"Hello\",10,20,\"3\",1,1,0,true,false,1]},"
+        "\"f2\":{\"setSpeed\":[\"fast\"]},"
+        "\"f3\":{\"printBuffer\":[]}}}",
+        strAnswer);
+    EXPECT_EQ(kResultError, nCode);
+    EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
+    EXPECT_EQ("SS4\r\nT10,20,3,1,1,0,0,R,N,L,'Hello'\r\nP1,1\r\n", m_emulator.GetRecorded());
+    ExpectClosed();
+}
+
+TEST_F(CLabelPrinterControllerTest, RawDataJobsArriveUnchanged)
+{
+    struct Row
+    {
+        const char* pszCase;
+        const char* pszBody;
+        std::string strBytes;
+        int nCode;
+    };
+    const Row rows[] = {
+        {"hex with spaces, every byte value", "{\"id\":1,\"mode\":2,\"data\":\"7C 80 FF 00 41 0D 0A\"}",
+         std::string("|\x80\xFF\0A\r\n", 7), kResultSuccess},
+        {"hex without line end gets one", "{\"id\":2,\"mode\":2,\"data\":\"7c41\"}", "|A\r\n",
+         kResultSuccess},
+        {"hex that does not decode", "{\"id\":3,\"mode\":2,\"data\":\"7C4\"}", "", kResultError},
+        {"text keeps its separator", "{\"id\":4,\"mode\":0,\"data\":\"~A|B\"}", "~A|B\r\n", kResultSuccess},
+        {"text in the code page", "{\"id\":5,\"mode\":1,\"data\":\"\xC3\xA9\"}", "\xE9\r\n", kResultSuccess},
+        {"data without a mode is not of the second set", "{\"id\":6,\"data\":\"~A\"}", "",
+         kResultErrorJsonData},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pszCase);
+        m_emulator.ClearRecorded();
+        XStringA strAnswer;
+        EXPECT_EQ(row.nCode, RunJob(row.pszBody, strAnswer));
+        ExpectClosed();
+        EXPECT_EQ(row.strBytes, m_emulator.GetRecorded());
+    }
+}
+
+TEST_F(CLabelPrinterControllerTest, SampleLabel)
+{
+    EXPECT_TRUE(m_pController->PrintSample());
+    EXPECT_EQ(kSampleLabel, RecordedAfter(kSampleLabel));
+    EXPECT_FALSE(m_pController->IsConnected());
+    EXPECT_FALSE(m_pController->IsBusy());
+    ExpectClosed();
+
+    m_emulator.SetAcceptMode(CLabelPrinterEmulator::AcceptMode::Refuse);
+    EXPECT_FALSE(m_pController->PrintSample());
+    EXPECT_FALSE(m_pController->IsBusy());
+}
+
+// The sample label asked for while a job runs waits for the job: both arrive whole, one after the other.
+TEST_F(CLabelPrinterControllerTest, SampleLabelWaitsForTheRunningJob)
+{
+    std::unique_ptr<CWebPrintData> job = CWebPrintData::Create("Printer1",
+                                                               "{\"id\":21,\"mode\":1,\"functions\":{"
+                                                               "\"f0\":{\"PrintDirect\":[\"JOB-START\",1]},"
+                                                               "\"f1\":{\"ReadStatus\":[600,1]},"
+                                                               "\"f2\":{\"PrintDirect\":[\"JOB-END\",1]}}}");
+    ASSERT_NE(nullptr, job);
+    const XStringA strResponseId = job->GetResponseId();
+    m_store.Register("Printer1", "21", strResponseId);
+    m_pController->AddJob(std::move(job));
+
+    // The job has begun and waits in its status read.
+    ASSERT_TRUE(m_emulator.WaitForRecorded(11, kWaitMs));
+    EXPECT_TRUE(m_pController->PrintSample());
+
+    const std::string strExpected = "JOB-START\r\nJOB-END\r\n" + kSampleLabel;
+    EXPECT_EQ(strExpected, RecordedAfter(strExpected));
+    XStringA strAnswer;
+    EXPECT_EQ(kResultSuccess, m_store.WaitForCompletion(strResponseId, kWaitMs, strAnswer));
+    ExpectClosed();
+}
+
+// A job queued while the sample label prints runs after it.
+TEST_F(CLabelPrinterControllerTest, JobQueuedDuringTheSampleRunsAfterIt)
+{
+    std::thread sample([this] { EXPECT_TRUE(m_pController->PrintSample()); });
+    // The sample's first byte has gone out: the printer is the sample's.
+    ASSERT_TRUE(m_emulator.WaitForRecorded(4, kWaitMs));
+    XStringA strAnswer;
+    EXPECT_EQ(
+        kResultSuccess,
+        RunJob("{\"id\":22,\"mode\":1,\"functions\":{\"f0\":{\"PrintDirect\":[\"JOB\",1]}}}", strAnswer));
+    sample.join();
+    EXPECT_EQ(kSampleLabel + "JOB\r\n", m_emulator.GetRecorded());
+}
+
+TEST(CLabelPrinterControllerFactoryTest, MakesControllersForLabelPrintersOnly)
+{
+    CRequestResultStore store;
+    RecordingMessageSink sink;
+    CLabelPrinterControllerFactory factory(store, sink);
+    for (int nType : {kDeviceLabelPrinter, kDeviceMobileLabelPrinter}) {
+        std::unique_ptr<CDeviceController> controller =
+            factory.CreateController(CDeviceInfo("P", nType, "VL-420", kPortTypeNet, "127.0.0.1:9100"));
+        ASSERT_NE(nullptr, dynamic_cast<CLabelPrinterController*>(controller.get()));
+        EXPECT_EQ(kDeviceLabelPrinter, controller->GetDeviceType());
+    }
+    EXPECT_EQ(nullptr, factory.CreateController(CDeviceInfo("P", kDevicePosPrinter, "X", kPortTypeNet, "x")));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// A label printer controller whose printer is the emulator on a loopback port, with a message sink that
+// keeps what it was shown. Calls are made on the test thread while the controller's worker sleeps (no job
+// is queued), as the worker itself would make them. One test thread, besides the worker.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ApiFunctionInfo.h"
+#include "AutoCutSetting.h"
+#include "CDeviceInfo.h"
+#include "CLabelPrinterController.h"
+#include "CLabelPrinterEmulator.h"
+#include "CRequestResultStore.h"
+#include "IMessageSink.h"
+#include "PortTypeCodes.h"
+#include "TextConversion.h"
+
+// Keeps every message as "device: text".
+class RecordingMessageSink : public IMessageSink
+{
+public:
+    void ShowMessage(const XStringA& deviceName, const XStringA& text) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutexMessages);
+        m_messages.push_back(std::string(deviceName.GetBuffer()) + ": " + text.GetBuffer());
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutexMessages);
+        return m_messages;
+    }
+
+private:
+    mutable std::mutex m_mutexMessages;
+    std::vector<std::string> m_messages;
+};
+
+class LabelControllerFixture : public ::testing::Test
+{
+protected:
+    static constexpr int kWaitMs = 30000;
+    // A model of the catalogue: the connection identifies the printer by it.
+    static constexpr const char* kModel = "VL-420";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(SetSystemCodePage("CP1252"));
+        AutoCutSetting::Reset();
+        ASSERT_TRUE(m_emulator.Start()) << m_emulator.GetLastError().GetBuffer();
+        m_emulator.SetModel(kModel);
+        m_pController = MakeController();
+    }
+    void TearDown() override
+    {
+        m_pController.reset();
+        AutoCutSetting::Reset();
+    }
+
+    std::unique_ptr<CLabelPrinterController> MakeController()
+    {
+        auto controller = std::make_unique<CLabelPrinterController>(m_store, m_sink);
+        controller->SetDeviceInfo(
+            CDeviceInfo("Printer1", kDeviceLabelPrinter, kModel, kPortTypeNet, m_emulator.GetPortName()));
+        return controller;
+    }
+
+    // One call with its arguments joined by "|", as a job's entry gives them.
+    static _API_FUNCTION_INFO_ MakeCall(const char* pszName, const char* pszArguments)
+    {
+        _API_FUNCTION_INFO_ call;
+        call.Set(pszName, pszArguments);
+        return call;
+    }
+    int CallOld(const char* pszName, const char* pszArguments, XStringA* pReadText = nullptr)
+    {
+        XStringA readText;
+        const int nCode =
+            m_pController->CallOldAPI(MakeCall(pszName, pszArguments), "Printer1", 7, "ABCDEFGH", readText);
+        if (pReadText != nullptr) *pReadText = readText;
+        return nCode;
+    }
+    int CallNew(const char* pszName, const char* pszArguments)
+    {
+        return m_pController->CallNewAPI(MakeCall(pszName, pszArguments), "Printer1", 7, "ABCDEFGH");
+    }
+
+    // Waits until the emulator has recorded at least the expected bytes, then gives everything recorded.
+    std::string RecordedAfter(const std::string& strExpected)
+    {
+        EXPECT_TRUE(m_emulator.WaitForRecorded(strExpected.size(), kWaitMs));
+        return m_emulator.GetRecorded();
+    }
+
+    CLabelPrinterEmulator m_emulator;
+    CRequestResultStore m_store;
+    RecordingMessageSink m_sink;
+    std::unique_ptr<CLabelPrinterController> m_pController;
+};
