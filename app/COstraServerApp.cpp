@@ -58,6 +58,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         return false;
     }
 
+    RestrictCatalogueToLabelPrinters();
     if (!FileExists(COstraServerConfig::kIniFileName, true) &&
         !FileExists(COstraServerConfig::kOldIniFileName, true) && !WriteDefaultConfiguration()) {
         return false;

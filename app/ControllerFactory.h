@@ -13,3 +13,5 @@ class IMessageSink;
 // REQUIRES: both outlive the factory and every controller it makes.
 std::unique_ptr<IDeviceControllerFactory> MakeControllerFactory(CRequestResultStore& resultStore,
                                                                 IMessageSink& messageSink);
+// Narrows the model catalogue to the vendor of the label printers this program drives.
+void RestrictCatalogueToLabelPrinters();

@@ -102,13 +102,24 @@ json_member() {
     echo "$1" | sed -nE "s/.*\"$2\":\"?([^\",}]*)\"?.*/\1/p"
 }
 
-# wait_for_size FILE BYTES: waits until FILE holds at least BYTES bytes (the emulator records as it
-# reads).
-wait_for_size() {
+# printed FILE: the bytes the emulator recorded, without the single zero bytes the network port sends
+# now and then to see whether the printer is still there.
+printed() {
+    tr -d '\000' < "$1"
+}
+
+# wait_for_printed FILE BYTES: waits until the emulator has recorded BYTES bytes besides those probes.
+wait_for_printed() {
     local file=$1 size=$2 deadline=$((SECONDS + guard_seconds))
     while [ $SECONDS -lt $deadline ]; do
-        if [ -e "$file" ] && [ "$(stat -c %s "$file")" -ge "$size" ]; then return 0; fi
+        if [ -e "$file" ] && [ "$(printed "$file" | wc -c)" -ge "$size" ]; then return 0; fi
         sleep 0.05
     done
     fail "$file did not reach $size bytes"
+}
+
+# expect_printed FILE EXPECTED_FILE: the emulator received exactly the expected bytes.
+expect_printed() {
+    wait_for_printed "$1" "$(stat -c %s "$2")"
+    printed "$1" | cmp - "$2" || fail "the emulator received other bytes: $(od -c "$1" | head -20)"
 }

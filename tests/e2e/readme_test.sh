@@ -18,12 +18,13 @@ awk '/^## Printing a label with curl/ { section = 1 }
      inside && /^```/ { exit }
      inside { print }' "$README" | sed "s/127\.0\.0\.1:18080/127.0.0.1:$server_port/g" > "$work/walkthrough.sh"
 [ -s "$work/walkthrough.sh" ] || fail "no walk-through found in $README"
-(cd "$work" && bash -eu "$work/walkthrough.sh") > "$work/walkthrough.log" 2>&1 || fail "the walk-through failed"
+# The answers end with the line end the server puts after every body.
+(cd "$work" && bash -eu "$work/walkthrough.sh") 2>&1 | tr -d '\r' > "$work/walkthrough.log" ||
+    fail "the walk-through failed"
 grep -Eq '^\{"RequestID":1,"ResponseID":"[A-Za-z]{8}","Result":"ready"\}$' "$work/walkthrough.log" ||
     fail "no ready answer: $(cat "$work/walkthrough.log")"
 grep -Eq '^\{"RequestID":1,"ResponseID":"[A-Za-z]{8}","Result":"success"\}$' "$work/walkthrough.log" ||
     fail "no success answer: $(cat "$work/walkthrough.log")"
-wait_for_size "$work/printer.bin" "$(stat -c %s "$(dirname "$0")/hello-label.bin")"
-cmp "$(dirname "$0")/hello-label.bin" "$work/printer.bin" || fail "the emulator received other bytes"
+expect_printed "$work/printer.bin" "$(dirname "$0")/hello-label.bin"
 stop_server
 echo "PASS"

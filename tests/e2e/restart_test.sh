@@ -38,7 +38,6 @@ answer=$(post /OstraServer/Printer1 "$job")
 id=$(json_member "$answer" ResponseID)
 result=$(json_member "$(inquire "$id" 60)" Result)
 [ "$result" = "success" ] || fail "the job after the printer came back reported $result"
-wait_for_size "$work/printer.bin" "$(stat -c %s "$(dirname "$0")/hello-label.bin")"
-cmp "$(dirname "$0")/hello-label.bin" "$work/printer.bin" || fail "the emulator received other bytes"
+expect_printed "$work/printer.bin" "$(dirname "$0")/hello-label.bin"
 stop_server
 echo "PASS"
