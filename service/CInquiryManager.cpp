@@ -51,7 +51,7 @@ bool CInquiryManager::RegisterInquiry(int handle, const XStringA& logicalName, i
         slot->m_nRequestId = requestId;
         slot->m_strResponseId = responseId;
         slot->m_dwRegisterTick = m_clock();
-        slot->m_nTimeout = timeout;
+        slot->m_nTimeout = timeout < kMaxTimeout ? timeout : kMaxTimeout;
     }
     // The result may be final already.
     NotifyResultStored();

@@ -32,6 +32,9 @@ public:
     using Clock = std::function<std::int64_t()>;
 
     static constexpr int kDefaultTimeout = 30;  // seconds
+    // The longest wait: the session manager closes a connection that stays silent for 120 s, so an
+    // inquiry answers "timeout" before that rather than losing its connection unanswered.
+    static constexpr int kMaxTimeout = 110;  // seconds
 
     // Starts the thread, which sleeps until the first registration. Times are the system tick count, or
     // the clock a test passes.
@@ -43,7 +46,8 @@ public:
     // REQUIRES: responder outlives the thread (StopWorker or destruction); set before registrations.
     void SetResponder(IInquiryResponder* responder);
 
-    // Records an inquiry for the job of responseId; false when one for it is already waiting.
+    // Records an inquiry for the job of responseId, waiting at most timeout seconds (kMaxTimeout when
+    // longer); false when one for it is already waiting.
     bool RegisterInquiry(int handle, const XStringA& logicalName, int requestId, const XStringA& responseId,
                          int timeout);
     // Wakes the thread to look at the waiting inquiries again: a result became final.

@@ -138,6 +138,16 @@ TEST_F(CInquiryManagerTest, TimedOutInquiryHearsTimeoutAndTheResultStays)
               m_responder.Answers()[2]);
 }
 
+TEST_F(CInquiryManagerTest, LongTimeoutEndsBeforeTheConnectionIsClosedForSilence)
+{
+    Register("LongId", 12);
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(4, "Printer1", 12, "LongId", 100000));
+    m_now += CInquiryManager::kMaxTimeout * 1000;
+    m_inquiries.NotifyResultStored();
+    ASSERT_TRUE(m_responder.WaitForAnswers(1));
+    EXPECT_EQ("4 {\"RequestID\":12,\"ResponseID\":\"LongId\",\"Result\":\"timeout\"}", m_responder.Answers()[0]);
+}
+
 TEST_F(CInquiryManagerTest, StoppingLeavesWaitingInquiriesUnanswered)
 {
     Register("NeverId", 1);
