@@ -8,7 +8,7 @@
 // print waits until the worker lets go, while a worker's Connect waits for a running sample print to end.
 // Nothing of one is interleaved with the other on the wire.
 //
-// Locks: m_hJobLock (the base's queue lock, held for a whole connect or disconnect) and
+// Locks: m_hJobLock (the base's job lock, held for a whole connect or disconnect) and
 // m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
 #pragma once
 

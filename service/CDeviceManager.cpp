@@ -1,6 +1,178 @@
 #include "CDeviceManager.h"
 
+#include "CDeviceController.h"
+#include "CDeviceInfo.h"
+#include "COstraServerConfig.h"
+#include "CRequestResultStore.h"
+#include "CResponseIdGenerator.h"
+#include "CWebPrintData.h"
+#include "IDeviceControllerFactory.h"
 #include "ResultCode.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr int kHttpOk = 200;
+// The job mode whose JSON form this server does not take.
+constexpr int kRefusedMode = 3;
+// Device types whose controller takes no jobs.
+constexpr int kNoDevice = 0;
+constexpr int kUnusableDevice = 5;
+// A response identifier is drawn from 52^8 values; this many collisions in a row do not happen.
+constexpr int kMaxResponseIdDraws = 64;
+
+bool IsUsableType(int deviceType)
+{
+    return deviceType != kNoDevice && deviceType != kUnusableDevice;
+}
+
+}  // namespace
+
+CDeviceManager::CDeviceManager(CRequestResultStore& resultStore, const COstraServerConfig* config)
+    : m_resultStore(resultStore), m_pConfig(config)
+{}
+
+CDeviceManager::~CDeviceManager()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    for (auto& controller : m_arrControllers) controller.reset();
+    m_arrControllers.clear();
+}
+
+void CDeviceManager::SetConfig(const COstraServerConfig* config)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    m_pConfig = config;
+}
+
+void CDeviceManager::SetControllerFactory(IDeviceControllerFactory* factory)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    m_pFactory = factory;
+}
+
+bool CDeviceManager::AddDevice(const XStringA& deviceText)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    std::unique_ptr<CDeviceController> controller = MakeController(deviceText);
+    if (!controller) return false;
+    TRACE("CDeviceManager::AddDevice", "%@", deviceText);
+    m_arrControllers.push_back(std::move(controller));
+    return true;
+}
+
+bool CDeviceManager::UpdateDevice(const XStringA& deviceText)
+{
+    const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse(deviceText);
+    if (!info) return false;
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    const auto it = Find(info->m_strLogicalName);
+    if (it == m_arrControllers.end()) return false;
+    (*it)->SetDeviceInfo(*info);
+    return true;
+}
+
+bool CDeviceManager::RemoveDevice(const XStringA& name)
+{
+    std::shared_ptr<CDeviceController> removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hLock);
+        const auto it = Find(name);
+        if (it == m_arrControllers.end()) return false;
+        removed = *it;
+        m_arrControllers.erase(it);
+    }
+    // Out of the array no job can reach it; it is destroyed outside the lock so that routing to the
+    // other printers does not wait for the job it finishes.
+    removed.reset();
+    TRACE("CDeviceManager::RemoveDevice", "%@", name);
+    return true;
+}
+
+bool CDeviceManager::IsExists(const XStringA& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    return Find(name) != m_arrControllers.end();
+}
+
+std::shared_ptr<CDeviceController> CDeviceManager::FindByName(const XStringA& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    const auto it = Find(name);
+    return it == m_arrControllers.end() ? nullptr : *it;
+}
+
+int CDeviceManager::GetDeviceType(const XStringA& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    const auto it = Find(name);
+    return it == m_arrControllers.end() ? kNoDevice : (*it)->GetDeviceType();
+}
+
+int CDeviceManager::GetDeviceCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    return static_cast<int>(m_arrControllers.size());
+}
+
+bool CDeviceManager::TestPrint(const XStringA& deviceText)
+{
+    std::unique_ptr<CDeviceController> controller;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hLock);
+        controller = MakeController(deviceText);
+    }
+    if (!controller) return false;
+    const bool printed = controller->PrintSample();
+    TRACE("CDeviceManager::TestPrint", "%@ : %s", deviceText, printed ? "printed" : "failed");
+    return printed;
+}
+
+int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+
+    std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
+    if (!job) {
+        TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", body);
+        answer += MakeResponseBody(kResultInvalidJsonData, 0, CResponseIdGenerator::Shared().Next());
+        return kHttpOk;
+    }
+    const int requestId = job->GetRequestId();
+    if (job->IsModeSet() && job->GetMode() == kRefusedMode) {
+        TRACE_ERROR("CDeviceManager::AddRequest", "WEBDATAMODE_JSON is not supported in processXebData");
+        answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
+    const auto it = Find(name);
+    if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) {
+        answer += MakeResponseBody(kResultNotFoundDevice, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
+    CDeviceController& controller = **it;
+    if (IsDuplicateCheckOn() && controller.IsDuplicated(requestId)) {
+        answer += MakeResponseBody(kResultDuplicated, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
+
+    // An identifier that is still in the store belongs to another job: this one gets a new one, so that
+    // no answer about one job is ever taken for the other's.
+    XStringA requestIdText;
+    requestIdText.Format("%d", requestId);
+    int draws = 1;
+    while (!m_resultStore.Register(name, requestIdText, job->GetResponseId())) {
+        if (draws++ == kMaxResponseIdDraws) {
+            TRACE_ERROR("CDeviceManager::AddRequest", "no free response identifier for %@", name);
+            answer += MakeResponseBody(kResultError, requestId, job->GetResponseId());
+            return kHttpOk;
+        }
+        job->RedrawResponseId();
+    }
+    const XStringA responseId = job->GetResponseId();
+    controller.AddJob(std::move(job));
+    answer += MakeResponseBody(kResultReady, requestId, responseId);
+    return kHttpOk;
+}
 
 XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XStringA& responseId)
 {
@@ -15,4 +187,45 @@ XStringA CDeviceManager::MakeShortResponse(int code)
     XStringA body;
     body.Format("{\"RequestID\":%d,\"Result\":\"%s\"}", 0, GetResultWord(code));
     return body;
+}
+
+XStringA CDeviceManager::MakeDeviceTable() const
+{
+    XStringA table(
+        "<table border=\"1\">\n  <thead>\n    <tr>\n      <th>LogicalName</th>\n"
+        "      <th>Printer Name</th>\n      <th>Port</th>\n    </tr>\n  </thead>\n\n  <tbody>\n");
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    for (const auto& controller : m_arrControllers) {
+        table.AppendFormat("    <tr>\n      <td>%@</td>\n      <td>%@</td>\n      <td>%@</td>\n    </tr>\n",
+                           controller->GetLogicalName(), XStringA(), controller->GetPortName());
+    }
+    table += "</tbody>\n</table>\n";
+    return table;
+}
+
+std::unique_ptr<CDeviceController> CDeviceManager::MakeController(const XStringA& deviceText) const
+{
+    const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse(deviceText);
+    if (!info || !info->IsLabelPrinter()) return nullptr;
+    if (m_pFactory == nullptr) {
+        TRACE_ERROR("CDeviceManager::AddDevice", "no controller factory for %@", deviceText);
+        return nullptr;
+    }
+    std::unique_ptr<CDeviceController> controller = m_pFactory->CreateController(*info);
+    if (controller) controller->SetDeviceInfo(*info);
+    return controller;
+}
+
+std::vector<std::shared_ptr<CDeviceController>>::const_iterator CDeviceManager::Find(
+    const XStringA& name) const
+{
+    for (auto it = m_arrControllers.begin(); it != m_arrControllers.end(); ++it) {
+        if ((*it)->GetLogicalName() == name) return it;
+    }
+    return m_arrControllers.end();
+}
+
+bool CDeviceManager::IsDuplicateCheckOn() const
+{
+    return m_pConfig != nullptr && m_pConfig->GetCheckDupReq();
 }

@@ -1,15 +1,79 @@
-// The device manager: the builders of the JSON answers about a job, which every part of the print
-// service uses. The builders are safe from any thread.
+// The device manager: owns one device controller per configured printer, routes each print job to the
+// controller its URL names, and answers at once whether the job was accepted. Controllers are made by
+// the factory the application installs. Safe from any thread: every operation holds m_hLock.
+//
+// Locks: m_hLock is taken before a controller's queue lock and before the result store's lock.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "XStringA.h"
+
+class CDeviceController;
+class COstraServerConfig;
+class CRequestResultStore;
+class IDeviceControllerFactory;
 
 class CDeviceManager
 {
 public:
+    // REQUIRES: resultStore (and config, when given) outlive the manager. Without a configuration the
+    // duplicate-request check is off.
+    explicit CDeviceManager(CRequestResultStore& resultStore, const COstraServerConfig* config = nullptr);
+    CDeviceManager(const CDeviceManager&) = delete;
+    CDeviceManager& operator=(const CDeviceManager&) = delete;
+    // Destroys every controller, first to last.
+    virtual ~CDeviceManager();
+
+    // The configuration whose "CheckDupReq" turns the duplicate-request check on; null turns it off.
+    // REQUIRES: config outlives the manager; set before jobs come.
+    void SetConfig(const COstraServerConfig* config);
+    // REQUIRES: factory outlives the manager; set before AddDevice and TestPrint.
+    void SetControllerFactory(IDeviceControllerFactory* factory);
+
+    // Makes and appends a controller for a definition text of a label printer (type 1 or 7); false for a
+    // text that does not parse, another type, or no factory.
+    bool AddDevice(const XStringA& deviceText);
+    // Gives new settings to the first controller of the definition's logical name; its queue stays.
+    bool UpdateDevice(const XStringA& deviceText);
+    // Removes the first controller of that name and destroys it: its thread ends after the job in hand
+    // and its queued jobs are answered "error".
+    bool RemoveDevice(const XStringA& name);
+    bool IsExists(const XStringA& name) const;
+    // The first controller of that name (exact, case-sensitive), or null. It stays alive while held.
+    std::shared_ptr<CDeviceController> FindByName(const XStringA& name) const;
+    // The device type of the first controller of that name; 0 when there is none.
+    int GetDeviceType(const XStringA& name) const;
+    int GetDeviceCount() const;
+    // Prints the sample label of a definition that has not been saved, on a controller made for it and
+    // destroyed after; false for a text that does not parse or another type. Holds no lock while printing.
+    bool TestPrint(const XStringA& deviceText);
+
+    // Handles one posted print job for the printer name: refuses it (not JSON, mode 3, no usable printer,
+    // still queued with the same "id") or registers and queues it. answer receives the JSON answer;
+    // returns the HTTP status, always 200.
+    int AddRequest(const XStringA& body, const XStringA& name, XStringA& answer);
+
     // {"RequestID":<requestId>,"ResponseID":"<responseId>","Result":"<word of code>"}. Nothing is
     // escaped: the identifier is inserted as it stands.
     static XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
     // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
     static XStringA MakeShortResponse(int code);
+    // The HTML table of the device list page: one row per controller, in the order they were added.
+    XStringA MakeDeviceTable() const;
+
+private:
+    // REQUIRES: m_hLock held.
+    std::unique_ptr<CDeviceController> MakeController(const XStringA& deviceText) const;
+    std::vector<std::shared_ptr<CDeviceController>>::const_iterator Find(const XStringA& name) const;
+    bool IsDuplicateCheckOn() const;
+
+    CRequestResultStore& m_resultStore;
+
+    mutable std::recursive_mutex m_hLock;
+    const COstraServerConfig* m_pConfig;
+    IDeviceControllerFactory* m_pFactory = nullptr;
+    std::vector<std::shared_ptr<CDeviceController>> m_arrControllers;
 };

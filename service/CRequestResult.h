@@ -2,6 +2,9 @@
 // inquiry delivers. A plain record owned by the result store and touched only under its lock.
 #pragma once
 
+#include <cstdint>
+#include <list>
+
 #include "ResultCode.h"
 #include "XStringA.h"
 
@@ -16,4 +19,9 @@ public:
     XStringA m_strBody;            // empty until the controller stores the final answer
     XStringA m_strLogicalName;     // the printer the job was queued on
     XStringA m_strRequestId;       // the job's request identifier as decimal text
+
+    // While the code is final: when it became final, and the entry's place in the store's age order.
+    bool m_bFinal = false;
+    std::int64_t m_nFinalTick = 0;
+    std::list<XStringA>::iterator m_itFinalOrder;
 };

@@ -2,9 +2,16 @@
 // registers a job when it accepts it, the controller thread updates it, and status inquiries read and
 // remove it. Safe from any thread; its lock is the innermost lock of the service and nothing is called
 // while it is held.
+//
+// Final results that nobody fetches do not pile up: a final result older than an hour, and the oldest
+// final results beyond kMaxFinalResults, are dropped whenever a job is registered or finishes. A result
+// that is not final is never dropped.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,18 +22,33 @@
 class CRequestResultStore
 {
 public:
-    CRequestResultStore() = default;
+    using Clock = std::function<std::int64_t()>;
+    using FinalListener = std::function<void()>;
+
+    static constexpr int kMaxFinalResults = 10000;
+    static constexpr std::int64_t kFinalResultLifetime = 60 * 60 * 1000;  // milliseconds
+
+    // Ages are measured with the system tick count, or with the clock a test passes.
+    explicit CRequestResultStore(Clock clock = nullptr);
     CRequestResultStore(const CRequestResultStore&) = delete;
     CRequestResultStore& operator=(const CRequestResultStore&) = delete;
     virtual ~CRequestResultStore() = default;
 
-    // Makes an entry at "ready" with an empty answer; an existing entry is left as it is.
-    void Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId);
+    // Called, outside the store's lock, each time an entry's code becomes final. The inquiry manager
+    // wakes on it.
+    // REQUIRES: set before other threads use the store.
+    void SetFinalListener(FinalListener listener);
+
+    // Makes an entry at "ready" with an empty answer and returns true; an existing entry is left as it
+    // is and false returned.
+    bool Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId);
     // Sets the code and the answer of the entry; false, making no entry, when there is none.
     bool Update(const XStringA& responseId, int code, const XStringA& body);
     bool Exists(const XStringA& responseId) const;
     // The entry's code and a copy of its answer into body; -1 (body untouched) when there is none.
     int Get(const XStringA& responseId, XStringA& body) const;
+    // The job's request identifier as registered; false when there is no entry.
+    bool GetRequestId(const XStringA& responseId, int& requestId) const;
     void Remove(const XStringA& responseId);
     int GetCount() const;
 
@@ -35,7 +57,20 @@ public:
     int WaitForCompletion(const XStringA& responseId, unsigned timeoutMilliseconds, XStringA& body) const;
 
 private:
+    using ResultMap = std::map<XStringA, std::unique_ptr<CRequestResult>>;
+
+    // REQUIRES: m_mutexResults held.
+    void MarkFinal(CRequestResult& entry, const XStringA& responseId, std::int64_t now);
+    void ForgetFinal(CRequestResult& entry);
+    void Erase(ResultMap::iterator it);
+    void DropStaleResults(std::int64_t now);
+
+    Clock m_clock;
+    FinalListener m_finalListener;
+
     mutable std::mutex m_mutexResults;
     mutable std::condition_variable m_condUpdated;
-    std::map<XStringA, std::unique_ptr<CRequestResult>> m_mapResult;
+    ResultMap m_mapResult;
+    // Response identifiers of the final entries, oldest final first.
+    std::list<XStringA> m_listFinalOrder;
 };

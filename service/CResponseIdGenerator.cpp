@@ -39,3 +39,9 @@ XStringA CResponseIdGenerator::Next()
     }
     return XStringA(letters);
 }
+
+void CResponseIdGenerator::Reseed(std::uint64_t seed)
+{
+    const std::lock_guard<std::mutex> lock(m_mutexEngine);
+    m_engine.seed(seed);
+}

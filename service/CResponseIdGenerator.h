@@ -26,6 +26,8 @@ public:
 
     // kLength letters drawn evenly from A-Z and a-z.
     XStringA Next();
+    // Restarts the sequence of Next from a fixed seed, so that a test can know the next identifiers.
+    void Reseed(std::uint64_t seed);
 
 private:
     std::mutex m_mutexEngine;

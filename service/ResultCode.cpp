@@ -21,3 +21,18 @@ const char* GetResultWord(int code)
 {
     return IsResultCode(code) ? kResultWords[code] : kResultWords[kResultError];
 }
+
+bool IsFinalResult(int code)
+{
+    switch (code) {
+        case kResultSuccess:
+        case kResultError:
+        case kResultNotFoundDevice:
+        case kResultErrorJsonData:
+        case kResultInvalidJsonData:
+        case kResultTimeout:
+            return true;
+        default:
+            return false;
+    }
+}

@@ -19,6 +19,9 @@ inline constexpr int kResultCodeCount = 10;
 
 // True for 0 .. 9.
 bool IsResultCode(int code);
+// True for the codes that end a status inquiry: success, error, not found, both JSON refusals and
+// timeout. "ready", "progress", "duplicated" and "not Supported MSR" keep it waiting.
+bool IsFinalResult(int code);
 // The "Result" word of the code ("ready" .. "not Supported MSR"). A code outside the table is a failure
 // of whoever produced it and reads as "error".
 const char* GetResultWord(int code);

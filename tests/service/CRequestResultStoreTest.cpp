@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "CRequestResultStore.h"
@@ -19,14 +22,14 @@ TEST(CRequestResultStoreTest, EntryLivesFromRegisterToRemove)
     EXPECT_EQ(-1, store.Get("AbCdEfGh", body));
     EXPECT_STREQ("untouched", body.GetBuffer());
 
-    store.Register("Printer1", "7", "AbCdEfGh");
+    EXPECT_TRUE(store.Register("Printer1", "7", "AbCdEfGh"));
     EXPECT_TRUE(store.Exists("AbCdEfGh"));
     EXPECT_EQ(kResultReady, store.Get("AbCdEfGh", body));
     EXPECT_TRUE(body.IsEmpty());
 
     // A second registration leaves the entry as it is.
     ASSERT_TRUE(store.Update("AbCdEfGh", kResultError, "answer"));
-    store.Register("Printer2", "8", "AbCdEfGh");
+    EXPECT_FALSE(store.Register("Printer2", "8", "AbCdEfGh"));
     EXPECT_EQ(kResultError, store.Get("AbCdEfGh", body));
     EXPECT_STREQ("answer", body.GetBuffer());
     EXPECT_EQ(1, store.GetCount());
@@ -53,6 +56,55 @@ TEST(CRequestResultStoreTest, WaitForCompletionIsWokenByTheFinalUpdate)
     EXPECT_EQ(kResultSuccess, store.WaitForCompletion("Waiting", kGenerousWait, body));
     EXPECT_STREQ("done", body.GetBuffer());
     updater.join();
+}
+
+TEST(CRequestResultStoreTest, UnfetchedFinalResultsAreDroppedByAgeAndCount)
+{
+    std::int64_t now = 0;
+    CRequestResultStore store([&now] { return now; });
+    int finals = 0;
+    store.SetFinalListener([&finals] { ++finals; });
+
+    // An hour-old final result goes at the next registration; results that are not final never go.
+    store.Register("P", "1", "Old");
+    store.Register("P", "2", "Running");
+    store.Register("P", "3", "MsrWait");
+    store.Update("Old", kResultSuccess, "old answer");
+    store.Update("Running", kResultProgress, "");
+    store.Update("MsrWait", kResultNotSupportedMsr, "");
+    EXPECT_EQ(1, finals);
+    now = CRequestResultStore::kFinalResultLifetime;
+    store.Register("P", "4", "Fresh");
+    EXPECT_TRUE(store.Exists("Old"));
+    now += 1;
+    store.Register("P", "5", "Fresher");
+    EXPECT_FALSE(store.Exists("Old"));
+    EXPECT_TRUE(store.Exists("Running"));
+    EXPECT_TRUE(store.Exists("MsrWait"));
+
+    // Beyond the cap, the results that became final first go first; a result stored again is younger.
+    now += 1;
+    const int cap = CRequestResultStore::kMaxFinalResults;
+    for (int i = 0; i < cap; ++i) {
+        const std::string id = "Id" + std::to_string(i);
+        store.Register("P", "0", id.c_str());
+        store.Update(id.c_str(), kResultError, "answer");
+    }
+    store.Update("Id0", kResultSuccess, "again");
+    store.Update("Running", kResultSuccess, "done");
+    EXPECT_FALSE(store.Exists("Id1"));
+    EXPECT_TRUE(store.Exists("Id0"));
+    EXPECT_TRUE(store.Exists("Id2"));
+    EXPECT_TRUE(store.Exists("Running"));
+    EXPECT_TRUE(store.Exists("MsrWait"));
+    EXPECT_TRUE(store.Exists("Fresh"));  // registered, never final
+    EXPECT_EQ(cap + 3, store.GetCount());
+
+    // A result removed by its inquiry leaves the age order with it.
+    store.Remove("Running");
+    now += CRequestResultStore::kFinalResultLifetime + 1;
+    store.Register("P", "6", "Last");
+    EXPECT_EQ(4, store.GetCount());  // Fresh, Fresher, MsrWait, Last
 }
 
 }  // namespace

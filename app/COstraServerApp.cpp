@@ -1,0 +1,206 @@
+#include "COstraServerApp.h"
+
+#include <cstdio>
+
+#include "CDosDeviceMap.h"
+#include "CFindUsbList.h"
+#include "ControllerFactory.h"
+#include "GuiRuntime.h"
+#include "HomeFolder.h"
+#include "OstraServerService.h"
+#include "OstraVersion.h"
+#include "ProgramLocation.h"
+#include "TcpPortOwner.h"
+#include "TerminationSignals.h"
+#include "TextConversion.h"
+#include "Trace.h"
+#include "XIniFile.h"
+
+namespace {
+
+constexpr const char* kHomeFolderName = "ostra-server";
+constexpr const char* kLockFileName = "ostra-server.lock";
+constexpr const char* kTraceBaseName = "OstraServer";
+constexpr const char* kTraceFolder = "Log";
+
+}  // namespace
+
+COstraServerApp::~COstraServerApp()
+{
+    ExitInstance();
+}
+
+int COstraServerApp::Run(const CommandLine& commandLine)
+{
+    int exitCode = kExitOk;
+    if (InitInstance(commandLine, exitCode)) {
+        // The desktop interface runs its main window here; without one the server serves until it is
+        // told to stop.
+        const int signalNumber = WaitForTerminationSignal();
+        TRACE("COstraServerApp::Run", "%s received, stopping", GetSignalName(signalNumber));
+        std::fprintf(stderr, "ostra-server: %s received, stopping\n", GetSignalName(signalNumber));
+    }
+    ExitInstance();
+    return exitCode;
+}
+
+bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode)
+{
+    exitCode = kExitStartFailed;
+    if (!ChooseHome(commandLine)) return false;
+
+    // One copy per home folder: the lock goes with the process, however it ends.
+    bool heldElsewhere = false;
+    XStringA error;
+    if (!m_instanceLock.Acquire(GetProgramFolder() + "/" + kLockFileName, heldElsewhere, error)) {
+        if (heldElsewhere) {
+            exitCode = kExitSecondCopy;
+            error.Format("%s is already running with the home folder %@", OSTRA_PRODUCT_NAME,
+                         GetProgramFolder());
+        }
+        ShowMessage(error);
+        return false;
+    }
+
+    RestrictCatalogueToLabelPrinters();
+    if (!FileExists(COstraServerConfig::kIniFileName, true) &&
+        !FileExists(COstraServerConfig::kOldIniFileName, true) && !WriteDefaultConfiguration()) {
+        return false;
+    }
+    if (!m_config.Load()) {
+        ShowMessage("ini file does not exist or invalid");
+        return false;
+    }
+    const XStringA codePage = m_config.GetCodePage();
+    if (!SetSystemCodePage(codePage.GetBuffer())) {
+        XStringA message;
+        message.Format("unknown CodePage %@ in %@; using %s", codePage, m_config.GetFilePath(),
+                       GetSystemCodePage());
+        ShowMessage(message);
+    }
+
+    // The trace log: on with "DeviceLog", or with a "trace.txt" in the home folder (one level more).
+    OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
+    ApplyDeviceNodes();
+    CFindUsbList::GetInstance()->AddStartUpFilter();
+
+    const int port = m_config.GetListenPort();
+    if (!IsPortFree(port)) return false;
+
+    OstraServerService* service = OstraServerService::GetInstance();
+    m_bServiceMade = true;
+    m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), m_messageSink);
+    service->Attach(m_config, m_pControllerFactory.get());
+    if (!service->InitWebServer()) {
+        XStringA message;
+        message.Format("Cannot start Web server on port %d", port);
+        ShowMessage(message);
+        return false;
+    }
+    // Label texts are drawn with Qt's fonts, which need the GUI object before any controller renders.
+    // The server itself draws off-screen; a desktop interface makes its own application object first.
+    if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
+    m_bGuiStarted = true;
+    service->InitDevices();
+
+    XStringA ready;
+    ready.Format("%s %d.%d.%d listening on port %d with %d printer(s); home folder %@", OSTRA_PRODUCT_NAME,
+                 OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR, OSTRA_VERSION_PATCH,
+                 service->GetHttpServer().GetPort(), service->GetDeviceManager().GetDeviceCount(),
+                 GetProgramFolder());
+    if (IsTraceEnabled(kMainTraceKey, 1)) ready.AppendFormat("; trace in %@", GetTraceFolder());
+    ShowMessage(ready);
+    TRACE("COstraServerApp::InitInstance", "%@", ready);
+    exitCode = kExitOk;
+    return true;
+}
+
+void COstraServerApp::ExitInstance()
+{
+    if (m_bServiceMade) {
+        OstraServerService* service = OstraServerService::GetInstance();
+        if (service->IsWebServerStarted()) service->CleanUpWebServer();
+        // Destroys the controllers (each finishes the job in hand), the HTTP server, the inquiry
+        // manager and the result store, in that order.
+        OstraServerService::ReleaseInstance();
+        m_bServiceMade = false;
+    }
+    m_pControllerFactory.reset();
+    if (m_bGuiStarted) {
+        StopGuiRuntime();
+        m_bGuiStarted = false;
+    }
+    CloseTrace(kMainTraceKey);
+    m_instanceLock.Release();
+}
+
+bool COstraServerApp::ChooseHome(const CommandLine& commandLine)
+{
+    XStringA home = commandLine.strHome;
+    if (home.IsEmpty()) {
+        // A build tree or a portable copy keeps its ini file beside the program.
+        if (FileExists(COstraServerConfig::kIniFileName, true)) return true;
+        home = GetUserConfigFolder(kHomeFolderName);
+        if (home.IsEmpty()) {
+            ShowMessage("no home folder: neither XDG_CONFIG_HOME nor HOME is set; use --home DIR");
+            return false;
+        }
+    }
+    XStringA error;
+    if (!MakeFolder(home, error)) {
+        ShowMessage(error);
+        return false;
+    }
+    SetProgramHome(home);
+    return true;
+}
+
+bool COstraServerApp::WriteDefaultConfiguration()
+{
+    const XStringA path = GetProgramFolder() + "/" + COstraServerConfig::kIniFileName;
+    XStringA error;
+    if (!CreateNewFile(path, COstraServerConfig::MakeDefaultText(), error)) {
+        ShowMessage(error);
+        return false;
+    }
+    XStringA message;
+    message.Format(
+        "no configuration found; wrote a default one to %@ (port %d, local clients only, no "
+        "printers)",
+        path, COstraServerConfig::kDefaultListenPort);
+    ShowMessage(message);
+    return true;
+}
+
+bool COstraServerApp::IsPortFree(int port)
+{
+    XStringA owner;
+    if (!FindTcpPortListener(port, &owner)) return true;
+    TRACE_ERROR("COstraServerApp::InitInstance", "listen Port InUse");
+    XStringA message;
+    message.Format(
+        "Another application is already using the listening port.\n\nChange the listening port and "
+        "restart %s\n\n%s will exit.",
+        OSTRA_PRODUCT_NAME, OSTRA_PRODUCT_NAME);
+    message.AppendFormat("\n(port %d is held by %@)", port, owner);
+    ShowMessage(message);
+    return false;
+}
+
+void COstraServerApp::ApplyDeviceNodes()
+{
+    // The COM and LPT names of serial and parallel printers reach their device nodes through the
+    // "Devices" section first, then through the default blocks.
+    _ZPN_INI_SECTION section;
+    section.name = CDosDeviceMap::kSectionName;
+    for (const auto& [name, node] : m_config.GetDeviceNodes()) {
+        section.keys.push_back(name);
+        section.values.push_back(node);
+    }
+    CDosDeviceMap::GetInstance()->SetEntries(section);
+}
+
+void COstraServerApp::ShowMessage(const XStringA& text)
+{
+    std::fprintf(stderr, "ostra-server: %s\n", text.GetBuffer());
+}

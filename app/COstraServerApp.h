@@ -1,0 +1,49 @@
+// The application object: chooses the home folder, keeps a second copy from starting, loads the
+// configuration, starts the trace log and the service, and shuts everything down in order. In headless
+// form it serves until SIGINT or SIGTERM; the start-up messages go to standard error. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "CInstanceLock.h"
+#include "COstraServerConfig.h"
+#include "CTraceMessageSink.h"
+#include "CommandLine.h"
+#include "IDeviceControllerFactory.h"
+
+class COstraServerApp
+{
+public:
+    // Exit codes.
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitStartFailed = 1;
+    static constexpr int kExitUsage = 2;
+    static constexpr int kExitSecondCopy = 18;
+
+    COstraServerApp() = default;
+    ~COstraServerApp();
+    COstraServerApp(const COstraServerApp&) = delete;
+    COstraServerApp& operator=(const COstraServerApp&) = delete;
+
+    // Runs the program for the command line and returns its exit code.
+    // REQUIRES: BlockTerminationSignals was called before any thread started.
+    int Run(const CommandLine& commandLine);
+
+private:
+    // Start-up in order; on failure the message is shown and the exit code returned through exitCode.
+    bool InitInstance(const CommandLine& commandLine, int& exitCode);
+    void ExitInstance();
+    bool ChooseHome(const CommandLine& commandLine);
+    bool WriteDefaultConfiguration();
+    // Hands the configured COM/LPT device nodes to the device-name map.
+    void ApplyDeviceNodes();
+    bool IsPortFree(int port);
+    static void ShowMessage(const XStringA& text);
+
+    COstraServerConfig m_config;
+    CInstanceLock m_instanceLock;
+    CTraceMessageSink m_messageSink;
+    std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
+    bool m_bServiceMade = false;
+    bool m_bGuiStarted = false;
+};

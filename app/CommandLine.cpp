@@ -1,0 +1,46 @@
+#include "CommandLine.h"
+
+CommandLine CommandLine::Parse(int argc, const char* const* argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc && line.strError.IsEmpty(); ++i) {
+        const XStringA argument(argv[i]);
+        if (argument == "--headless") {
+            line.bHeadless = true;
+        } else if (argument == "--help" || argument == "-h") {
+            line.bHelp = true;
+        } else if (argument == "--version") {
+            line.bVersion = true;
+        } else if (argument == "--home") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                line.strError = "--home needs a folder";
+            } else {
+                line.strHome = argv[++i];
+            }
+        } else if (argument.StartsWith("--home=")) {
+            line.strHome = argument.Mid(7);
+            if (line.strHome.IsEmpty()) line.strError = "--home needs a folder";
+        } else {
+            line.strError.Format("unknown option %@", argument);
+        }
+    }
+    return line;
+}
+
+const char* CommandLine::Usage()
+{
+    return "Usage: ostra-server [--home DIR] [--headless]\n"
+           "\n"
+           "Local print server for label printers: web pages post print jobs to\n"
+           "http://127.0.0.1:<port>/OstraServer/<printer>.\n"
+           "\n"
+           "  --home DIR   keep tessaro.ini, Log and trace.txt in DIR (made when missing);\n"
+           "               default: the program's folder when it holds a tessaro.ini,\n"
+           "               else $XDG_CONFIG_HOME/ostra-server (~/.config/ostra-server)\n"
+           "  --headless   run without windows (also the case when there is no display);\n"
+           "               start-up errors go to standard error, printer errors to the trace\n"
+           "  --version    print the version and end\n"
+           "  --help       print this text and end\n"
+           "\n"
+           "SIGINT (Ctrl-C) or SIGTERM stops the server.\n";
+}

@@ -1,0 +1,31 @@
+// ostra-server: the local print server for label printers.
+#include <cstdio>
+
+#include "COstraServerApp.h"
+#include "CommandLine.h"
+#include "OstraVersion.h"
+#include "TerminationSignals.h"
+
+int main(int argc, char** argv)
+{
+    // Before any thread starts, so that every thread leaves SIGINT and SIGTERM to the main thread.
+    BlockTerminationSignals();
+
+    const CommandLine commandLine = CommandLine::Parse(argc, argv);
+    if (!commandLine.strError.IsEmpty()) {
+        std::fprintf(stderr, "ostra-server: %s\n\n%s", commandLine.strError.GetBuffer(),
+                     CommandLine::Usage());
+        return COstraServerApp::kExitUsage;
+    }
+    if (commandLine.bHelp) {
+        std::fputs(CommandLine::Usage(), stdout);
+        return COstraServerApp::kExitOk;
+    }
+    if (commandLine.bVersion) {
+        std::printf("%s %d.%d.%d\n", OSTRA_PRODUCT_NAME, OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR,
+                    OSTRA_VERSION_PATCH);
+        return COstraServerApp::kExitOk;
+    }
+    COstraServerApp app;
+    return app.Run(commandLine);
+}

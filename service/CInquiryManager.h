@@ -1,0 +1,86 @@
+// Status inquiries that wait for a job's final result: each keeps its client's connection open until the
+// result store holds a final code for the job, then gets the stored answer and the connection is
+// closed. An inquiry whose time-out (in seconds) passes first is answered "timeout" and the result is
+// kept for a later inquiry.
+//
+// Design. One thread, named "CInquiryManager", owns no queue of its own: it looks at every waiting
+// inquiry when woken — by a registration, by the result store when a result becomes final, or by the
+// nearest time-out — and sleeps without a time limit while no inquiry waits, so an idle server does no
+// work here. Answers are sent outside the map's lock.
+//
+// Threads: RegisterInquiry and NotifyResultStored are safe from any thread. Locks: m_hLock is taken
+// before the result store's lock; m_mutexSignal is a leaf.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "CInquiry.h"
+#include "XStringA.h"
+#include "XThread.h"
+
+class CRequestResultStore;
+class IInquiryResponder;
+
+class CInquiryManager : public XThread
+{
+public:
+    using Clock = std::function<std::int64_t()>;
+
+    static constexpr int kDefaultTimeout = 30;  // seconds
+    // The longest wait: the session manager closes a connection that stays silent for 120 s, so an
+    // inquiry answers "timeout" before that rather than losing its connection unanswered.
+    static constexpr int kMaxTimeout = 110;  // seconds
+
+    // Starts the thread, which sleeps until the first registration. Times are the system tick count, or
+    // the clock a test passes.
+    // REQUIRES: resultStore outlives the manager.
+    explicit CInquiryManager(CRequestResultStore& resultStore, Clock clock = nullptr);
+    // Stops the thread and drops the waiting inquiries without answering them.
+    ~CInquiryManager() override;
+
+    // REQUIRES: responder outlives the thread (StopWorker or destruction); set before registrations.
+    void SetResponder(IInquiryResponder* responder);
+
+    // Records an inquiry for the job of responseId, waiting at most timeout seconds (kMaxTimeout when
+    // longer); false when one for it is already waiting.
+    bool RegisterInquiry(int handle, const XStringA& logicalName, int requestId, const XStringA& responseId,
+                         int timeout);
+    // Wakes the thread to look at the waiting inquiries again: a result became final.
+    void NotifyResultStored();
+    int GetInquiryCount() const;
+    // Ends the thread; waiting inquiries stay unanswered. Idempotent.
+    void StopWorker();
+
+protected:
+    // Answers every inquiry whose result is final or whose time is up, and returns the milliseconds
+    // until the nearest time-out of the ones left, or -1 when none waits.
+    std::int64_t ThreadFunc();
+
+private:
+    struct Answer
+    {
+        int handle;
+        XStringA body;
+    };
+
+    static unsigned WorkerProc(void* argument);
+    void WaitForSignal(std::int64_t milliseconds);
+    // REQUIRES: m_hLock held. True when the inquiry is done and its answer is in answer.
+    bool TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answer& answer);
+
+    CRequestResultStore& m_resultStore;
+    Clock m_clock;
+    IInquiryResponder* m_pResponder = nullptr;
+
+    mutable std::mutex m_hLock;
+    std::map<XStringA, std::unique_ptr<CInquiry>> m_mapInquiry;
+
+    std::mutex m_mutexSignal;
+    std::condition_variable m_condSignal;
+    bool m_bSignalled = false;
+};

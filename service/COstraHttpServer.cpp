@@ -1,0 +1,278 @@
+#include "COstraHttpServer.h"
+
+#include "CDeviceManager.h"
+#include "CInquiryManager.h"
+#include "CRequestResultStore.h"
+#include "CZPNJson.h"
+#include "LocalAddresses.h"
+#include "ResultCode.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr int kOk = 200;
+constexpr int kNoContent = 204;
+constexpr int kBadRequest = 400;
+constexpr int kNotFound = 404;
+constexpr int kServerError = 500;
+
+constexpr const char* kPrefixes[] = {"OstraServer", "OstraBrowser", "tessaro"};
+constexpr const char* kProductPage = "<html><h1>%s %s</h1>\n<p>\n\n</html>\n";
+constexpr const char* kDeviceListPage = "<html><h1>%s %s</h1>\n<p>\n%@\n</html>\n";
+constexpr const char* kVendor = "VELD";
+constexpr const char* kProductName = "Ostra Server";
+// The longest header value a preflight answer echoes.
+constexpr int kMaxEchoedHeader = 1024;
+
+bool IsPrefix(const XStringA& segment)
+{
+    for (const char* prefix : kPrefixes) {
+        if (segment == prefix) return true;
+    }
+    return false;
+}
+
+// The segment at index of the path, skipping empty ones; empty when there is none.
+XStringA Segment(const XStringAList& segments, int index)
+{
+    return index < segments.GetCount() ? segments.GetAt(index) : XStringA();
+}
+
+// The text after the first non-empty segment of the path and the "/" that follows it.
+XStringA TextAfterFirstSegment(const XStringA& path, const XStringA& first)
+{
+    int at = path.Find(first.GetBuffer());
+    if (at < 0) return XStringA();
+    at += first.GetLength();
+    if (at < path.GetLength() && path.GetBuffer()[at] == '/') ++at;
+    return path.Mid(at);
+}
+
+// A header looked up by name in any letter case, as HTTP names are: true when the request has it, its
+// value in value.
+bool FindHeader(const XHttpRequest& request, const char* name, XStringA& value)
+{
+    XStringA wanted(name);
+    wanted.MakeLower();
+    for (const auto& [key, text] : request.GetHeaders()) {
+        XStringA lower(key);
+        lower.MakeLower();
+        if (lower == wanted) {
+            value = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only plain printable text is sent back in a header; anything else could split the answer.
+bool IsSafeHeaderValue(const XStringA& value)
+{
+    if (value.GetLength() > kMaxEchoedHeader) return false;
+    for (int i = 0; i < value.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(value.GetBuffer()[i]);
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+COstraHttpServer::COstraHttpServer(CDeviceManager& deviceManager, CInquiryManager& inquiryManager,
+                                   CRequestResultStore& resultStore)
+    : m_deviceManager(deviceManager), m_inquiryManager(inquiryManager), m_resultStore(resultStore)
+{
+    XHttpResponse::s_strServerName = "Ostra Server/1.0";
+    XHttpResponse::s_bAllowOrigin = true;
+}
+
+COstraHttpServer::~COstraHttpServer()
+{
+    StopServer();
+}
+
+bool COstraHttpServer::StartServer(int port, bool restrictPublic)
+{
+    // The addresses and the rule are in place before the listener admits anyone.
+    m_listLocalAddress = GetLocalIPv4Addresses(kMaxLocalAddresses);
+    m_bRestrictPublic = restrictPublic;
+    if (StartUp(port) != 0) {
+        TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
+        return false;
+    }
+    return true;
+}
+
+void COstraHttpServer::StopServer()
+{
+    Stop();
+}
+
+void COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
+{
+    XHttpResponse response;
+    response.SetStatus(kOk);
+    response.AppendBody(body);
+    SendResponse(handle, response);
+    Disconnect(handle, false);
+}
+
+bool COstraHttpServer::Accepted(int handle)
+{
+    const XStringA peer = GetPeerAddress(handle);
+    const int colon = peer.Find(":");
+    const XStringA address = colon < 0 ? peer : peer.Left(colon);
+    if (!IsAdmitted(address)) {
+        TRACE_ERROR("COstraHttpServer::Accepted", "handle : %d, check address of request address:%@", handle,
+                    peer);
+        return false;
+    }
+    TRACE("COstraHttpServer::Accepted", "handle : %d, remote address address:%@", handle, peer);
+    return true;
+}
+
+void COstraHttpServer::Disconnected(int)
+{
+    // A pending inquiry of the connection stays: its answer then finds no session and is only traced.
+}
+
+void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
+{
+    XHttpResponse response;
+    const XStringA& path = request.GetURL();
+    const XStringAList segments = path.Split("/", true, false);
+    const XStringA first = Segment(segments, 0);
+    const XStringA& method = request.GetMethod();
+
+    int status = kServerError;
+    if (!IsPrefix(first)) {
+        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, invalid url:%@", handle, path);
+        status = kNotFound;
+    } else if (method == "OPTIONS") {
+        AnswerPreflight(response, request);
+        status = kNoContent;
+    } else {
+        const XStringA rest = TextAfterFirstSegment(path, first);
+        if (!rest.IsEmpty()) {
+            if (method == "GET") {
+                status = ExecutGet(handle, rest, response);
+            } else if (method == "POST") {
+                status = ExecutPOST(response, rest, handle, request);
+            } else {
+                TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, not support method : %@",
+                            handle, method);
+            }
+        }
+    }
+    if (status == kAnswerLater) return;
+    // A preflight's status line is already in place, with its headers after it.
+    if (response.GetStatus() == 0) response.SetStatus(status);
+    SendResponse(handle, response);
+    Disconnect(handle, false);
+}
+
+int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle,
+                                 const XHttpRequest& request)
+{
+    const XStringAList segments = rest.Split("/", true, false);
+    XStringA name = Segment(segments, 0);
+    const XStringA action = Segment(segments, 1);
+    if (name.EndsWith(".zpn")) name = name.Left(name.GetLength() - 4);
+    if (name.IsEmpty() || !m_deviceManager.IsExists(name)) return kNotFound;
+
+    const int deviceType = m_deviceManager.GetDeviceType(name);
+    if (deviceType == 0 || deviceType == 5) {
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        return kOk;
+    }
+    if (action.IsEmpty()) {
+        XStringA answer;
+        const int status = m_deviceManager.AddRequest(request.GetBody(), name, answer);
+        response.AppendBody(answer);
+        return status;
+    }
+    if (action == "checkStatus" || action == "checkStatus.zpn")
+        return ExecuteInquiry(response, name, handle, request);
+    return kNotFound;
+}
+
+int COstraHttpServer::ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,
+                                     const XHttpRequest& request)
+{
+    CZPNJson document;
+    if (!document.Parse(request.GetBody().GetBuffer())) {
+        TRACE_ERROR("COstraHttpServer::ExecutPOST", "Invalid JSON Data\n%@", request.GetBody());
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultInvalidJsonData));
+        return kBadRequest;
+    }
+    int requestId = 0;
+    if (!document.GetInt("RequestID", requestId)) {
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultErrorJsonData));
+        return kOk;
+    }
+    XStringA responseId = document.GetString("ResponseID");
+    responseId.Remove("\"");
+    if (responseId.IsEmpty()) {
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultInvalidJsonData));
+        return kBadRequest;
+    }
+    int timeout = CInquiryManager::kDefaultTimeout;
+    if (!document.GetInt("Timeout", timeout)) timeout = CInquiryManager::kDefaultTimeout;
+    if (!m_resultStore.Exists(responseId)) {
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        return kOk;
+    }
+    return RegisterInquiry(handle, name, requestId, responseId, timeout);
+}
+
+int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse& response)
+{
+    TRACE("COstraHttpServer::ExecutGet", "handle:%d, url:%@", handle, rest);
+    const XStringAList segments = rest.Split("/", true, false);
+    const XStringA name = Segment(segments, 0);
+    if (name.IsEmpty()) return kOk;
+
+    XStringA page;
+    if (name == "device") {
+        page.Format(kDeviceListPage, kVendor, kProductName, m_deviceManager.MakeDeviceTable());
+        response.AppendBody(page);
+        return kOk;
+    }
+    if (!m_deviceManager.IsExists(name)) return kNotFound;
+    const XStringA responseId = Segment(segments, 1);
+    if (responseId.IsEmpty()) {
+        page.Format(kProductPage, kVendor, kProductName);
+        response.AppendBody(page);
+        return kOk;
+    }
+    if (!m_resultStore.Exists(responseId)) {
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        return kOk;
+    }
+    return RegisterInquiry(handle, name, 0, responseId, CInquiryManager::kDefaultTimeout);
+}
+
+int COstraHttpServer::RegisterInquiry(int handle, const XStringA& name, int requestId,
+                                      const XStringA& responseId, int timeout)
+{
+    return m_inquiryManager.RegisterInquiry(handle, name, requestId, responseId, timeout) ? kAnswerLater
+                                                                                          : kNotFound;
+}
+
+void COstraHttpServer::AnswerPreflight(XHttpResponse& response, const XHttpRequest& request)
+{
+    response.SetStatus(kNoContent);
+    response.AddHeader("Access-Control-Allow-Methods: GET, POST, OPTIONS");
+    XStringA value;
+    if (FindHeader(request, "Access-Control-Request-Headers", value) && !value.IsEmpty() &&
+        IsSafeHeaderValue(value))
+        response.AddHeader("Access-Control-Allow-Headers: " + value);
+    if (FindHeader(request, "Access-Control-Request-Private-Network", value))
+        response.AddHeader("Access-Control-Allow-Private-Network: true");
+}
+
+bool COstraHttpServer::IsAdmitted(const XStringA& address) const
+{
+    if (!m_bRestrictPublic) return true;
+    return address == "127.0.0.1" || m_listLocalAddress.Find(address) >= 0;
+}

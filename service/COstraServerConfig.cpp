@@ -1,0 +1,201 @@
+#include "COstraServerConfig.h"
+
+#include "CDeviceInfo.h"
+#include "ProgramLocation.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr int kOptionCount = 3;
+
+}  // namespace
+
+bool COstraServerConfig::Load()
+{
+    XStringA fileName = kIniFileName;
+    if (!FileExists(fileName, true) && FileExists(kOldIniFileName, true)) fileName = kOldIniFileName;
+    const bool loaded = m_Ini.Open(fileName);
+
+    // The settings live in "Tessaro" when the file has it, else in "OstraBrowser"; with neither, every
+    // setting reads as its default.
+    XStringA section;
+    const XStringAList names = m_Ini.GetSectionNames();
+    if (names.Find(kSettingsSection) >= 0)
+        section = kSettingsSection;
+    else if (names.Find(kOldSettingsSection) >= 0)
+        section = kOldSettingsSection;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSection);
+        m_strFileName = fileName;
+        m_strSection = section;
+    }
+    if (!loaded)
+        TRACE_ERROR("COstraServerConfig::Load", "no readable %@ in %@", fileName, GetProgramFolder());
+    return loaded;
+}
+
+bool COstraServerConfig::IsLoaded() const
+{
+    return m_Ini.IsLoaded();
+}
+
+XStringA COstraServerConfig::GetFilePath() const
+{
+    return m_Ini.GetPath();
+}
+
+int COstraServerConfig::GetListenPort() const
+{
+    return GetInt("ListenPort", kDefaultListenPort);
+}
+
+bool COstraServerConfig::GetShowWindow() const
+{
+    return GetBool("ShowWindow", true);
+}
+
+bool COstraServerConfig::GetCheckDupReq() const
+{
+    return GetBool("CheckDupReq", false);
+}
+
+bool COstraServerConfig::GetDeviceLog() const
+{
+    return GetBool("DeviceLog", false);
+}
+
+bool COstraServerConfig::GetRestrictPublic() const
+{
+    return GetBool("RestrictPublic", true);
+}
+
+XStringA COstraServerConfig::GetCodePage() const
+{
+    XStringA codePage = m_Ini.GetString(GetSettingsSection(), "CodePage", kDefaultCodePage);
+    codePage.Trim();
+    return codePage.IsEmpty() ? XStringA(kDefaultCodePage) : codePage;
+}
+
+std::vector<std::pair<XStringA, XStringA>> COstraServerConfig::GetDeviceNodes() const
+{
+    std::vector<std::pair<XStringA, XStringA>> nodes;
+    _ZPN_INI_SECTION section;
+    if (!m_Ini.GetSection(kDevicesSection, section)) return nodes;
+    for (std::size_t i = 0; i < section.keys.size() && i < section.values.size(); ++i) {
+        const XStringA node = m_Ini.GetString(kDevicesSection, section.keys[i], "");
+        if (!section.keys[i].IsEmpty() && !node.IsEmpty()) nodes.emplace_back(section.keys[i], node);
+    }
+    return nodes;
+}
+
+bool COstraServerConfig::SetListenPort(int port)
+{
+    return m_Ini.SetInt(GetWritableSection(), "ListenPort", port) && m_Ini.Save();
+}
+
+bool COstraServerConfig::SetOptions(const XStringA& text)
+{
+    const XStringAList pieces = text.Split("|", false, false);
+    if (pieces.GetCount() < kOptionCount) return false;
+    const XStringA section = GetWritableSection();
+    bool written = m_Ini.SetString(section, "ShowWindow", pieces.GetAt(0));
+    written = m_Ini.SetString(section, "DeviceLog", pieces.GetAt(1)) && written;
+    written = m_Ini.SetString(section, "CheckDupReq", pieces.GetAt(2)) && written;
+    return m_Ini.Save() && written;
+}
+
+XStringAList COstraServerConfig::GetDeviceNames() const
+{
+    XStringAList devices;
+    const XStringAList names = m_Ini.GetSectionNames();
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const XStringA name = names.GetAt(i);
+        if (IsPrinterSection(name)) devices.Add(name);
+    }
+    return devices;
+}
+
+XStringA COstraServerConfig::GetDeviceText(const XStringA& name) const
+{
+    int printerType = 0;
+    int portType = 0;
+    if (!m_Ini.GetInt(name, "PrinterType", printerType)) printerType = 0;
+    if (!m_Ini.GetInt(name, "PortType", portType)) portType = 0;
+    return CDeviceInfo::MakeDeviceText(name, printerType, m_Ini.GetString(name, "Physical", ""), portType,
+                                       m_Ini.GetString(name, "PortName", ""));
+}
+
+bool COstraServerConfig::SaveDevice(const XStringA& deviceText)
+{
+    const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse(deviceText);
+    if (!info || !IsPrinterSection(info->m_strLogicalName)) {
+        TRACE_ERROR("COstraServerConfig::SaveDevice", "invalid device text %@", deviceText);
+        return false;
+    }
+    const XStringA& name = info->m_strLogicalName;
+    bool written = m_Ini.SetInt(name, "PrinterType", info->m_nPrinterType);
+    written = m_Ini.SetString(name, "Physical", info->m_strPhysical) && written;
+    written = m_Ini.SetInt(name, "PortType", info->m_nPortType) && written;
+    written = m_Ini.SetString(name, "PortName", info->m_strPortName) && written;
+    return m_Ini.Save() && written;
+}
+
+bool COstraServerConfig::RemoveDevice(const XStringA& name)
+{
+    if (!IsPrinterSection(name) || !m_Ini.RemoveSection(name)) return false;
+    return m_Ini.Save();
+}
+
+bool COstraServerConfig::IsPortNameUsed(const XStringA& portName) const
+{
+    const XStringAList names = GetDeviceNames();
+    for (int i = 0; i < names.GetCount(); ++i) {
+        if (m_Ini.GetString(names.GetAt(i), "PortName", "") == portName) return true;
+    }
+    return false;
+}
+
+XStringA COstraServerConfig::MakeDefaultText()
+{
+    XStringA text;
+    text.Format(
+        "[%s]\r\nListenPort=%d\r\nRestrictPublic=1\r\nCheckDupReq=0\r\nDeviceLog=0\r\n"
+        "CodePage=%s\r\n",
+        kSettingsSection, kDefaultListenPort, kDefaultCodePage);
+    return text;
+}
+
+bool COstraServerConfig::IsPrinterSection(const XStringA& sectionName)
+{
+    return !sectionName.IsEmpty() && sectionName != kSettingsSection && sectionName != kOldSettingsSection &&
+           sectionName != kDevicesSection;
+}
+
+XStringA COstraServerConfig::GetSettingsSection() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSection);
+    return m_strSection;
+}
+
+int COstraServerConfig::GetInt(const char* key, int defaultValue) const
+{
+    int value = defaultValue;
+    const XStringA section = GetSettingsSection();
+    // An empty value reads as -1 in the store: it is no setting here.
+    if (section.IsEmpty() || !m_Ini.GetInt(section, key, value) || value == -1) return defaultValue;
+    return value;
+}
+
+bool COstraServerConfig::GetBool(const char* key, bool defaultValue) const
+{
+    bool value = defaultValue;
+    const XStringA section = GetSettingsSection();
+    if (section.IsEmpty() || !m_Ini.GetBool(section, key, value)) return defaultValue;
+    return value;
+}
+
+XStringA COstraServerConfig::GetWritableSection() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSection);
+    return m_strSection.IsEmpty() ? XStringA(kSettingsSection) : m_strSection;
+}

@@ -1,0 +1,82 @@
+// The program's one configuration: finds and loads the ini file in the program folder, answers the
+// server settings with their defaults, and reads and writes the configured printers, one section per
+// printer, in the "|"-separated device definition form. Safe from any thread (the ini store and the
+// chosen section name are guarded); a sequence of calls is not atomic.
+#pragma once
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "XIniFile.h"
+#include "XStringA.h"
+#include "XStringAList.h"
+
+class COstraServerConfig
+{
+public:
+    static constexpr int kDefaultListenPort = 18080;
+    static constexpr const char* kDefaultCodePage = "CP1252";
+    static constexpr const char* kIniFileName = "tessaro.ini";
+    static constexpr const char* kOldIniFileName = "OstraBrowser.ini";
+    static constexpr const char* kSettingsSection = "Tessaro";
+    static constexpr const char* kOldSettingsSection = "OstraBrowser";
+    static constexpr const char* kDevicesSection = "Devices";
+
+    COstraServerConfig() = default;
+    COstraServerConfig(const COstraServerConfig&) = delete;
+    COstraServerConfig& operator=(const COstraServerConfig&) = delete;
+    virtual ~COstraServerConfig() = default;
+
+    // Loads "tessaro.ini" from the program folder, else "OstraBrowser.ini"; false when neither exists
+    // or the file cannot be read (every setting then reads as its default).
+    bool Load();
+    bool IsLoaded() const;
+    // The full path of the file Load chose; empty before Load.
+    XStringA GetFilePath() const;
+
+    int GetListenPort() const;
+    bool GetShowWindow() const;
+    bool GetCheckDupReq() const;
+    bool GetDeviceLog() const;
+    bool GetRestrictPublic() const;
+    // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
+    XStringA GetCodePage() const;
+    // The "Devices" section: COM and LPT names with the device nodes they stand for, in file order.
+    std::vector<std::pair<XStringA, XStringA>> GetDeviceNodes() const;
+
+    // Writes "ListenPort" and saves the file.
+    bool SetListenPort(int port);
+    // "ShowWindow|DeviceLog|CheckDupReq", each written as it stands; fewer than three pieces change
+    // nothing.
+    bool SetOptions(const XStringA& text);
+
+    // The logical names of the printer sections, in file order.
+    XStringAList GetDeviceNames() const;
+    // "name|PrinterType|Physical|PortType|PortName" of that section.
+    XStringA GetDeviceText(const XStringA& name) const;
+    // Writes a valid definition into the section of its logical name (made when missing) and saves the
+    // file; false, writing nothing, for a text that does not parse.
+    bool SaveDevice(const XStringA& deviceText);
+    // Removes the printer's section and saves the file; false when there is none.
+    bool RemoveDevice(const XStringA& name);
+    // Whether a printer section has exactly this "PortName".
+    bool IsPortNameUsed(const XStringA& portName) const;
+
+    // The text of a first-start configuration: the default port, local peers only, no printers.
+    static XStringA MakeDefaultText();
+    // Whether a section name is a printer rather than settings or device nodes.
+    static bool IsPrinterSection(const XStringA& sectionName);
+
+private:
+    XStringA GetSettingsSection() const;
+    int GetInt(const char* key, int defaultValue) const;
+    bool GetBool(const char* key, bool defaultValue) const;
+    // The section the setters write to: the one in use, else a new "Tessaro".
+    XStringA GetWritableSection() const;
+
+    XIniFile m_Ini;
+    mutable std::mutex m_mutexSection;
+    XStringA m_strFileName;
+    XStringA m_strSection;
+};

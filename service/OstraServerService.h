@@ -1,0 +1,58 @@
+// The running service: the result store, the inquiry manager, the HTTP server and the device manager,
+// made together and stopped in an order in which nothing is used after it is gone. The process-wide
+// instance is made on first use; the application wires it (configuration, controller factory) before
+// it starts the web server. Start-up and shutdown calls belong to the application's thread.
+//
+// Shutdown order: the HTTP server stops (no new jobs or inquiries), then the inquiry thread, then the
+// controllers finish the job in hand and answer their queues; the result store goes last.
+#pragma once
+
+#include "CDeviceManager.h"
+#include "CInquiryManager.h"
+#include "COstraHttpServer.h"
+#include "CRequestResultStore.h"
+#include "XSingleton.h"
+
+class COstraServerConfig;
+class IDeviceControllerFactory;
+
+class OstraServerService : public XSingleton<OstraServerService>
+{
+    friend class XSingleton<OstraServerService>;
+
+public:
+    // REQUIRES: config and factory outlive the service; called before InitWebServer and InitDevices.
+    void Attach(COstraServerConfig& config, IDeviceControllerFactory* factory);
+
+    // Starts the HTTP server with the configured "ListenPort" and "RestrictPublic"; false, traced, when
+    // it cannot listen.
+    bool InitWebServer();
+    // Adds a controller for every configured printer, in file order; printers refused are skipped.
+    void InitDevices();
+    // Stops the HTTP server; traced.
+    void CleanUpWebServer();
+    // Removes the printer from the device manager and, when that succeeded, from the configuration.
+    bool RemoveDevice(const XStringA& name);
+    // Prints the sample label on the configured printer of that name.
+    bool PrintSample(const XStringA& name);
+    // Prints the sample label with settings that have not been saved.
+    bool TestPrint(const XStringA& deviceText);
+
+    bool IsWebServerStarted() const { return m_bWebServerStarted; }
+    CDeviceManager& GetDeviceManager() { return m_DeviceManager; }
+    CRequestResultStore& GetResultStore() { return m_ResultStore; }
+    CInquiryManager& GetInquiryManager() { return m_InquiryManager; }
+    COstraHttpServer& GetHttpServer() { return m_HttpServer; }
+
+private:
+    OstraServerService();
+    ~OstraServerService() override;
+
+    COstraServerConfig* m_pConfig = nullptr;
+    // Declared in the order that lets each member be destroyed after everything that uses it.
+    CRequestResultStore m_ResultStore;
+    CInquiryManager m_InquiryManager;
+    COstraHttpServer m_HttpServer;
+    CDeviceManager m_DeviceManager;
+    bool m_bWebServerStarted = false;
+};

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# ostra-server as a user starts it: a first start writes a default configuration, a second copy on the
+# same home folder is refused, a port held by another program ends the start with the message, and
+# SIGINT and SIGTERM stop the server cleanly.
+# Usage: startup_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
+SERVER=$1
+EMULATOR=$2
+source "$(dirname "$0")/lib.sh"
+
+# A wrong command line is refused with the usage text.
+code=0
+"$SERVER" --bogus > "$work/usage.log" 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "unknown option ended with $code"
+grep -q 'Usage: ostra-server \[--home DIR\] \[--headless\]' "$work/usage.log" || fail "no usage text"
+
+# First start without --home: the XDG folder is made and gets a default tessaro.ini.
+export XDG_CONFIG_HOME="$work/config"
+"$SERVER" --headless > "$work/first.log" 2>&1 &
+first_pid=$!
+pids+=("$first_pid")
+wait_for_line "$work/first.log" 'listening on port|already using the listening port' > /dev/null
+grep -q "wrote a default one to $work/config/ostra-server/tessaro.ini" "$work/first.log" || fail "default not announced"
+grep -q '^ListenPort=18080' "$work/config/ostra-server/tessaro.ini" || fail "default port not written"
+grep -q '^RestrictPublic=1' "$work/config/ostra-server/tessaro.ini" || fail "default peer rule not written"
+if grep -q 'listening on port 18080 with 0 printer' "$work/first.log"; then
+    kill -INT "$first_pid"
+    code=0
+    wait "$first_pid" || code=$?
+    [ "$code" -eq 0 ] || fail "SIGINT ended the server with $code"
+    grep -q 'SIGINT received, stopping' "$work/first.log" || fail "SIGINT not reported"
+else
+    # Another program on this computer holds the default port: the start must say so and end.
+    code=0
+    wait "$first_pid" || code=$?
+    [ "$code" -eq 1 ] || fail "port in use ended the server with $code"
+fi
+unset XDG_CONFIG_HOME
+
+# A second copy on the same home folder is refused while the first serves.
+start_emulator printer
+write_home "$work/home" "$emulator_port"
+start_server "$work/home"
+code=0
+"$SERVER" --home "$work/home" --headless > "$work/second.log" 2>&1 || code=$?
+[ "$code" -eq 18 ] || fail "second copy ended with $code"
+grep -q "already running with the home folder $work/home" "$work/second.log" || fail "second copy not explained"
+curl -sS --max-time "$guard_seconds" "http://127.0.0.1:$server_port/OstraServer/device" | grep -q "VELD Ostra Server" ||
+    fail "first copy no longer serves"
+
+# Another program on the configured port: the start ends with the message and nothing else listens.
+write_home "$work/busy" "$emulator_port"
+sed -i "s/^ListenPort=0/ListenPort=$emulator_port/" "$work/busy/tessaro.ini"
+code=0
+"$SERVER" --home "$work/busy" --headless > "$work/busy.log" 2>&1 || code=$?
+[ "$code" -eq 1 ] || fail "busy port ended the server with $code"
+grep -q 'Another application is already using the listening port.' "$work/busy.log" || fail "busy port not explained"
+grep -q "Change the listening port and restart Ostra Server" "$work/busy.log" || fail "busy port message incomplete"
+grep -q "Ostra Server will exit." "$work/busy.log" || fail "busy port message incomplete"
+
+# SIGTERM stops the first copy with exit code 0.
+stop_server
+grep -q 'SIGTERM received, stopping' "$work/server.log" || fail "SIGTERM not reported"
+echo "PASS"

@@ -1,0 +1,277 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "CDeviceManager.h"
+#include "CInquiryManager.h"
+#include "COstraHttpServer.h"
+#include "CRequestResultStore.h"
+#include "CTraceMessageSink.h"
+#include "CZPNJson.h"
+#include "GateController.h"
+
+namespace {
+
+constexpr int kGuardMs = 30000;
+const char* const kJob = R"({"id":21,"functions":{"func0":{"printBuffer":[]}}})";
+const char* const kHeldJob = R"({"id":22,"functions":{"func0":{"hold":[]}}})";
+
+// One HTTP exchange over loopback from the given source address: the server's whole answer, up to its
+// close, split into the status line, the header block and the body.
+struct Reply
+{
+    std::string status;
+    std::string headers;
+    std::string body;
+    bool answered = false;
+};
+
+class Connection
+{
+public:
+    Connection(int port, const char* source = "127.0.0.1")
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<unsigned short>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        m_bConnected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0;
+    }
+    ~Connection() { ::close(m_fd); }
+
+    void Send(const std::string& method, const std::string& path, const std::string& body = "",
+              const std::string& extraHeaders = "")
+    {
+        std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders;
+        if (!body.empty()) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        request += "\r\n" + body;
+        for (std::size_t at = 0; m_bConnected && at < request.size();) {
+            const ssize_t sent = ::send(m_fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+            if (sent <= 0 && errno != EINTR) return;
+            if (sent > 0) at += static_cast<std::size_t>(sent);
+        }
+    }
+
+    Reply Receive()
+    {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, kGuardMs) <= 0) break;
+            const ssize_t received = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (received < 0 && errno == EINTR) continue;
+            if (received <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(received));
+        }
+        Reply reply;
+        const auto end = text.find("\r\n\r\n");
+        if (end == std::string::npos) return reply;
+        reply.answered = true;
+        reply.status = text.substr(0, text.find("\r\n"));
+        reply.headers = text.substr(0, end + 2);
+        reply.body = text.substr(end + 4);
+        // The answer ends with one line end after the body.
+        if (reply.body.size() >= 2) reply.body.resize(reply.body.size() - 2);
+        return reply;
+    }
+
+    Reply Exchange(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& extraHeaders = "")
+    {
+        Send(method, path, body, extraHeaders);
+        return Receive();
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bConnected = false;
+};
+
+std::string Member(const std::string& json, const char* name)
+{
+    CZPNJson document;
+    if (!document.Parse(json.c_str())) return "<not JSON: " + json + ">";
+    return document.GetString(name).GetBuffer();
+}
+
+// The program's front end over its real services, with gate controllers for printers.
+class COstraHttpServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.SetFinalListener([this] { m_inquiries.NotifyResultStored(); });
+        m_inquiries.SetResponder(&m_server);
+        m_devices.SetControllerFactory(&m_factory);
+        ASSERT_TRUE(m_devices.AddDevice("Printer1|1|X|1|127.0.0.1:9100"));
+        ASSERT_TRUE(m_devices.AddDevice("Retired|1|X|1|127.0.0.1:9101"));
+        ASSERT_TRUE(m_devices.UpdateDevice("Retired|5|X|1|127.0.0.1:9101"));
+        ASSERT_TRUE(m_server.StartServer(0, true));
+        m_port = m_server.GetPort();
+    }
+    void TearDown() override
+    {
+        m_factory.m_gate.Open();
+        m_server.StopServer();
+        m_inquiries.StopWorker();
+    }
+
+    Reply Exchange(const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& extraHeaders = "")
+    {
+        Connection connection(m_port);
+        return connection.Exchange(method, path, body, extraHeaders);
+    }
+
+    CRequestResultStore m_store;
+    CTraceMessageSink m_sink;
+    CGateControllerFactory m_factory{m_store, m_sink};
+    CInquiryManager m_inquiries{m_store};
+    CDeviceManager m_devices{m_store};
+    COstraHttpServer m_server{m_devices, m_inquiries, m_store};
+    int m_port = 0;
+};
+
+TEST_F(COstraHttpServerTest, UrlGrammarChoosesTheAnswer)
+{
+    const std::string notFound = R"({"RequestID":0,"Result":"not found match device"})";
+    const std::string productPage = "<html><h1>VELD Ostra Server</h1>\n<p>\n\n</html>\n";
+    struct Row
+    {
+        const char* method;
+        const char* path;
+        const char* body;
+        const char* status;
+        std::string answer;  // the body, or "ready" for a job's full answer
+    };
+    const Row rows[] = {
+        {"POST", "/OstraServer/Printer1", kJob, "HTTP/1.1 200 OK", "ready"},
+        {"POST", "/tessaro/Printer1.zpn", kJob, "HTTP/1.1 200 OK", "ready"},
+        {"POST", "//OstraBrowser//Printer1/", kJob, "HTTP/1.1 200 OK", "ready"},
+        {"POST", "/ostraserver/Printer1", kJob, "HTTP/1.1 404 Not Found", ""},
+        {"GET", "/", "", "HTTP/1.1 404 Not Found", ""},
+        {"POST", "/OstraServer", kJob, "HTTP/1.1 500 Internal Server Error", ""},
+        {"GET", "/OstraServer/", "", "HTTP/1.1 500 Internal Server Error", ""},
+        {"POST", "/OstraServer/Nobody", kJob, "HTTP/1.1 404 Not Found", ""},
+        {"POST", "/OstraServer/Retired", kJob, "HTTP/1.1 200 OK", notFound},
+        {"POST", "/OstraServer/Printer1/other", kJob, "HTTP/1.1 404 Not Found", ""},
+        {"POST", "/OstraServer/Printer1/checkStatus", R"({"ResponseID":"AbCdEfGh"})", "HTTP/1.1 200 OK",
+         R"({"RequestID":0,"Result":"error json data"})"},
+        {"POST", "/OstraServer/Printer1/checkStatus", "not json", "HTTP/1.1 400 Bad Request",
+         R"({"RequestID":0,"Result":"invalid json data"})"},
+        {"POST", "/OstraServer/Printer1.zpn/checkStatus.zpn", R"({"RequestID":1,"ResponseID":"\"\""})",
+         "HTTP/1.1 400 Bad Request", R"({"RequestID":0,"Result":"invalid json data"})"},
+        {"POST", "/OstraServer/Printer1/checkStatus", R"({"RequestID":1,"ResponseID":"Unknown1"})",
+         "HTTP/1.1 200 OK", notFound},
+        {"GET", "/OstraServer/device", "", "HTTP/1.1 200 OK",
+         "<html><h1>VELD Ostra Server</h1>\n<p>\n" + std::string(m_devices.MakeDeviceTable().GetBuffer()) +
+             "\n</html>\n"},
+        {"GET", "/tessaro/Printer1", "", "HTTP/1.1 200 OK", productPage},
+        {"GET", "/OstraServer/Nobody", "", "HTTP/1.1 404 Not Found", ""},
+        {"GET", "/OstraServer//", "", "HTTP/1.1 200 OK", ""},
+        {"GET", "/OstraServer/Printer1/Unknown1", "", "HTTP/1.1 200 OK", notFound},
+        {"PUT", "/OstraServer/Printer1", kJob, "HTTP/1.1 500 Internal Server Error", ""},
+        {"DELETE", "/OstraServer/Printer1", "", "HTTP/1.1 500 Internal Server Error", ""},
+        {"OPTIONS", "/elsewhere", "", "HTTP/1.1 404 Not Found", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.path);
+        const Reply reply = Exchange(row.method, row.path, row.body);
+        ASSERT_TRUE(reply.answered);
+        EXPECT_EQ(row.status, reply.status);
+        EXPECT_NE(std::string::npos, reply.headers.find("\r\nAccess-Control-Allow-Origin: *\r\n"));
+        EXPECT_NE(std::string::npos, reply.headers.find("\r\nServer: Ostra Server/1.0\r\n"));
+        if (row.answer == "ready") {
+            EXPECT_EQ("ready", Member(reply.body, "Result"));
+            EXPECT_EQ("21", Member(reply.body, "RequestID"));
+        } else {
+            EXPECT_EQ(row.answer, reply.body);
+        }
+    }
+}
+
+TEST_F(COstraHttpServerTest, PreflightAllowsWhatThePageAsksFor)
+{
+    const Reply reply = Exchange("OPTIONS", "/OstraServer/Printer1/checkStatus", "",
+                                 "Origin: http://127.0.0.1:8000\r\nAccess-Control-Request-Method: POST\r\n"
+                                 "access-control-request-headers: content-type, x-trace\r\n"
+                                 "Access-Control-Request-Private-Network: true\r\n");
+    EXPECT_EQ("HTTP/1.1 204 No Content", reply.status);
+    for (const char* header :
+         {"Access-Control-Allow-Origin: *", "Access-Control-Allow-Methods: GET, POST, OPTIONS",
+          "Access-Control-Allow-Headers: content-type, x-trace",
+          "Access-Control-Allow-Private-Network: true"}) {
+        EXPECT_NE(std::string::npos, reply.headers.find(std::string("\r\n") + header + "\r\n")) << header;
+    }
+    EXPECT_TRUE(reply.body.empty());
+
+    // Without those questions the answer holds only what is always allowed.
+    const Reply plain = Exchange("OPTIONS", "/tessaro/anything/at/all");
+    EXPECT_EQ("HTTP/1.1 204 No Content", plain.status);
+    EXPECT_EQ(std::string::npos, plain.headers.find("Allow-Headers"));
+    EXPECT_EQ(std::string::npos, plain.headers.find("Private-Network"));
+}
+
+TEST_F(COstraHttpServerTest, InquiryWaitsForTheJobAndIsAnsweredOnce)
+{
+    const Reply ready = Exchange("POST", "/OstraServer/Printer1", kHeldJob);
+    const std::string responseId = Member(ready.body, "ResponseID");
+    ASSERT_EQ("ready", Member(ready.body, "Result"));
+    ASSERT_TRUE(m_factory.m_gate.WaitForWaiters(1));
+
+    // The first inquiry waits on its open connection; a second one for the same job is refused.
+    Connection waiting(m_port);
+    waiting.Send("POST", "/OstraServer/Printer1/checkStatus",
+                 R"({"RequestID":22,"ResponseID":")" + responseId + R"("})");
+    while (m_inquiries.GetInquiryCount() == 0) std::this_thread::yield();
+    EXPECT_EQ("HTTP/1.1 404 Not Found", Exchange("GET", "/OstraServer/Printer1/" + responseId).status);
+
+    m_factory.m_gate.Open();
+    const Reply answer = waiting.Receive();
+    EXPECT_EQ("HTTP/1.1 200 OK", answer.status);
+    EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})", answer.body);
+    // Delivered: the result is gone.
+    EXPECT_EQ(R"({"RequestID":0,"Result":"not found match device"})",
+              Exchange("GET", "/OstraServer/Printer1/" + responseId).body);
+}
+
+TEST_F(COstraHttpServerTest, InquiryThatTimesOutLeavesTheResultForTheNextOne)
+{
+    const Reply ready = Exchange("POST", "/OstraServer/Printer1", kHeldJob);
+    const std::string responseId = Member(ready.body, "ResponseID");
+    const std::string inquiry = R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Timeout":0})";
+    const Reply timedOut = Exchange("POST", "/OstraServer/Printer1/checkStatus", inquiry);
+    EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"timeout"})", timedOut.body);
+
+    m_factory.m_gate.Open();
+    const Reply final = Exchange("GET", "/OstraServer/Printer1/" + responseId);
+    EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})", final.body);
+}
+
+TEST_F(COstraHttpServerTest, OnlyThisComputerIsServedWhenRestricted)
+{
+    // 127.0.0.2 is a loopback address, but not one of this computer's interface addresses.
+    Connection other(m_port, "127.0.0.2");
+    EXPECT_FALSE(other.Exchange("GET", "/OstraServer/Printer1").answered);
+    EXPECT_EQ("HTTP/1.1 200 OK", Connection(m_port).Exchange("GET", "/OstraServer/Printer1").status);
+
+    m_server.StopServer();
+    ASSERT_TRUE(m_server.StartServer(0, false));
+    Connection admitted(m_server.GetPort(), "127.0.0.2");
+    EXPECT_EQ("HTTP/1.1 200 OK", admitted.Exchange("GET", "/OstraServer/Printer1").status);
+}
+
+}  // namespace

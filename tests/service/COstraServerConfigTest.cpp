@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "COstraServerConfig.h"
+#include "ProgramLocation.h"
+#include "TempFolder.h"
+
+namespace {
+
+// Each test has its own home folder standing for the program folder.
+class COstraServerConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetProgramHome(m_home.Path().c_str()); }
+    void TearDown() override { SetProgramHome(""); }
+
+    TempFolder m_home;
+    COstraServerConfig m_config;
+};
+
+TEST_F(COstraServerConfigTest, WithoutAFileEverySettingHasItsDefault)
+{
+    EXPECT_FALSE(m_config.Load());
+    EXPECT_EQ(18080, m_config.GetListenPort());
+    EXPECT_TRUE(m_config.GetShowWindow());
+    EXPECT_FALSE(m_config.GetCheckDupReq());
+    EXPECT_FALSE(m_config.GetDeviceLog());
+    EXPECT_TRUE(m_config.GetRestrictPublic());
+    EXPECT_STREQ("CP1252", m_config.GetCodePage().GetBuffer());
+    EXPECT_EQ(0, m_config.GetDeviceNames().GetCount());
+    // Nothing can be written into a file that is not there.
+    EXPECT_FALSE(m_config.SaveDevice("Printer1|1|X|2|COM3"));
+}
+
+TEST_F(COstraServerConfigTest, SettingsSectionAndFileAreChosenInOrder)
+{
+    struct Row
+    {
+        const char* label;
+        const char* fileName;
+        const char* text;
+        int port;
+    };
+    const Row rows[] = {
+        {"old section", "tessaro.ini", "[OstraBrowser]\nListenPort=9000\n", 9000},
+        {"new section wins", "tessaro.ini", "[OstraBrowser]\nListenPort=9000\n[Tessaro]\nListenPort=9001\n",
+         9001},
+        {"old file name", "OstraBrowser.ini", "[Tessaro]\nListenPort=9002\n", 9002},
+        {"no settings section", "tessaro.ini", "[Printer1]\nListenPort=9003\n", 18080},
+        {"not a number", "tessaro.ini", "[Tessaro]\nListenPort=abc\n", 18080},
+        {"empty value", "tessaro.ini", "[Tessaro]\nListenPort=\n", 18080},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TempFolder home;
+        SetProgramHome(home.Path().c_str());
+        home.Write(row.fileName, row.text);
+        COstraServerConfig config;
+        ASSERT_TRUE(config.Load());
+        EXPECT_EQ(row.port, config.GetListenPort());
+        EXPECT_EQ(home.File(row.fileName), config.GetFilePath().GetBuffer());
+    }
+    // Both files present: "tessaro.ini" is the one read.
+    m_home.Write("tessaro.ini", "[Tessaro]\nListenPort=9004\n");
+    m_home.Write("OstraBrowser.ini", "[Tessaro]\nListenPort=9005\n");
+    SetProgramHome(m_home.Path().c_str());
+    ASSERT_TRUE(m_config.Load());
+    EXPECT_EQ(9004, m_config.GetListenPort());
+}
+
+TEST_F(COstraServerConfigTest, PrinterSectionsGiveDefinitionTexts)
+{
+    m_home.Write("tessaro.ini",
+                 "[Tessaro]\nCheckDupReq=1\nShowWindow=false\nCodePage=CP1250\n"
+                 "[Printer1]\nPrinterType=1\nPhysical=X\nPortType=2\nPortName=COM3\n"
+                 "[Devices]\nCOM3=/dev/ttyUSB0\nLPT1=/dev/usb/lp0\n"
+                 "[Sparse]\nPortName=127.0.0.1:9100\n"
+                 "[OstraBrowser]\nListenPort=1\n");
+    ASSERT_TRUE(m_config.Load());
+    EXPECT_TRUE(m_config.GetCheckDupReq());
+    EXPECT_FALSE(m_config.GetShowWindow());
+    EXPECT_STREQ("CP1250", m_config.GetCodePage().GetBuffer());
+
+    const XStringAList names = m_config.GetDeviceNames();
+    ASSERT_EQ(2, names.GetCount());
+    EXPECT_STREQ("Printer1", names.GetAt(0).GetBuffer());
+    EXPECT_STREQ("Sparse", names.GetAt(1).GetBuffer());
+    EXPECT_STREQ("Printer1|1|X|2|COM3", m_config.GetDeviceText("Printer1").GetBuffer());
+    EXPECT_STREQ("Sparse|0||0|127.0.0.1:9100", m_config.GetDeviceText("Sparse").GetBuffer());
+
+    const auto nodes = m_config.GetDeviceNodes();
+    ASSERT_EQ(2u, nodes.size());
+    EXPECT_STREQ("COM3", nodes[0].first.GetBuffer());
+    EXPECT_STREQ("/dev/ttyUSB0", nodes[0].second.GetBuffer());
+    EXPECT_STREQ("/dev/usb/lp0", nodes[1].second.GetBuffer());
+
+    EXPECT_TRUE(m_config.IsPortNameUsed("COM3"));
+    EXPECT_FALSE(m_config.IsPortNameUsed("com3"));
+    EXPECT_FALSE(m_config.IsPortNameUsed("/dev/ttyUSB0"));
+}
+
+TEST_F(COstraServerConfigTest, ChangesAreSavedAndReadBack)
+{
+    m_home.Write("tessaro.ini", "; kept\n[Tessaro]\nListenPort=9000\n");
+    ASSERT_TRUE(m_config.Load());
+
+    struct Row
+    {
+        const char* text;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"Printer1|1|X|2|COM3", true}, {"Printer2|abc|Y|2|127.0.0.1:9100", true},
+        {"Printer3||X|2|COM3", false}, {"Printer3|1|X|2", false},
+        {"Tessaro|1|X|2|COM3", false}, {"Devices|1|X|2|COM3", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.saved, m_config.SaveDevice(row.text));
+    }
+    EXPECT_TRUE(m_config.SetListenPort(9100));
+    EXPECT_FALSE(m_config.SetOptions("0|1"));
+    EXPECT_TRUE(m_config.SetOptions("0|1|1"));
+    EXPECT_TRUE(m_config.RemoveDevice("Printer1"));
+    EXPECT_FALSE(m_config.RemoveDevice("Printer1"));
+    EXPECT_TRUE(m_config.SaveDevice("Printer2|7|Z|32|COM5"));
+
+    COstraServerConfig reread;
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(9100, reread.GetListenPort());
+    EXPECT_FALSE(reread.GetShowWindow());
+    EXPECT_TRUE(reread.GetDeviceLog());
+    EXPECT_TRUE(reread.GetCheckDupReq());
+    const XStringAList names = reread.GetDeviceNames();
+    ASSERT_EQ(1, names.GetCount());
+    EXPECT_STREQ("Printer2|7|Z|32|COM5", reread.GetDeviceText("Printer2").GetBuffer());
+    EXPECT_EQ(0, TempFolder::Read(m_home.File("tessaro.ini")).rfind("; kept", 0));
+}
+
+TEST_F(COstraServerConfigTest, DefaultTextReadsAsTheDefaults)
+{
+    m_home.Write("tessaro.ini", COstraServerConfig::MakeDefaultText().GetBuffer());
+    ASSERT_TRUE(m_config.Load());
+    EXPECT_EQ(18080, m_config.GetListenPort());
+    EXPECT_TRUE(m_config.GetRestrictPublic());
+    EXPECT_FALSE(m_config.GetCheckDupReq());
+    EXPECT_STREQ("CP1252", m_config.GetCodePage().GetBuffer());
+    EXPECT_EQ(0, m_config.GetDeviceNames().GetCount());
+}
+
+}  // namespace
