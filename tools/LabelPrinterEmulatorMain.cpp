@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "CDiscoveryResponder.h"
 #include "CLabelPrinterEmulator.h"
 
 namespace {
@@ -19,9 +20,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: label-printer-emulator [--listen 127.0.0.1:PORT | --pty] [--model NAME] [--record FILE]\n"
     "                              [--status BYTE] [--receive-buffer BYTES]\n"
+    "                              [--discovery KINDS --mac AA:BB:CC:DD:EE:FF --address A.B.C.D]\n"
     "Listens on 127.0.0.1:9100 unless told otherwise (addresses outside 127.0.0.0/8 are refused).\n"
     "  --model NAME  the model name answered to the model query ^PI0 (default VL-420)\n"
     "  --status BYTE the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
+    "--discovery answers the network discovery requests of the kinds (1, 2 or 3 for both) with the MAC\n"
+    "and address given; it works only inside a named network namespace (ip netns exec NAME ...).\n"
     "Commands on standard input, one a line:\n"
     "  status BYTE   answer the status query with BYTE (0x40 or 64)\n"
     "  model NAME    answer the model query with NAME\n"
@@ -39,6 +43,9 @@ struct Options
     std::string strRecord;
     int nStatus = 0;
     int nReceiveBuffer = 0;
+    int nDiscoveryKinds = 0;
+    std::string strMac = "02:00:00:00:00:01";
+    std::string strDiscoveryAddress = "127.0.0.1";
 };
 
 // A number in decimal or with 0x in hex, within [nMin, nMax].
@@ -80,6 +87,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.strRecord = strValue;
         } else if (strName == "--status") {
             bOk = ParseNumber(strValue, 0, 255, options.nStatus);
+        } else if (strName == "--discovery") {
+            bOk = ParseNumber(strValue, 1, 3, options.nDiscoveryKinds);
+        } else if (strName == "--mac") {
+            options.strMac = strValue;
+        } else if (strName == "--address") {
+            options.strDiscoveryAddress = strValue;
         } else if (strName == "--receive-buffer") {
             bOk = ParseNumber(strValue, 0, 64 * 1024 * 1024, options.nReceiveBuffer);
         } else {
@@ -185,6 +198,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", emulator.GetLastError().GetBuffer());
         return 1;
     }
+    CDiscoveryResponder responder;
+    if (options.nDiscoveryKinds != 0) {
+        responder.SetKinds(options.nDiscoveryKinds);
+        if (!responder.SetMac(options.strMac.c_str()) ||
+            !responder.SetAddress(options.strDiscoveryAddress.c_str())) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        if (!responder.Start()) {
+            std::fprintf(stderr, "%s\n", responder.GetLastError().GetBuffer());
+            return 1;
+        }
+        std::printf("answering discovery kinds %d as %s %s\n", options.nDiscoveryKinds,
+                    options.strMac.c_str(), options.strDiscoveryAddress.c_str());
+    }
     if (options.bPty) {
         std::printf("serving %s\n", emulator.GetPtyPath().GetBuffer());
     } else {
@@ -203,6 +231,7 @@ int main(int argc, char** argv)
         if (fds[0].revents != 0) break;
         if (fds[1].revents != 0) bRunning = ReadCommands(strPending, bInputOpen, emulator);
     }
+    responder.Stop();
     emulator.Stop();
     ::close(fdSignal);
     std::printf("stopped after %zu bytes\n", emulator.GetRecordedLength());

@@ -59,6 +59,11 @@ protected:
         return printer.ConnectPrinter(kPortTypeNet, emulator.GetPortName());
     }
     int Connect(CLabelPrinter& printer) { return Connect(printer, m_emulator); }
+    // The first printer on the fixture's emulator, the second on an emulator of its own.
+    bool ConnectTwo(CLabelPrinter& first, CLabelPrinter& second)
+    {
+        return m_other.Start() && Connect(first) == 0 && Connect(second, m_other) == 0;
+    }
     bool WaitPrinted(const std::string& strBytes)
     {
         return WaitUntil([&] { return Printed(m_emulator).size() >= strBytes.size(); }, kWaitMs) &&
@@ -66,6 +71,7 @@ protected:
     }
 
     CLabelPrinterEmulator m_emulator;
+    CLabelPrinterEmulator m_other;
 };
 
 TEST_F(CLabelPrinterConnectTest, StatusBytesByModelClass)
@@ -174,12 +180,10 @@ TEST_F(CLabelPrinterConnectTest, PrintsTheBufferAndEmptiesIt)
 
 TEST_F(CLabelPrinterConnectTest, CutIntervalAppliesToEveryPrinter)
 {
-    CLabelPrinterEmulator other;
-    ASSERT_TRUE(other.Start());
     CLabelPrinter first;
     CLabelPrinter second;
-    ASSERT_EQ(0, Connect(first));
-    ASSERT_EQ(0, Connect(second, other));
+    ASSERT_TRUE(ConnectTwo(first, second));
+    CLabelPrinterEmulator& other = m_other;
 
     ASSERT_TRUE(first.SetConfigOfPrinterII(3, 4, 0, 1, 2));
     EXPECT_TRUE(second.PrintBuffer(1, 1));
@@ -189,8 +193,6 @@ TEST_F(CLabelPrinterConnectTest, CutIntervalAppliesToEveryPrinter)
     ASSERT_TRUE(first.SetConfigOfPrinterII(3, 4, 0, 0, 2));
     EXPECT_TRUE(second.PrintBuffer(1, 1));
     EXPECT_TRUE(WaitUntil([&] { return Printed(other) == "P1,1\r\n"; }, kWaitMs)) << Printed(other);
-    first.DisconnectPrinter();
-    second.DisconnectPrinter();
 }
 
 TEST_F(CLabelPrinterConnectTest, DirectTextLineEnds)
@@ -270,12 +272,10 @@ TEST_F(CLabelPrinterConnectTest, ReadsStatusBytesThePrinterSendsByItself)
 
 TEST_F(CLabelPrinterConnectTest, TwoPrintersKeepTheirOwnStatusBytes)
 {
-    CLabelPrinterEmulator other;
-    ASSERT_TRUE(other.Start());
     CLabelPrinter first;
     CLabelPrinter second;
-    ASSERT_EQ(0, Connect(first));
-    ASSERT_EQ(0, Connect(second, other));
+    ASSERT_TRUE(ConnectTwo(first, second));
+    CLabelPrinterEmulator& other = m_other;
 
     // Both printers report at once and both workers read at once.
     m_emulator.SendUnasked(std::string(50, '\x40'));
@@ -291,8 +291,6 @@ TEST_F(CLabelPrinterConnectTest, TwoPrintersKeepTheirOwnStatusBytes)
     secondWorker.join();
     EXPECT_EQ(std::vector<int>(50, LabelStatus::kCoverOpen), firstCodes);
     EXPECT_EQ(std::vector<int>(50, LabelStatus::kPaperEmpty), secondCodes);
-    first.DisconnectPrinter();
-    second.DisconnectPrinter();
 }
 
 // A printer that floods its answers: nothing past the answer buffer or the backlog is kept.
