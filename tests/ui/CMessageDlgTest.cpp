@@ -1,0 +1,71 @@
+// The message window: texts posted from controller threads, replaced by later ones, until "Ok".
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+#include "CMessageDlg.h"
+#include "UiTestSupport.h"
+
+class CMessageDlgTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void MessageFromAControllerThreadShowsTheWindow()
+    {
+        CMessageDlg window;
+        QCOMPARE(window.GetHeaderText(), QStringLiteral("Ostra Server"));
+        QVERIFY(!window.isVisible());
+
+        // The caller returns without waiting for the window: nothing shows until events are handled.
+        std::thread controller([&window] { window.ShowMessage("Printer1", "Cover Open"); });
+        controller.join();
+        QVERIFY(!window.isVisible());
+
+        QVERIFY(WaitForUi([&window] { return window.isVisible(); }));
+        QCOMPARE(window.GetHeaderText(), QStringLiteral("Ostra Server - Printer1"));
+        QCOMPARE(window.GetMessageText(), QStringLiteral("Cover Open"));
+    }
+
+    void LaterMessageReplacesEarlierOneAndOkHides()
+    {
+        CMessageDlg window;
+        std::thread first([&window] { window.ShowMessage("Printer1", "Paper Empty"); });
+        std::thread second;
+        first.join();
+        second = std::thread([&window] { window.ShowMessage("Shelf", "Cover Open"); });
+        second.join();
+        QVERIFY(WaitForUi([&window] { return window.GetHeaderText().endsWith(QStringLiteral("Shelf")); }));
+        QCOMPARE(window.GetMessageText(), QStringLiteral("Cover Open"));
+
+        // Escape leaves it; "Ok" hides it.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QTest::mouseClick(window.GetOkButton(), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+
+        // A message after that shows it again.
+        window.ShowMessage("Printer1", "No Error");
+        QVERIFY(WaitForUi([&window] { return window.isVisible(); }));
+    }
+
+    void MessagesPostedRightBeforeTheWindowGoesAreDropped()
+    {
+        // A controller may post while the program ends: the posted call must not outlive the window.
+        auto window = std::make_unique<CMessageDlg>();
+        window->ShowMessage("Printer1", "Cover Open");
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    CMessageDlgTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "CMessageDlgTest.moc"
