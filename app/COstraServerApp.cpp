@@ -187,7 +187,12 @@ bool COstraServerApp::IsPortFree(int port)
 
 void COstraServerApp::ApplyTraceSetting()
 {
-    // The trace log: on with "DeviceLog", or with a "trace.txt" in the home folder (one level more).
+    // The trace log: on with "DeviceLog", or with a "trace.txt" in the home folder (one level more);
+    // when the settings dialog turned "DeviceLog" off, a trace already open stops.
+    if (!m_config.GetDeviceLog() && !FileExists("trace.txt", true)) {
+        CloseTrace(kMainTraceKey);
+        return;
+    }
     OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
 }
 

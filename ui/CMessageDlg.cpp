@@ -15,6 +15,7 @@ CMessageDlg::CMessageDlg(QWidget* parent) : CZPNDialog(parent)
     setObjectName(QStringLiteral("messageWindow"));
     setWindowTitle(QStringLiteral(OSTRA_PRODUCT_NAME));
     setWindowIcon(GetAppIcon());
+    SetMovesByBody(true);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setModal(false);
 

@@ -41,11 +41,18 @@ COstraServerDlg::COstraServerDlg(COstraServerConfig& config, QWidget* parent)
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QLatin1String(kVendorTag), QStringLiteral(OSTRA_PRODUCT_NAME)));
     setWindowIcon(GetAppIcon());
+    SetMovesByBody(true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     BuildControls();
 
     m_trayIcon.SetToggleHandler([this] { ToggleVisibility(); });
     m_trayIcon.SetExitHandler([this] { OnExit(); });
+    m_trayIcon.SetMenuHandler([this] {
+        if (!IsHidden()) {
+            raise();
+            activateWindow();
+        }
+    });
     m_timerStartHide.setSingleShot(true);
     m_timerStartHide.setInterval(kStartHideDelayMs);
     connect(&m_timerStartHide, &QTimer::timeout, this, [this] {
@@ -273,6 +280,8 @@ void COstraServerDlg::changeEvent(QEvent* event)
 
 void COstraServerDlg::paintEvent(QPaintEvent*)
 {
+    // Drawn again only when the window's size changed.
+    if (m_background.size() != size()) m_background = GetBackgroundPicture(size());
     QPainter painter(this);
-    painter.drawPixmap(rect(), GetBackgroundPicture(size()));
+    painter.drawPixmap(0, 0, m_background);
 }

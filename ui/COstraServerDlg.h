@@ -3,6 +3,7 @@
 // program ended. Test prints run on a worker. User-interface thread only.
 #pragma once
 
+#include <QPixmap>
 #include <QTimer>
 #include <functional>
 
@@ -69,6 +70,7 @@ private:
     std::function<void()> m_fnApplySettings;
     CUiTask m_testPrint;
     QTimer m_timerStartHide;
+    QPixmap m_background;
 
     CPrefsStatic* m_pHeader = nullptr;
     QTableWidget* m_pList = nullptr;

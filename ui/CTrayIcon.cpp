@@ -37,6 +37,7 @@ void CTrayIcon::Add(const QIcon& icon)
     // click toggles the window.
     connect(m_pIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_fnToggle) m_fnToggle();
+        if (reason == QSystemTrayIcon::Context && m_fnMenu) m_fnMenu();
     });
     m_nRetriesLeft = kRetryCount;
     TryAdd();

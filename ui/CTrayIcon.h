@@ -25,6 +25,8 @@ public:
     // What the icon's actions do; set before Add.
     void SetToggleHandler(std::function<void()> handler) { m_fnToggle = std::move(handler); }
     void SetExitHandler(std::function<void()> handler) { m_fnExit = std::move(handler); }
+    // What the right button does before the menu opens (the window comes to the foreground).
+    void SetMenuHandler(std::function<void()> handler) { m_fnMenu = std::move(handler); }
     // Called once the icon is in the tray (after a retry too).
     void SetAddedHandler(std::function<void()> handler) { m_fnAdded = std::move(handler); }
 
@@ -47,6 +49,7 @@ private:
     std::function<void()> m_fnToggle;
     std::function<void()> m_fnExit;
     std::function<void()> m_fnAdded;
+    std::function<void()> m_fnMenu;
     bool m_bAdded = false;
     bool m_bHidden = false;
     int m_nRetriesLeft = 0;

@@ -100,7 +100,8 @@ void CZPNDialog::SetHidden(bool hidden)
 void CZPNDialog::mousePressEvent(QMouseEvent* event)
 {
     // The window manager moves the window, so that this works on Wayland too.
-    if (event->button() == Qt::LeftButton && windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+    if (m_bMovesByBody && event->button() == Qt::LeftButton && windowHandle() != nullptr &&
+        windowHandle()->startSystemMove()) {
         event->accept();
         return;
     }

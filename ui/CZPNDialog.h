@@ -1,6 +1,7 @@
 // The base of the program's windows: the control operations they share (texts, the port number field,
 // drop-down lists, the address field), the window's hidden state with the tray icon that mirrors it,
-// and moving the window by dragging its body. User-interface thread only.
+// and, for the windows that ask for it, moving the window by dragging its body. User-interface thread
+// only.
 #pragma once
 
 #include <QDialog>
@@ -44,11 +45,13 @@ public:
 protected:
     // Records the window as hidden or shown (the tray menu follows).
     void SetHidden(bool hidden);
-    // Dragging the window's body moves the window.
+    // Dragging the window's body moves the window (off until set).
+    void SetMovesByBody(bool moves) { m_bMovesByBody = moves; }
     void mousePressEvent(QMouseEvent* event) override;
 
     CTrayIcon m_trayIcon;
 
 private:
     bool m_bHidden = false;
+    bool m_bMovesByBody = false;
 };
