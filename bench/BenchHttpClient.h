@@ -16,15 +16,16 @@ public:
 
     // A POST (or, with an empty body and method "GET", a GET) of path; the answer's body, or empty with
     // ok false when the connection failed. lastByte gets the moment the request's last byte was sent.
-    static std::string Exchange(int port, const char* method, const std::string& path, const std::string& body,
-                                bool& ok, Clock::time_point* lastByte = nullptr)
+    static std::string Exchange(int port, const char* method, const std::string& path,
+                                const std::string& body, bool& ok, Clock::time_point* lastByte = nullptr)
     {
         ok = false;
         CNetSocket socket;
         if (socket.Create() != 0) return {};
         int started = socket.StartConnect("127.0.0.1", port);
         if (started == -EINPROGRESS) {
-            if (socket.WaitWritable(kGuardMs, -1, nullptr) != NetWait::kReady || socket.TakePendingError() != 0)
+            if (socket.WaitWritable(kGuardMs, -1, nullptr) != NetWait::kReady ||
+                socket.TakePendingError() != 0)
                 return {};
         } else if (started != 0) {
             return {};

@@ -33,8 +33,8 @@ void BM_SnprintfDeviceFontLine(benchmark::State& state)
     const std::string text("Shipping label 0042");
     char line[256];
     for (auto _ : state) {
-        std::snprintf(line, sizeof(line), "T%d,%d,%s,%d,%d,0,%d,%s%s%s'%s'\r\n", 100, 200, font.c_str(), 1, 1, 0,
-                      "N,", "B,", "F,", text.c_str());
+        std::snprintf(line, sizeof(line), "T%d,%d,%s,%d,%d,0,%d,%s%s%s'%s'\r\n", 100, 200, font.c_str(), 1, 1,
+                      0, "N,", "B,", "F,", text.c_str());
         benchmark::DoNotOptimize(line);
     }
 }

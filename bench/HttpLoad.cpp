@@ -4,7 +4,7 @@
 // p99) and the count of each status. A second mode posts one large body at a time and measures how
 // long after its last byte the answer begins.
 //
-//   http_load [--port N] [--threads T] [--connections C] [--seconds S] [--path P]
+//   http_load [--port N] [--threads T] [--connections C] [--seconds S] [--path P] [--body-file F]
 //   http_load --port N --post-bytes B [--repeat R] [--path P]
 #include <algorithm>
 #include <atomic>
@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +35,7 @@ struct Options
     int nConnections = 50;
     int nSeconds = 20;
     std::string path = "/OstraServer/bench";
+    std::string body;  // --body-file: the load POSTs it instead of a GET
     long nPostBytes = 0;
     int nRepeat = 20;
 };
@@ -48,7 +51,10 @@ struct Tally
 std::string MakeRequest(const Options& options)
 {
     // "Connection: close" makes a keep-alive server close after its answer, as ours always does.
-    return "GET " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (options.body.empty())
+        return "GET " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    return "POST " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(options.body.size()) + "\r\n\r\n" + options.body;
 }
 
 int StatusOf(const std::string& head)
@@ -226,7 +232,11 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
             pOptions->nSeconds = std::atoi(value);
         else if (name == "--path")
             pOptions->path = value;
-        else if (name == "--post-bytes")
+        else if (name == "--body-file") {
+            std::ifstream file(value, std::ios::binary);
+            pOptions->body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (pOptions->body.empty()) return false;
+        } else if (name == "--post-bytes")
             pOptions->nPostBytes = std::atol(value);
         else if (name == "--repeat")
             pOptions->nRepeat = std::atoi(value);
@@ -247,6 +257,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: http_load [--port N] [--threads T] [--connections C<=65] [--seconds S] [--path P]\n"
+            "                 [--body-file F]\n"
             "       http_load --port N --post-bytes B [--repeat R] [--path P]\n");
         return 2;
     }

@@ -24,8 +24,8 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
 
 std::string LabelJob(int id)
 {
-    return "{\"id\":" + std::to_string(id) +
-           ",\"functions\":{\"func0\":{\"drawDeviceFont\":[\"Label " + std::to_string(id) +
+    return "{\"id\":" + std::to_string(id) + ",\"functions\":{\"func0\":{\"drawDeviceFont\":[\"Label " +
+           std::to_string(id) +
            "\",10,20,\"3\",1,1,0,\"TRUE\",\"false\",1]},\"func1\":{\"printBuffer\":[]}}}";
 }
 
@@ -61,14 +61,14 @@ int RunJobs(int port, int count)
     int correct = BenchHttpClient::Member(last, "Result") == "success" ? 1 : 0;
     for (int i = 1; i < count; ++i) {
         const std::string& id = ids[static_cast<std::size_t>(i - 1)];
-        const std::string answer = BenchHttpClient::Exchange(port, "POST", std::string(kPrinter) + "/checkStatus",
-                                                             Inquiry(i, id), ok);
+        const std::string answer = BenchHttpClient::Exchange(
+            port, "POST", std::string(kPrinter) + "/checkStatus", Inquiry(i, id), ok);
         const std::string expected =
             "{\"RequestID\":" + std::to_string(i) + ",\"ResponseID\":\"" + id + "\",\"Result\":\"success\"}";
         if (answer == expected) ++correct;
     }
-    std::printf("jobs %d posted_in_ms %.0f post_rate_per_s %.0f drained_in_ms %.0f correct_results %d\n", count,
-                Milliseconds(start, posted), count * 1000.0 / Milliseconds(start, posted),
+    std::printf("jobs %d posted_in_ms %.0f post_rate_per_s %.0f drained_in_ms %.0f correct_results %d\n",
+                count, Milliseconds(start, posted), count * 1000.0 / Milliseconds(start, posted),
                 Milliseconds(start, drained), correct);
     return correct == count ? 0 : 1;
 }
@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     const int port = argc > 1 ? std::atoi(argv[1]) : 0;
     if (port > 0 && mode == "jobs" && argc == 4) return RunJobs(port, std::atoi(argv[3]));
-    if (port > 0 && mode == "bigjob" && argc == 5) return RunBigJob(port, std::atol(argv[3]), std::atoi(argv[4]));
+    if (port > 0 && mode == "bigjob" && argc == 5)
+        return RunBigJob(port, std::atol(argv[3]), std::atoi(argv[4]));
     if (port > 0 && mode == "first" && argc == 3) return RunFirst(port);
     std::fprintf(stderr, "usage: server_bench PORT jobs N | PORT bigjob BYTES ROUNDS | PORT first\n");
     return 2;

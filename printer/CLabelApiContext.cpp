@@ -1,6 +1,8 @@
 #include "CLabelApiContext.h"
 
+#include "CLabelPrinter.h"
 #include "CLabelPrinterController.h"
+#include "LabelStatus.h"
 
 CLabelApiContext::CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
                                    const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
@@ -55,9 +57,12 @@ void CLabelApiContext::SetReadText(const XStringA& text)
     if (m_pReadText != nullptr) *m_pReadText = text;
 }
 
-void CLabelApiContext::ShowMessage(const XStringA& text)
+bool CLabelApiContext::CheckStatusShowingErrors()
 {
-    m_controller.ShowStatusMessage(m_deviceName, text);
+    const int nCode = m_printer.CheckStatus();
+    if (nCode == LabelStatus::kNoError) return true;
+    m_controller.ShowStatusMessage(m_deviceName, LabelStatus::GetText(nCode));
+    return false;
 }
 
 bool CLabelApiContext::Pause(unsigned milliseconds)

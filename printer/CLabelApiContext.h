@@ -36,8 +36,9 @@ public:
     // Where a call that reads back from the printer leaves what it read (nothing when no one asked).
     void SetReadText(const XStringA& text);
 
-    // Shows a printer status text in the message window for this call's printer.
-    void ShowMessage(const XStringA& text);
+    // Asks the printer for its status; an error's text is shown in the message window for this call's
+    // printer. True when the printer reports no error.
+    bool CheckStatusShowingErrors();
     // Waits up to the given milliseconds; true when the controller is stopping and the call should end.
     bool Pause(unsigned milliseconds);
 

@@ -1,3 +1,5 @@
+// Locks: m_hJobLock and m_mutexPrinterUse are never held together; each is released before the other is
+// taken.
 #include "CLabelPrinterController.h"
 
 #include "CLabelApiContext.h"

@@ -11,6 +11,12 @@ enum class LabelCallOutcome {
     kFailedQuietly,  // "error" without a trace: an argument out of its range, a status error shown
 };
 
+// The outcome of an operation's bool result.
+constexpr LabelCallOutcome Done(bool bResult)
+{
+    return bResult ? LabelCallOutcome::kDone : LabelCallOutcome::kFailed;
+}
+
 struct LabelApiCall
 {
     // A count bound that is not checked.

@@ -8,7 +8,6 @@
 #include "CLabelPrinter.h"
 #include "CZPNTokenizer.h"
 #include "HexText.h"
-#include "LabelStatus.h"
 #include "SecureWipe.h"
 
 namespace {
@@ -18,18 +17,10 @@ using R = LabelCallOutcome;
 constexpr int kAny = LabelApiCall::kAnyCount;
 constexpr int kMaxCharacterSet = 10;
 
-R Done(bool bResult)
-{
-    return bResult ? R::kDone : R::kFailed;
-}
-
 // A status error is shown to the user; the call fails without a trace of its own.
 R CheckLabelStatus(C& c)
 {
-    const int nCode = c.Printer().CheckStatus();
-    if (nCode == LabelStatus::kNoError) return R::kDone;
-    c.ShowMessage(LabelStatus::GetText(nCode));
-    return R::kFailedQuietly;
+    return c.CheckStatusShowingErrors() ? R::kDone : R::kFailedQuietly;
 }
 
 // Hexadecimal text, spaces allowed, written at once as the bytes it stands for, ahead of the buffered

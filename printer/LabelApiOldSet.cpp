@@ -25,17 +25,9 @@ constexpr int kDefaultReadTimeout = 5000;
 constexpr int kMaxStatusCodes = 1024;
 constexpr unsigned kReadStatusPause = 100;
 
-R Done(bool bResult)
-{
-    return bResult ? R::kDone : R::kFailed;
-}
-
 R CheckStatus(C& c)
 {
-    const int nCode = c.Printer().CheckStatus();
-    if (nCode == LabelStatus::kNoError) return R::kDone;
-    c.ShowMessage(LabelStatus::GetText(nCode));
-    return R::kFailed;
+    return c.CheckStatusShowingErrors() ? R::kDone : R::kFailed;
 }
 
 // Collects the status bytes the printer sends by itself: until as many codes as asked for came, a code

@@ -94,7 +94,7 @@ void CDeviceController::SetDeviceType(int deviceType)
 void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 {
     if (!job) return;
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     m_arrJobs.push_back(std::move(job));
     // Under the queue lock: a worker that has just found the queue empty and asked to sleep finds its
     // request cancelled and runs again at once.
@@ -103,7 +103,7 @@ void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 
 std::unique_ptr<CWebPrintData> CDeviceController::PopJob()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     if (m_arrJobs.empty()) return nullptr;
     std::unique_ptr<CWebPrintData> job = std::move(m_arrJobs.front());
     m_arrJobs.pop_front();
@@ -112,7 +112,7 @@ std::unique_ptr<CWebPrintData> CDeviceController::PopJob()
 
 bool CDeviceController::IsDuplicated(int requestId) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     for (const auto& job : m_arrJobs) {
         if (job->GetRequestId() == requestId) return true;
     }
@@ -123,7 +123,7 @@ void CDeviceController::ClearJobs()
 {
     std::deque<std::unique_ptr<CWebPrintData>> dropped;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
         dropped.swap(m_arrJobs);
     }
     if (dropped.empty()) return;
@@ -135,7 +135,7 @@ void CDeviceController::ClearJobs()
 
 int CDeviceController::GetJobCount() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     return static_cast<int>(m_arrJobs.size());
 }
 
@@ -195,7 +195,7 @@ void CDeviceController::StopWorker()
 
 void CDeviceController::SetBusy(bool busy)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     m_bBusy = busy;
     if (!busy && m_bWaitingForIdle) {
         m_bWaitingForIdle = false;
@@ -245,7 +245,7 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code)
 
 void CDeviceController::GoToSleep(bool connectFailed)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
     if (m_bBusy) {
         m_bWaitingForIdle = true;
         Suspend();

@@ -6,7 +6,7 @@
 // the order of AddJob, one at a time, and are reported only through the result store: "progress" when
 // taken, then the final code with the full JSON answer. A failed connection answers the job in hand with
 // "error" and leaves the rest queued until the next AddJob. The worker sleeps (XThread suspension, asked
-// for under m_hJobLock) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
+// for under m_mutexQueue) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
 // "error" so that nobody waits for them forever.
 //
@@ -16,7 +16,9 @@
 // before it is used; a subclass that overrides the operations calls StopWorker first in its destructor.
 //
 // Locks: m_hJobLock (re-entrant; a subclass holds it across a whole connect or disconnect) is taken
-// before the result store's lock; m_mutexSettings is a leaf.
+// before m_mutexQueue and the result store's lock. The queue has a lock of its own, held only for a look
+// at the queue, so that queuing a job (on the HTTP server's thread) never waits for a printer that is
+// being connected. m_mutexQueue and m_mutexSettings are leaves.
 #pragma once
 
 #include <atomic>
@@ -101,11 +103,12 @@ protected:
     // Hands a printer status error to the person at the computer.
     void ShowMessage(const XStringA& deviceName, const XStringA& text);
 
-    // Guards m_arrJobs. A subclass also holds it for the whole of a connect or a disconnect, so that a
-    // job is not queued while the port changes; never held while a call executes.
+    // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
 
 private:
+    // Guards the queue, the worker's sleep for a sample print and the wake of AddJob.
+    mutable std::mutex m_mutexQueue;
     std::deque<std::unique_ptr<CWebPrintData>> m_arrJobs;
     bool m_bWaitingForIdle = false;  // the worker sleeps until SetBusy(false)
 

@@ -1,6 +1,7 @@
-// Drives the hex decoder, Split and the tokenizer with texts and delimiters taken from the input. The
+// Drives the hex decoders, Split and the tokenizer with texts and delimiters taken from the input. The
 // first byte picks the Split flags and how many of the following bytes are delimiters; the rest is the
 // text. Besides the sanitizers, a few properties that must always hold are checked.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "CZPNTokenizer.h"
+#include "HexText.h"
 #include "XStringA.h"
 
 namespace {
@@ -26,6 +28,19 @@ void FuzzHex(const XStringA& text)
     } else {
         Check(written == (text.GetLength() + 1) / 2);
         Check(bytes.size() >= static_cast<std::size_t>(written));
+    }
+    // Hex written by hand: what decodes holds exactly the digit pairs of the text, in order.
+    std::vector<unsigned char> decoded;
+    if (DecodeHexText(text, decoded)) {
+        std::string digits;
+        for (int i = 0; i < text.GetLength(); ++i) {
+            if (std::isxdigit(static_cast<unsigned char>(text.GetBuffer()[i]))) digits += text.GetBuffer()[i];
+        }
+        Check(decoded.size() * 2 == digits.size());
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            Check(decoded[i] == std::stoi(digits.substr(i * 2, 2), nullptr, 16));
+    } else {
+        Check(decoded.empty());
     }
     unsigned char pair[2] = {0xEE, 0xEE};
     const int few = text.HexToByte(pair, static_cast<int>(sizeof(pair)));

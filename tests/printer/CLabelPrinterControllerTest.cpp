@@ -80,7 +80,7 @@ TEST_F(CLabelPrinterControllerTest, PrinterWithItsCoverOpenIsNotConnected)
     XStringA strAnswer;
     EXPECT_EQ(kResultError, RunJob("{\"id\":3,\"functions\":{\"f\":{\"printBuffer\":[]}}}", strAnswer));
     EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
-    EXPECT_EQ("", m_emulator.GetRecorded());
+    EXPECT_EQ("", Printed());
 }
 
 TEST_F(CLabelPrinterControllerTest, DispatchTraces)
@@ -100,7 +100,7 @@ TEST_F(CLabelPrinterControllerTest, DispatchTraces)
     EXPECT_EQ(1, trace.Count("mismatch parameters count : 1/0"));
     EXPECT_EQ(kResultErrorJsonData, CallNew("setBackFeedOption", "1|2|3"));
     EXPECT_EQ(1, trace.Count("mismatch parameters count : 3/1"));
-    EXPECT_EQ(1, trace.Count("CLabelPrinterController::CallNewAPI"));
+    EXPECT_EQ(2, trace.Count("CLabelPrinterController::CallNewAPI"));
 
     // Arguments of the wrong kind, a character set out of range and hex that does not decode fail without
     // a trace; an operation that refuses its values fails with one.
@@ -130,23 +130,41 @@ TEST_F(CLabelPrinterControllerTest, StatusChecksShowTheStatusText)
     EXPECT_EQ((std::vector<std::string>{"Printer1: Cover Open", "Printer1: Paper Empty"}), m_sink.Messages());
 }
 
-TEST_F(CLabelPrinterControllerTest, ReadStatusWithNothingSent)
+TEST_F(CLabelPrinterControllerTest, ReadStatusCollectsWhatThePrinterSends)
 {
     ASSERT_TRUE(m_pController->Connect());
     TraceCapture trace(kMainTraceKey);
-    // Nothing comes: the time-out ends the wait, every entry stays 100, and the call fails.
     XStringA strReadText;
-    EXPECT_EQ(kResultError, CallOld("ReadStatus", "200|3", &strReadText));
-    EXPECT_EQ("100, 100, 100", std::string(strReadText.GetBuffer()));
-    EXPECT_EQ(1, trace.Count("timeout(200) in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
-    EXPECT_EQ(1, trace.Count("nReadStatus=100, 100, 100 of (RequestId=7, ResponseId=ABCDEFGH)"));
-    EXPECT_EQ(1, trace.Count("Unknown error in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
-    EXPECT_EQ(1, trace.Count("ReadStatus functions result fail"));
 
-    // Fewer than one code still collects one.
-    EXPECT_EQ(kResultError, CallOld("ReadStatus", "150|0", &strReadText));
-    EXPECT_EQ("100", std::string(strReadText.GetBuffer()));
-    EXPECT_EQ(1, trace.Count("timeout(150)"));
+    // Every code asked for came and none is an error.
+    m_emulator.SendUnasked(std::string(2, '\0'));
+    EXPECT_EQ(kResultSuccess, CallOld("ReadStatus", "30000|2", &strReadText));
+    EXPECT_EQ("0, 0", std::string(strReadText.GetBuffer()));
+
+    // An error code ends the wait at once.
+    m_emulator.SendUnasked("\x80");
+    EXPECT_EQ(kResultError, CallOld("ReadStatus", "30000|2", &strReadText));
+    EXPECT_EQ("1, 100", std::string(strReadText.GetBuffer()));
+    EXPECT_EQ(1, trace.Count("Paper Empty in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+
+    // Two codes of three, then nothing: the time-out ends the wait and the missing code fails the call.
+    m_emulator.SendUnasked(std::string(2, '\0'));
+    EXPECT_EQ(kResultError, CallOld("ReadStatus", "2000|3", &strReadText));
+    EXPECT_EQ("0, 0, 100", std::string(strReadText.GetBuffer()));
+    EXPECT_EQ(1, trace.Count("timeout(2000) in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(1, trace.Count("nReadStatus=0, 0, 100 of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(1, trace.Count("Unknown error in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    EXPECT_EQ(2, trace.Count("ReadStatus functions result fail"));
+
+    // A time-out of 0, or a negative one, waits the default time; fewer than one code collects one.
+    m_emulator.SendUnasked(std::string(1, '\0'));
+    EXPECT_EQ(kResultSuccess, CallOld("ReadStatus", "0|1", &strReadText));
+    EXPECT_EQ(1,
+              trace.Count("timeout change(0 => 5000) in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    m_emulator.SendUnasked(std::string(1, '\0'));
+    EXPECT_EQ(kResultSuccess, CallOld("ReadStatus", "-5|-3", &strReadText));
+    EXPECT_EQ("0", std::string(strReadText.GetBuffer()));
+    EXPECT_EQ(1, trace.Count("timeout change(-5 => 5000)"));
 }
 
 TEST_F(CLabelPrinterControllerTest, JobOfTheFirstSetPrints)
@@ -161,8 +179,8 @@ TEST_F(CLabelPrinterControllerTest, JobOfTheFirstSetPrints)
         strAnswer);
     EXPECT_EQ(kResultSuccess, nCode);
     EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"success\"}")) << strAnswer.GetBuffer();
-    EXPECT_EQ("CB\r\nT10,20,3,1,1,0,0,N,B,F,'Hi'\r\nBD1,2,3,4,S,5\r\nP1,1\r\n", m_emulator.GetRecorded());
     ExpectClosed();
+    ExpectPrinted("CB\r\nT10,20,3,1,1,0,0,N,B,F,'Hi'\r\nBD1,2,3,4,S,5\r\nP1,1\r\n");
 }
 
 TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingCall)
@@ -177,8 +195,8 @@ TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingC
         strAnswer);
     EXPECT_EQ(kResultError, nCode);
     EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
-    EXPECT_EQ("SS4\r\nT10,20,3,1,1,0,0,R,N,L,'Hello'\r\nP1,1\r\n", m_emulator.GetRecorded());
     ExpectClosed();
+    ExpectPrinted("SS4\r\nT10,20,3,1,1,0,0,R,N,L,'Hello'\r\nP1,1\r\n");
 }
 
 TEST_F(CLabelPrinterControllerTest, RawDataJobsArriveUnchanged)
@@ -207,14 +225,14 @@ TEST_F(CLabelPrinterControllerTest, RawDataJobsArriveUnchanged)
         XStringA strAnswer;
         EXPECT_EQ(row.nCode, RunJob(row.pszBody, strAnswer));
         ExpectClosed();
-        EXPECT_EQ(row.strBytes, m_emulator.GetRecorded());
+        ExpectPrinted(row.strBytes);
     }
 }
 
 TEST_F(CLabelPrinterControllerTest, SampleLabel)
 {
     EXPECT_TRUE(m_pController->PrintSample());
-    EXPECT_EQ(kSampleLabel, RecordedAfter(kSampleLabel));
+    ExpectPrinted(kSampleLabel);
     EXPECT_FALSE(m_pController->IsConnected());
     EXPECT_FALSE(m_pController->IsBusy());
     ExpectClosed();
@@ -230,19 +248,23 @@ TEST_F(CLabelPrinterControllerTest, SampleLabelWaitsForTheRunningJob)
     std::unique_ptr<CWebPrintData> job = CWebPrintData::Create("Printer1",
                                                                "{\"id\":21,\"mode\":1,\"functions\":{"
                                                                "\"f0\":{\"PrintDirect\":[\"JOB-START\",1]},"
-                                                               "\"f1\":{\"ReadStatus\":[600,1]},"
+                                                               "\"f1\":{\"ReadStatus\":[30000,1]},"
                                                                "\"f2\":{\"PrintDirect\":[\"JOB-END\",1]}}}");
     ASSERT_NE(nullptr, job);
     const XStringA strResponseId = job->GetResponseId();
     m_store.Register("Printer1", "21", strResponseId);
     m_pController->AddJob(std::move(job));
 
-    // The job has begun and waits in its status read.
-    ASSERT_TRUE(m_emulator.WaitForRecorded(11, kWaitMs));
-    EXPECT_TRUE(m_pController->PrintSample());
+    // The job has begun and waits for a status byte; the sample label is asked for meanwhile.
+    ASSERT_TRUE(WaitPrinted([](const std::string& strPrinted) { return strPrinted == "JOB-START\r\n"; }));
+    std::thread sample([this] { EXPECT_TRUE(m_pController->PrintSample()); });
+    EXPECT_TRUE(WaitUntil([this] { return m_pController->IsBusy(); }, kWaitMs));
+    EXPECT_EQ("JOB-START\r\n", Printed());
 
-    const std::string strExpected = "JOB-START\r\nJOB-END\r\n" + kSampleLabel;
-    EXPECT_EQ(strExpected, RecordedAfter(strExpected));
+    // The status byte lets the job finish; then the sample label prints.
+    m_emulator.SendUnasked(std::string(1, '\0'));
+    sample.join();
+    ExpectPrinted("JOB-START\r\nJOB-END\r\n" + kSampleLabel);
     XStringA strAnswer;
     EXPECT_EQ(kResultSuccess, m_store.WaitForCompletion(strResponseId, kWaitMs, strAnswer));
     ExpectClosed();
@@ -253,13 +275,13 @@ TEST_F(CLabelPrinterControllerTest, JobQueuedDuringTheSampleRunsAfterIt)
 {
     std::thread sample([this] { EXPECT_TRUE(m_pController->PrintSample()); });
     // The sample's first byte has gone out: the printer is the sample's.
-    ASSERT_TRUE(m_emulator.WaitForRecorded(4, kWaitMs));
+    EXPECT_TRUE(WaitPrinted([](const std::string& strPrinted) { return strPrinted.starts_with("CB\r\n"); }));
     XStringA strAnswer;
     EXPECT_EQ(
         kResultSuccess,
         RunJob("{\"id\":22,\"mode\":1,\"functions\":{\"f0\":{\"PrintDirect\":[\"JOB\",1]}}}", strAnswer));
     sample.join();
-    EXPECT_EQ(kSampleLabel + "JOB\r\n", m_emulator.GetRecorded());
+    ExpectPrinted(kSampleLabel + "JOB\r\n");
 }
 
 TEST(CLabelPrinterControllerFactoryTest, MakesControllersForLabelPrintersOnly)

@@ -40,8 +40,7 @@ protected:
             EXPECT_EQ(row.nCode,
                       bOldSet ? CallOld(row.pszName, pszArguments) : CallNew(row.pszName, pszArguments));
             EXPECT_EQ(kResultSuccess, bOldSet ? CallOld("Prints", "1|1") : CallNew("printBuffer", ""));
-            const std::string strExpected = row.strBytes + kPrint;
-            EXPECT_EQ(strExpected, RecordedAfter(strExpected));
+            ExpectPrinted(row.strBytes + kPrint);
         }
         m_pController->Disconnect();
     }

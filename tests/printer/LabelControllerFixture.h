@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "IMessageSink.h"
 #include "PortTypeCodes.h"
 #include "TextConversion.h"
+#include "WaitUntil.h"
 
 // Keeps every message as "device: text".
 class RecordingMessageSink : public IMessageSink
@@ -89,11 +91,28 @@ protected:
         return m_pController->CallNewAPI(MakeCall(pszName, pszArguments), "Printer1", 7, "ABCDEFGH");
     }
 
-    // Waits until the emulator has recorded at least the expected bytes, then gives everything recorded.
-    std::string RecordedAfter(const std::string& strExpected)
+    // What the printer received, without the zero bytes the network port sends to probe an idle link
+    // (never inside one write).
+    std::string Printed() const
     {
-        EXPECT_TRUE(m_emulator.WaitForRecorded(strExpected.size(), kWaitMs));
-        return m_emulator.GetRecorded();
+        std::string strBytes = m_emulator.GetRecorded();
+        std::erase(strBytes, '\0');
+        return strBytes;
+    }
+    bool WaitPrinted(const std::function<bool(const std::string&)>& condition)
+    {
+        return WaitUntil([&] { return condition(Printed()); }, kWaitMs);
+    }
+    // Waits until as many bytes as expected have come and compares them. Expected zero bytes must have
+    // come in place: the expected bytes then also stand as one piece in the record.
+    void ExpectPrinted(const std::string& strExpected)
+    {
+        std::string strWithout = strExpected;
+        std::erase(strWithout, '\0');
+        WaitPrinted([&](const std::string& strPrinted) { return strPrinted.size() >= strWithout.size(); });
+        EXPECT_EQ(strWithout, Printed());
+        if (strWithout.size() != strExpected.size())
+            EXPECT_NE(std::string::npos, m_emulator.GetRecorded().find(strExpected));
     }
 
     CLabelPrinterEmulator m_emulator;

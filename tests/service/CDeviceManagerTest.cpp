@@ -160,6 +160,24 @@ TEST_F(CDeviceManagerTest, WithoutTheCheckIdenticalJobsAllRun)
     for (const Answer* answer : {&held, &a, &b}) EXPECT_EQ(kResultSuccess, WaitForFinal(answer->responseId));
 }
 
+TEST_F(CDeviceManagerTest, QueuingAJobDoesNotWaitForAPrinterBeingConnected)
+{
+    m_factory.m_bHoldConnect = true;
+    ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));
+    const Answer first = Post(kJob);
+    ASSERT_TRUE(m_factory.m_gate.WaitForWaiters(1));
+
+    // The printer is being connected, its job lock held: the next job is still answered at once (a
+    // job that waited for the connect would hold every client of the server with it).
+    const Answer second = Post(kJob);
+    EXPECT_EQ("ready", second.result);
+    EXPECT_FALSE(m_factory.m_gate.TimedOut());
+
+    m_factory.m_gate.Open();
+    EXPECT_EQ(kResultSuccess, WaitForFinal(first.responseId));
+    EXPECT_EQ(kResultSuccess, WaitForFinal(second.responseId));
+}
+
 TEST_F(CDeviceManagerTest, IdentifierStillInTheStoreIsDrawnAgain)
 {
     ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));
