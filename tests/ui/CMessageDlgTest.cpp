@@ -4,7 +4,9 @@
 #include <QTest>
 #include <thread>
 
+#include "CDeviceManager.h"
 #include "CMessageDlg.h"
+#include "OstraServerService.h"
 #include "UiTestSupport.h"
 
 class CMessageDlgTest : public QObject
@@ -48,6 +50,28 @@ private slots:
         // A message after that shows it again.
         window.ShowMessage("Printer1", "No Error");
         QVERIFY(WaitForUi([&window] { return window.isVisible(); }));
+    }
+
+    void PrinterErrorDuringAJobReachesTheWindow()
+    {
+        CMessageDlg window;
+        ServiceFixture fixture(
+            "[Printer1]\nPrinterType=1\nPhysical=VL-420\nPortType=2\nPortName={emulator}\n", &window);
+        // The job waits for a status byte from the printer, then asks for its status.
+        XStringA answer;
+        OstraServerService::GetInstance()->GetDeviceManager().AddRequest(
+            "{\"id\":5,\"mode\":1,\"functions\":{\"f0\":{\"ReadStatus\":[60000,1]},\"f1\":{\"checkStatus\":[]"
+            "}}}",
+            "Printer1", answer);
+        QVERIFY2(answer.Find("ready") >= 0, answer.GetBuffer());
+
+        // Once the controller is connected (the model query comes last), the cover opens.
+        QVERIFY(WaitForUi([&fixture] { return fixture.m_emulator.GetModelQueryCount() > 0; }));
+        fixture.m_emulator.SetStatus(0x40);
+        fixture.m_emulator.SendUnasked(std::string(1, '\0'));
+        QVERIFY(WaitForUi([&window] { return window.isVisible(); }));
+        QCOMPARE(window.GetHeaderText(), QStringLiteral("Ostra Server - Printer1"));
+        QCOMPARE(window.GetMessageText(), QStringLiteral("Cover Open"));
     }
 
     void MessagesPostedRightBeforeTheWindowGoesAreDropped()

@@ -39,7 +39,7 @@ MessageRecorder::~MessageRecorder()
     SetUiMessagePresenter(nullptr);
 }
 
-ServiceFixture::ServiceFixture(const std::string& iniText)
+ServiceFixture::ServiceFixture(const std::string& iniText, IMessageSink* sink)
 {
     SetSystemCodePage("CP1252");
     XStringAList& vendors = CZPNDeviceList::GetInstance()->GetVendorFilter();
@@ -54,7 +54,8 @@ ServiceFixture::ServiceFixture(const std::string& iniText)
     m_config.Load();
 
     OstraServerService* service = OstraServerService::GetInstance();
-    m_pFactory = std::make_unique<CLabelPrinterControllerFactory>(service->GetResultStore(), m_sink);
+    m_pFactory = std::make_unique<CLabelPrinterControllerFactory>(service->GetResultStore(),
+                                                                  sink != nullptr ? *sink : m_sink);
     service->Attach(m_config, m_pFactory.get());
     service->InitDevices();
 }

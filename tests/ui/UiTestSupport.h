@@ -37,8 +37,9 @@ public:
 class ServiceFixture
 {
 public:
-    // iniText may use "{emulator}" for the emulator's port name "127.0.0.1:port".
-    explicit ServiceFixture(const std::string& iniText);
+    // iniText may use "{emulator}" for the emulator's port name "127.0.0.1:port". The controllers show
+    // their messages in sink, when given. REQUIRES: sink outlives the fixture.
+    explicit ServiceFixture(const std::string& iniText, IMessageSink* sink = nullptr);
     ~ServiceFixture();
 
     COstraServerConfig m_config;
