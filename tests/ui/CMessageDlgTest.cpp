@@ -7,6 +7,7 @@
 #include "CDeviceManager.h"
 #include "CMessageDlg.h"
 #include "OstraServerService.h"
+#include "TraceCapture.h"
 #include "UiTestSupport.h"
 
 class CMessageDlgTest : public QObject
@@ -55,6 +56,7 @@ private slots:
     void PrinterErrorDuringAJobReachesTheWindow()
     {
         CMessageDlg window;
+        TraceCapture trace(kMainTraceKey);
         ServiceFixture fixture(
             "[Printer1]\nPrinterType=1\nPhysical=VL-420\nPortType=2\nPortName={emulator}\n", &window);
         // The job waits for a status byte from the printer, then asks for its status.
@@ -65,8 +67,8 @@ private slots:
             "Printer1", answer);
         QVERIFY2(answer.Find("ready") >= 0, answer.GetBuffer());
 
-        // Once the controller is connected (the model query comes last), the cover opens.
-        QVERIFY(WaitForUi([&fixture] { return fixture.m_emulator.GetModelQueryCount() > 0; }));
+        // Once the job waits for the byte (the trace shows it looking), the cover opens.
+        QVERIFY(WaitForUi([&trace] { return trace.Count("ReadStatus=100") > 0; }));
         fixture.m_emulator.SetStatus(0x40);
         fixture.m_emulator.SendUnasked(std::string(1, '\0'));
         QVERIFY(WaitForUi([&window] { return window.isVisible(); }));
