@@ -182,7 +182,9 @@ private slots:
         WaitIdle(dialog);
         QVERIFY(recorder.m_messages.isEmpty());
         QCOMPARE(DeviceName(dialog), QStringLiteral("VL-420"));
-        QVERIFY(fixture.m_emulator.WaitForRecorded(1, 30000));
+        // The sample label ends with its print command.
+        QVERIFY(WaitForUi(
+            [&fixture] { return fixture.m_emulator.GetRecorded().find("P1,1") != std::string::npos; }));
         QVERIFY(fixture.ReadIni().find("Printer2") == std::string::npos);
 
         Control<QLineEdit>(dialog, "deviceName")->clear();

@@ -97,7 +97,9 @@ private slots:
         QVERIFY(!Button(window, "testPrint")->isEnabled());
         QVERIFY(WaitForUi([&window] { return !window.IsTestPrintRunning(); }));
         QVERIFY(recorder.m_messages.isEmpty());
-        QVERIFY(fixture.m_emulator.GetRecordedLength() > 0);
+        // The sample label ends with its print command.
+        QVERIFY(WaitForUi(
+            [&fixture] { return fixture.m_emulator.GetRecorded().find("P1,1") != std::string::npos; }));
         QCOMPARE(window.GetSelectedName(), XStringA("Printer1"));
         QVERIFY(Button(window, "testPrint")->isEnabled());
     }
