@@ -55,12 +55,12 @@ ListenPort=$server_port
 DeviceLog=0
 [Printer1]
 PrinterType=1
-Physical=LX-4200
+Physical=VL-420
 PortType=1
 PortName=127.0.0.1:${emulator_ports[0]}
 [Printer2]
 PrinterType=1
-Physical=LX-4200
+Physical=VL-420
 PortType=1
 PortName=127.0.0.1:${emulator_ports[1]}
 INI

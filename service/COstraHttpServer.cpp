@@ -48,27 +48,19 @@ XStringA TextAfterFirstSegment(const XStringA& path, const XStringA& first)
     return path.Mid(at);
 }
 
-// A header looked up by name in any letter case, as HTTP names are.
-XStringA FindHeader(const XHttpRequest& request, const char* name)
+// A header looked up by name in any letter case, as HTTP names are: true when the request has it, its
+// value in value.
+bool FindHeader(const XHttpRequest& request, const char* name, XStringA& value)
 {
     XStringA wanted(name);
     wanted.MakeLower();
-    for (const auto& [key, value] : request.GetHeaders()) {
+    for (const auto& [key, text] : request.GetHeaders()) {
         XStringA lower(key);
         lower.MakeLower();
-        if (lower == wanted) return value;
-    }
-    return XStringA();
-}
-
-bool HasHeader(const XHttpRequest& request, const char* name)
-{
-    XStringA wanted(name);
-    wanted.MakeLower();
-    for (const auto& entry : request.GetHeaders()) {
-        XStringA lower(entry.first);
-        lower.MakeLower();
-        if (lower == wanted) return true;
+        if (lower == wanted) {
+            value = text;
+            return true;
+        }
     }
     return false;
 }
@@ -271,10 +263,11 @@ void COstraHttpServer::AnswerPreflight(XHttpResponse& response, const XHttpReque
 {
     response.SetStatus(kNoContent);
     response.AddHeader("Access-Control-Allow-Methods: GET, POST, OPTIONS");
-    const XStringA asked = FindHeader(request, "Access-Control-Request-Headers");
-    if (!asked.IsEmpty() && IsSafeHeaderValue(asked))
-        response.AddHeader("Access-Control-Allow-Headers: " + asked);
-    if (HasHeader(request, "Access-Control-Request-Private-Network"))
+    XStringA value;
+    if (FindHeader(request, "Access-Control-Request-Headers", value) && !value.IsEmpty() &&
+        IsSafeHeaderValue(value))
+        response.AddHeader("Access-Control-Allow-Headers: " + value);
+    if (FindHeader(request, "Access-Control-Request-Private-Network", value))
         response.AddHeader("Access-Control-Allow-Private-Network: true");
 }
 

@@ -68,7 +68,7 @@ emulator_command() {
 write_home() {
     local home=$1 printer_port=$2 extra=${3:-}
     mkdir -p "$home"
-    printf '[Tessaro]\r\nListenPort=0\r\nDeviceLog=1\r\n%s[Printer1]\r\nPrinterType=1\r\nPhysical=LX-4200\r\nPortType=1\r\nPortName=127.0.0.1:%s\r\n' \
+    printf '[Tessaro]\r\nListenPort=0\r\nDeviceLog=1\r\n%s[Printer1]\r\nPrinterType=1\r\nPhysical=VL-420\r\nPortType=1\r\nPortName=127.0.0.1:%s\r\n' \
         "$extra" "$printer_port" > "$home/tessaro.ini"
 }
 

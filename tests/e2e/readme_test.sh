@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The README's curl walk-through works as written: its commands, run against a server set up the way
-# scripts/run sets it up (the port number replaced by the one the system gave), print the job and get
-# "ready" and then "success".
+# The README's curl walk-through works as written: its commands, run against a server with the demo
+# configuration of scripts/run and an emulator started as scripts/run starts it (the port numbers
+# replaced by the ones the system gave), print the job and get "ready" and then "success".
 # Usage: readme_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR README
 SERVER=$1
 EMULATOR=$2
@@ -9,7 +9,9 @@ README=$3
 source "$(dirname "$0")/lib.sh"
 
 start_emulator printer
-write_home "$work/home" "$emulator_port"
+mkdir -p "$work/home"
+sed -e "s/@PORT@/0/" -e "s/@PRINTER_PORT@/$emulator_port/" "$(dirname "$0")/../../scripts/demo-tessaro.ini" \
+    > "$work/home/tessaro.ini"
 start_server "$work/home"
 
 # The first sh block after the heading "Printing a label with curl".

@@ -145,7 +145,8 @@ TEST_F(CInquiryManagerTest, LongTimeoutEndsBeforeTheConnectionIsClosedForSilence
     m_now += CInquiryManager::kMaxTimeout * 1000;
     m_inquiries.NotifyResultStored();
     ASSERT_TRUE(m_responder.WaitForAnswers(1));
-    EXPECT_EQ("4 {\"RequestID\":12,\"ResponseID\":\"LongId\",\"Result\":\"timeout\"}", m_responder.Answers()[0]);
+    EXPECT_EQ("4 {\"RequestID\":12,\"ResponseID\":\"LongId\",\"Result\":\"timeout\"}",
+              m_responder.Answers()[0]);
 }
 
 TEST_F(CInquiryManagerTest, StoppingLeavesWaitingInquiriesUnanswered)
