@@ -4,6 +4,7 @@
 
 #include "CDosDeviceMap.h"
 #include "CFindUsbList.h"
+#include "COstraDesktop.h"
 #include "ControllerFactory.h"
 #include "GuiRuntime.h"
 #include "HomeFolder.h"
@@ -25,22 +26,32 @@ constexpr const char* kTraceFolder = "Log";
 
 }  // namespace
 
+COstraServerApp::COstraServerApp() = default;
+
 COstraServerApp::~COstraServerApp()
 {
     ExitInstance();
+    m_pDesktop.reset();
 }
 
 int COstraServerApp::Run(const CommandLine& commandLine)
 {
     int exitCode = kExitOk;
+    if (!commandLine.bHeadless && HasDisplay()) m_pDesktop = std::make_unique<COstraDesktop>();
     if (InitInstance(commandLine, exitCode)) {
-        // The desktop interface runs its main window here; without one the server serves until it is
-        // told to stop.
-        const int signalNumber = WaitForTerminationSignal();
-        TRACE("COstraServerApp::Run", "%s received, stopping", GetSignalName(signalNumber));
-        std::fprintf(stderr, "ostra-server: %s received, stopping\n", GetSignalName(signalNumber));
+        if (m_pDesktop) {
+            m_pDesktop->Run(m_config, [this] { ApplyTraceSetting(); });
+        } else {
+            // Without windows the server serves until it is told to stop.
+            const int signalNumber = WaitForTerminationSignal();
+            TRACE("COstraServerApp::Run", "%s received, stopping", GetSignalName(signalNumber));
+            std::fprintf(stderr, "ostra-server: %s received, stopping\n", GetSignalName(signalNumber));
+        }
+    } else if (m_pDesktop && exitCode != kExitSecondCopy) {
+        m_pDesktop->ShowStartupError(m_strLastMessage);
     }
     ExitInstance();
+    m_pDesktop.reset();
     return exitCode;
 }
 
@@ -79,8 +90,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         ShowMessage(message);
     }
 
-    // The trace log: on with "DeviceLog", or with a "trace.txt" in the home folder (one level more).
-    OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
+    ApplyTraceSetting();
     ApplyDeviceNodes();
     CFindUsbList::GetInstance()->AddStartUpFilter();
 
@@ -89,7 +99,8 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
 
     OstraServerService* service = OstraServerService::GetInstance();
     m_bServiceMade = true;
-    m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), m_messageSink);
+    IMessageSink& messageSink = m_pDesktop ? m_pDesktop->GetMessageSink() : m_messageSink;
+    m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), messageSink);
     service->Attach(m_config, m_pControllerFactory.get());
     if (!service->InitWebServer()) {
         XStringA message;
@@ -117,6 +128,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
 
 void COstraServerApp::ExitInstance()
 {
+    if (m_pDesktop) m_pDesktop->CloseWindows();
     if (m_bServiceMade) {
         OstraServerService* service = OstraServerService::GetInstance();
         if (service->IsWebServerStarted()) service->CleanUpWebServer();
@@ -200,7 +212,19 @@ void COstraServerApp::ApplyDeviceNodes()
     CDosDeviceMap::GetInstance()->SetEntries(section);
 }
 
+void COstraServerApp::ApplyTraceSetting()
+{
+    // The trace log: on with "DeviceLog", or with a "trace.txt" in the home folder (one level more);
+    // when the settings dialog turned "DeviceLog" off, a trace already open stops.
+    if (!m_config.GetDeviceLog() && !FileExists("trace.txt", true)) {
+        CloseTrace(kMainTraceKey);
+        return;
+    }
+    OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
+}
+
 void COstraServerApp::ShowMessage(const XStringA& text)
 {
+    m_strLastMessage = text;
     std::fprintf(stderr, "ostra-server: %s\n", text.GetBuffer());
 }

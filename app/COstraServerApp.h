@@ -1,6 +1,8 @@
 // The application object: chooses the home folder, keeps a second copy from starting, loads the
 // configuration, starts the trace log and the service, and shuts everything down in order. In headless
-// form it serves until SIGINT or SIGTERM; the start-up messages go to standard error. Main thread only.
+// form it serves until SIGINT or SIGTERM; the start-up messages go to standard error. On a display it runs
+// the desktop interface until the user ends the program, and a start-up failure is also shown in a box.
+// Main thread only.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,8 @@
 #include "CommandLine.h"
 #include "IDeviceControllerFactory.h"
 
+class COstraDesktop;
+
 class COstraServerApp
 {
 public:
@@ -20,7 +24,7 @@ public:
     static constexpr int kExitUsage = 2;
     static constexpr int kExitSecondCopy = 18;
 
-    COstraServerApp() = default;
+    COstraServerApp();
     ~COstraServerApp();
     COstraServerApp(const COstraServerApp&) = delete;
     COstraServerApp& operator=(const COstraServerApp&) = delete;
@@ -38,11 +42,17 @@ private:
     // Hands the configured COM/LPT device nodes to the device-name map.
     void ApplyDeviceNodes();
     bool IsPortFree(int port);
-    static void ShowMessage(const XStringA& text);
+    void ShowMessage(const XStringA& text);
+    // Applies the configuration's log switch to the trace.
+    void ApplyTraceSetting();
 
     COstraServerConfig m_config;
     CInstanceLock m_instanceLock;
     CTraceMessageSink m_messageSink;
+    // The desktop interface; null when headless. Destroyed after the service, whose controllers use its
+    // message window.
+    std::unique_ptr<COstraDesktop> m_pDesktop;
+    XStringA m_strLastMessage;
     std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
     bool m_bServiceMade = false;
     bool m_bGuiStarted = false;

@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -32,6 +33,11 @@ int WaitForTerminationSignal()
         int signalNumber = 0;
         if (sigwait(&set, &signalNumber) == 0) return signalNumber;
     }
+}
+
+void EndTerminationWait()
+{
+    kill(getpid(), SIGTERM);
 }
 
 const char* GetSignalName(int signalNumber)

@@ -11,3 +11,5 @@ void BlockTerminationSignals();
 int WaitForTerminationSignal();
 // The signal's name ("SIGINT"), for messages.
 const char* GetSignalName(int signalNumber);
+// Sends SIGTERM to this process, so that a thread waiting in WaitForTerminationSignal returns.
+void EndTerminationWait();
