@@ -190,7 +190,8 @@ void CAddDeviceDlg::FillFromDevice(const XStringA& deviceText)
         return;
     }
     m_pLogicalName->setText(ToQString(info->m_strLogicalName));
-    const int portType = (info->m_nPortType & kPortTypeAnyNet) != 0 ? kPortTypeNet : info->m_nPortType;
+    const int portType =
+        (info->m_nPortType & (kPortTypeWifi | kPortTypeNet)) != 0 ? kPortTypeNet : info->m_nPortType;
     SwitchInterface(portType);
     if (portType == kPortTypeNet) m_nPortType = info->m_nPortType;  // wired or wireless, as configured
 
