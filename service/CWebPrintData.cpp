@@ -42,8 +42,9 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
     m_strResponseId = CResponseIdGenerator::Shared().Next();
     if (document.HasMember("data")) {
         BuildDirectPrintCall(document);
-    } else {
-        BuildFunctionList(document);
+    } else if (!BuildFunctionList(document)) {
+        m_pFunctionList.clear();
+        return false;
     }
 
     TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
@@ -86,21 +87,24 @@ void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
 }
 
 // "functions" is an object of calls, or a string holding the JSON text of one.
-void CWebPrintData::BuildFunctionList(const CZPNJson& document)
+bool CWebPrintData::BuildFunctionList(const CZPNJson& document)
 {
-    if (document.GetType("functions") == kJsonObject) {
-        GetAPIList(document, "functions");
-        return;
-    }
+    if (document.GetType("functions") == kJsonObject) return GetAPIList(document, "functions") >= 0;
     const XStringA text = document.GetString("functions");
     CZPNJson functions;
     if (functions.Parse(text.GetBuffer()) && functions.GetRootType() == kJsonObject)
-        GetAPIList(functions, "");
+        return GetAPIList(functions, "") >= 0;
+    return true;
 }
 
 int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containerName)
 {
     const XStringAList names = document.GetKeys(containerName.GetBuffer());
+    if (names.GetCount() > kMaxFunctionCount) {
+        TRACE_ERROR("CWebPrintData::GetAPIList", "too many functions : %d (at most %d)", names.GetCount(),
+                    kMaxFunctionCount);
+        return -1;
+    }
     for (int i = 0; i < names.GetCount(); ++i) {
         const XStringA name = names.GetAt(i);
         auto record = std::make_unique<_API_FUNCTION_INFO_>();

@@ -19,13 +19,19 @@ public:
     CWebPrintData& operator=(const CWebPrintData&) = delete;
     virtual ~CWebPrintData();
 
-    // A parsed job, or null when the body is not JSON with an object at its root.
+    // The most calls one job may hold. Reading each call costs the thread that reads every client's
+    // requests a few microseconds, so a body packed with millions of them held up all clients for seconds.
+    static constexpr int kMaxFunctionCount = 10000;
+
+    // A parsed job, or null when the body is not JSON with an object at its root or holds too many calls.
     static std::unique_ptr<CWebPrintData> Create(const XStringA& name, const XStringA& body);
 
-    // Fills the job from the UTF-8 JSON body; false only when the body is not a JSON object.
+    // Fills the job from the UTF-8 JSON body; false when the body is not a JSON object or its function
+    // list holds more than kMaxFunctionCount calls.
     bool Parse(const XStringA& name, const XStringA& body);
     // Appends one call per member of the container (the root object when containerName is empty) and
-    // returns the new number of calls.
+    // returns the new number of calls; adds nothing and returns -1 when the container holds more than
+    // kMaxFunctionCount members.
     int GetAPIList(const CZPNJson& document, const XStringA& containerName);
     // Gives the job a fresh identifier, for a caller that finds the drawn one already in use.
     void RedrawResponseId();
@@ -43,7 +49,8 @@ public:
 
 private:
     void BuildDirectPrintCall(const CZPNJson& document);
-    void BuildFunctionList(const CZPNJson& document);
+    // False when the list holds too many calls.
+    bool BuildFunctionList(const CZPNJson& document);
     static void ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record);
 
     XStringA m_strDeviceName;
