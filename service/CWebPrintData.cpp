@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kHexMode = 2;
+// What a call's record, name and argument list take besides the argument texts (measured: under 400 bytes).
+constexpr std::size_t kCallMemory = 512;
 
 }  // namespace
 
@@ -47,6 +49,7 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
         return false;
     }
 
+    m_nMemorySize = static_cast<std::size_t>(body.GetLength()) + m_pFunctionList.size() * kCallMemory;
     TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
           m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, GetFunctionCount());
     return true;

@@ -3,6 +3,7 @@
 // only by the controller thread that owns it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     int GetRequestId() const { return m_nRequestId; }
     XStringA GetResponseId() const { return m_strResponseId; }
     int GetFunctionCount() const { return static_cast<int>(m_pFunctionList.size()); }
+    // About the memory the job holds while it waits: the bytes of its body and a share for each call.
+    std::size_t GetMemorySize() const { return m_nMemorySize; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
     const _API_FUNCTION_INFO_* GetFunction(int index) const;
 
@@ -59,4 +62,5 @@ private:
     int m_nRequestId = 0;
     XStringA m_strResponseId;
     std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;
+    std::size_t m_nMemorySize = 0;
 };
