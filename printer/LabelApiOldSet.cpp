@@ -20,8 +20,10 @@ using R = LabelCallOutcome;
 constexpr int kAny = LabelApiCall::kAnyCount;
 constexpr const char* kTraceName = "CLabelPrinterController::CallOldAPI";
 
-// "ReadStatus": the time-out used for 0 or a negative one, and the most codes one call collects.
+// "ReadStatus": the time-out used for 0 or a negative one, the longest one (a job must not hold its
+// printer for days), and the most codes one call collects.
 constexpr int kDefaultReadTimeout = 5000;
+constexpr int kMaxReadTimeout = 60000;
 constexpr int kMaxStatusCodes = 1024;
 constexpr unsigned kReadStatusPause = 100;
 
@@ -33,14 +35,15 @@ R CheckStatus(C& c)
 // Collects the status bytes the printer sends by itself: until as many codes as asked for came, a code
 // other than 0 came, or the time-out passed. readText lists every entry, 100 for those that stayed empty.
 // A time-out of 0 or below waits the default time (a negative one would otherwise never end), and at
-// least one and at most kMaxStatusCodes codes are collected.
+// least one and at most kMaxStatusCodes codes are collected. A time-out above kMaxReadTimeout waits that
+// long: every later job of the printer waits behind this call.
 R ReadStatus(C& c)
 {
-    int nTimeout = c.Int(0);
-    if (nTimeout <= 0) {
-        TRACE(kTraceName, "timeout change(%d => %d) in %@ of (RequestId=%d, ResponseId=%@)", nTimeout,
-              kDefaultReadTimeout, c.Function().strName, c.GetRequestId(), c.GetResponseId());
-        nTimeout = kDefaultReadTimeout;
+    const int nAsked = c.Int(0);
+    const int nTimeout = nAsked <= 0 ? kDefaultReadTimeout : std::min(nAsked, kMaxReadTimeout);
+    if (nTimeout != nAsked) {
+        TRACE(kTraceName, "timeout change(%d => %d) in %@ of (RequestId=%d, ResponseId=%@)", nAsked, nTimeout,
+              c.Function().strName, c.GetRequestId(), c.GetResponseId());
     }
     std::vector<int> codes(static_cast<std::size_t>(std::clamp(c.Int(1), 1, kMaxStatusCodes)),
                            LabelStatus::kNothingWaiting);

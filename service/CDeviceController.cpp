@@ -94,6 +94,7 @@ void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 {
     if (!job) return;
     std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_nQueuedBytes += job->GetMemorySize();
     m_arrJobs.push_back(std::move(job));
     // Under the queue lock: a worker that has just found the queue empty and asked to sleep finds its
     // request cancelled and runs again at once.
@@ -106,7 +107,20 @@ std::unique_ptr<CWebPrintData> CDeviceController::PopJob()
     if (m_arrJobs.empty()) return nullptr;
     std::unique_ptr<CWebPrintData> job = std::move(m_arrJobs.front());
     m_arrJobs.pop_front();
+    m_nQueuedBytes -= job->GetMemorySize();
     return job;
+}
+
+bool CDeviceController::HasRoomFor(const CWebPrintData& job) const
+{
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    return m_arrJobs.empty() || m_nQueuedBytes + job.GetMemorySize() <= m_nQueueLimit;
+}
+
+void CDeviceController::SetQueueLimit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_nQueueLimit = bytes;
 }
 
 bool CDeviceController::IsDuplicated(int requestId) const
@@ -124,6 +138,7 @@ void CDeviceController::ClearJobs()
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
         dropped.swap(m_arrJobs);
+        m_nQueuedBytes = 0;
     }
     if (dropped.empty()) return;
     // A dropped job still has its entry in the result store; a final answer lets an inquiry about it end.

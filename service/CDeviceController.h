@@ -11,10 +11,10 @@
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
 // "error" so that nobody waits for them forever.
 //
-// Threads. AddJob, PopJob, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from any
-// thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on
-// the caller's. The worker makes no virtual call before the first AddJob, so a subclass is complete
-// before it is used; a subclass that overrides the operations calls StopWorker first in its destructor.
+// Threads. AddJob, PopJob, HasRoomFor, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from
+// any thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on the
+// caller's. The worker makes no virtual call before the first AddJob, so a subclass is complete before it is
+// used; a subclass that overrides the operations calls StopWorker first in its destructor.
 //
 // Locks: m_hJobLock (re-entrant; a subclass holds it across a whole connect or disconnect) is taken
 // before m_mutexQueue and the result store's lock. The queue has a lock of its own, held only for a look
@@ -73,8 +73,17 @@ public:
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBusy() const { return m_bBusy.load(); }
 
+    // The most memory the jobs waiting for one printer may hold together. Jobs come faster than a printer
+    // prints them, and each holds up to its whole body: without a bound, a client could fill the memory.
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t{256} << 20;
+
     // Takes the job, appends it to the queue and wakes the worker. A null job is ignored.
     void AddJob(std::unique_ptr<CWebPrintData> job);
+    // True when the job fits into the queue beside the jobs that wait already (an empty queue takes any
+    // job). The caller that then adds it must be the only one adding jobs meanwhile.
+    bool HasRoomFor(const CWebPrintData& job) const;
+    // Replaces kMaxQueuedBytes; for tests.
+    void SetQueueLimit(std::size_t bytes);
     // Removes and returns the oldest queued job, which the caller then owns and must answer; null when
     // the queue is empty.
     std::unique_ptr<CWebPrintData> PopJob();
@@ -111,6 +120,8 @@ private:
     // Guards the queue, the worker's sleep for a sample print and the wake of AddJob.
     mutable std::mutex m_mutexQueue;
     std::deque<std::unique_ptr<CWebPrintData>> m_arrJobs;
+    std::size_t m_nQueuedBytes = 0;  // GetMemorySize of the jobs in m_arrJobs
+    std::size_t m_nQueueLimit = kMaxQueuedBytes;
     bool m_bWaitingForIdle = false;  // the worker sleeps until SetBusy(false)
 
 protected:

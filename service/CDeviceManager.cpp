@@ -155,6 +155,14 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         return kHttpOk;
     }
 
+    // The queue is full while the printer works through it: this job is refused rather than held.
+    if (!controller.HasRoomFor(*job)) {
+        TRACE_ERROR("CDeviceManager::AddRequest", "queue of %@ is full, job of %d bytes refused", name,
+                    static_cast<int>(job->GetMemorySize()));
+        answer += MakeResponseBody(kResultError, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
+
     // An identifier that is still in the store belongs to another job: this one gets a new one, so that
     // no answer about one job is ever taken for the other's.
     XStringA requestIdText;

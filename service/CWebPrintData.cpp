@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kHexMode = 2;
+// What a call's record, name and argument list take besides the argument texts (measured: under 400 bytes).
+constexpr std::size_t kCallMemory = 512;
 
 }  // namespace
 
@@ -42,10 +44,12 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
     m_strResponseId = CResponseIdGenerator::Shared().Next();
     if (document.HasMember("data")) {
         BuildDirectPrintCall(document);
-    } else {
-        BuildFunctionList(document);
+    } else if (!BuildFunctionList(document)) {
+        m_pFunctionList.clear();
+        return false;
     }
 
+    m_nMemorySize = static_cast<std::size_t>(body.GetLength()) + m_pFunctionList.size() * kCallMemory;
     TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
           m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, GetFunctionCount());
     return true;
@@ -86,21 +90,24 @@ void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
 }
 
 // "functions" is an object of calls, or a string holding the JSON text of one.
-void CWebPrintData::BuildFunctionList(const CZPNJson& document)
+bool CWebPrintData::BuildFunctionList(const CZPNJson& document)
 {
-    if (document.GetType("functions") == kJsonObject) {
-        GetAPIList(document, "functions");
-        return;
-    }
+    if (document.GetType("functions") == kJsonObject) return GetAPIList(document, "functions") >= 0;
     const XStringA text = document.GetString("functions");
     CZPNJson functions;
     if (functions.Parse(text.GetBuffer()) && functions.GetRootType() == kJsonObject)
-        GetAPIList(functions, "");
+        return GetAPIList(functions, "") >= 0;
+    return true;
 }
 
 int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containerName)
 {
     const XStringAList names = document.GetKeys(containerName.GetBuffer());
+    if (names.GetCount() > kMaxFunctionCount) {
+        TRACE_ERROR("CWebPrintData::GetAPIList", "too many functions : %d (at most %d)", names.GetCount(),
+                    kMaxFunctionCount);
+        return -1;
+    }
     for (int i = 0; i < names.GetCount(); ++i) {
         const XStringA name = names.GetAt(i);
         auto record = std::make_unique<_API_FUNCTION_INFO_>();

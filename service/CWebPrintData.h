@@ -3,6 +3,7 @@
 // only by the controller thread that owns it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -19,13 +20,19 @@ public:
     CWebPrintData& operator=(const CWebPrintData&) = delete;
     virtual ~CWebPrintData();
 
-    // A parsed job, or null when the body is not JSON with an object at its root.
+    // The most calls one job may hold. Reading each call costs the thread that reads every client's
+    // requests a few microseconds, so a body packed with millions of them held up all clients for seconds.
+    static constexpr int kMaxFunctionCount = 10000;
+
+    // A parsed job, or null when the body is not JSON with an object at its root or holds too many calls.
     static std::unique_ptr<CWebPrintData> Create(const XStringA& name, const XStringA& body);
 
-    // Fills the job from the UTF-8 JSON body; false only when the body is not a JSON object.
+    // Fills the job from the UTF-8 JSON body; false when the body is not a JSON object or its function
+    // list holds more than kMaxFunctionCount calls.
     bool Parse(const XStringA& name, const XStringA& body);
     // Appends one call per member of the container (the root object when containerName is empty) and
-    // returns the new number of calls.
+    // returns the new number of calls; adds nothing and returns -1 when the container holds more than
+    // kMaxFunctionCount members.
     int GetAPIList(const CZPNJson& document, const XStringA& containerName);
     // Gives the job a fresh identifier, for a caller that finds the drawn one already in use.
     void RedrawResponseId();
@@ -38,12 +45,15 @@ public:
     int GetRequestId() const { return m_nRequestId; }
     XStringA GetResponseId() const { return m_strResponseId; }
     int GetFunctionCount() const { return static_cast<int>(m_pFunctionList.size()); }
+    // About the memory the job holds while it waits: the bytes of its body and a share for each call.
+    std::size_t GetMemorySize() const { return m_nMemorySize; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
     const _API_FUNCTION_INFO_* GetFunction(int index) const;
 
 private:
     void BuildDirectPrintCall(const CZPNJson& document);
-    void BuildFunctionList(const CZPNJson& document);
+    // False when the list holds too many calls.
+    bool BuildFunctionList(const CZPNJson& document);
     static void ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record);
 
     XStringA m_strDeviceName;
@@ -52,4 +62,5 @@ private:
     int m_nRequestId = 0;
     XStringA m_strResponseId;
     std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;
+    std::size_t m_nMemorySize = 0;
 };

@@ -224,6 +224,11 @@ TEST_F(CLabelPrinterControllerTest, ReadStatusCollectsWhatThePrinterSends)
     EXPECT_EQ(kResultSuccess, CallOld("ReadStatus", "-5|-3", &strReadText));
     EXPECT_EQ("0", std::string(strReadText.GetBuffer()));
     EXPECT_EQ(1, trace.Count("timeout change(-5 => 5000)"));
+
+    // A time-out of days would hold the printer, and every job queued behind this one, for days.
+    m_emulator.SendUnasked(std::string(1, '\0'));
+    EXPECT_EQ(kResultSuccess, CallOld("ReadStatus", "2147483647|1", &strReadText));
+    EXPECT_EQ(1, trace.Count("timeout change(2147483647 => 60000)"));
 }
 
 TEST_F(CLabelPrinterControllerTest, JobOfTheFirstSetPrints)

@@ -178,6 +178,31 @@ TEST_F(CDeviceManagerTest, QueuingAJobDoesNotWaitForAPrinterBeingConnected)
     EXPECT_EQ(kResultSuccess, WaitForFinal(second.responseId));
 }
 
+// Jobs that wait for a busy printer hold their bodies: beyond the queue's limit the next job is refused
+// with "error" and never stored, and once the printer has worked through the queue jobs are taken again.
+TEST_F(CDeviceManagerTest, JobsBeyondTheQueueLimitAreRefused)
+{
+    m_factory.m_bHoldConnect = true;
+    ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));
+    const Answer first = Post(kJob);
+    ASSERT_TRUE(m_factory.m_gate.WaitForWaiters(1));
+
+    m_manager.FindByName("Printer1")->SetQueueLimit(100000);
+    const std::string big =
+        R"({"id":8,"functions":{"f":{"directDrawText":[")" + std::string(60000, 'A') + R"("]}}})";
+    const Answer queued = Post(big.c_str());
+    EXPECT_EQ("ready", queued.result);
+    const Answer refused = Post(big.c_str());
+    EXPECT_EQ("error", refused.result);
+    EXPECT_EQ(8, refused.requestId);
+    EXPECT_FALSE(m_store.Exists(refused.responseId.c_str()));
+
+    m_factory.m_gate.Open();
+    EXPECT_EQ(kResultSuccess, WaitForFinal(first.responseId));
+    EXPECT_EQ(kResultSuccess, WaitForFinal(queued.responseId));
+    EXPECT_EQ("ready", Post(big.c_str()).result);
+}
+
 TEST_F(CDeviceManagerTest, IdentifierStillInTheStoreIsDrawnAgain)
 {
     ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));

@@ -226,6 +226,32 @@ TEST_F(CWebPrintDataTest, OnlyJsonObjectsAreAccepted)
     EXPECT_FALSE(empty->IsModeSet());
 }
 
+// Reading a call costs the thread that reads every client's requests: a list longer than the limit is
+// refused whole, in either form, before any call is read.
+TEST_F(CWebPrintDataTest, FunctionListsBeyondTheLimitAreRefused)
+{
+    const auto list = [](int count, const char* quote) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) {
+            text += (i > 0 ? "," : "") + std::string(quote) + "f" + std::to_string(i) + quote + ":{" + quote +
+                    "clearBuffer" + quote + ":[]}";
+        }
+        return text + "}";
+    };
+    constexpr int kLimit = CWebPrintData::kMaxFunctionCount;
+
+    auto full = MustCreate("{\"functions\":" + list(kLimit, "\"") + "}");
+    ASSERT_NE(nullptr, full);
+    EXPECT_EQ(kLimit, full->GetFunctionCount());
+
+    TraceCapture trace(kMainTraceKey);
+    EXPECT_EQ(nullptr,
+              CWebPrintData::Create("Printer1", ("{\"functions\":" + list(kLimit + 1, "\"") + "}").c_str()));
+    EXPECT_EQ(nullptr, CWebPrintData::Create(
+                           "Printer1", ("{\"functions\":\"" + list(kLimit + 1, "\\\"") + "\"}").c_str()));
+    EXPECT_EQ(2, trace.Count("too many functions : 10001 (at most 10000)"));
+}
+
 TEST_F(CWebPrintDataTest, IdAndModeMustBeIntegers)
 {
     struct Row
