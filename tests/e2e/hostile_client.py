@@ -12,6 +12,7 @@ import os
 import socket
 import struct
 import sys
+import time
 import zlib
 
 PORT = int(sys.argv[1])
@@ -90,8 +91,14 @@ def expect_alive(group):
     job = {"id": 1, "functions": {"f0": {"drawDeviceFont": [marker, 10, 20, "3", 1, 1, 0, "TRUE", "false", 1]},
                                    "f1": {"printBuffer": []}}}
     result = final_result(post_job(json.dumps(job)))
-    with open(RECORD, "rb") as record:
-        printed = marker.encode() in record.read()
+    # "success" means the label was handed to the connection; the emulator may record it a moment later.
+    printed = False
+    deadline = time.monotonic() + 20
+    while not printed and time.monotonic() < deadline:
+        with open(RECORD, "rb") as record:
+            printed = marker.encode() in record.read().replace(b"\x00", b"")
+        if not printed:
+            time.sleep(0.05)
     if result != "success" or not printed:
         fail(f"after {group}: a valid job ended {result}, printed: {printed}")
     print(f"{group}: survived", flush=True)
