@@ -20,13 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "BenchJob.h"
 #include "CIcmpHelper.h"
 #include "CLabelPrinterEmulator.h"
 #include "CPortListMng.h"
 
 namespace {
-
-constexpr std::size_t kJobSize = 8u << 20;
 
 CLabelPrinterEmulator& Emulator()
 {
@@ -37,16 +36,6 @@ CLabelPrinterEmulator& Emulator()
         return p;
     }();
     return *pEmulator;
-}
-
-const std::string& Job()
-{
-    static const std::string strJob = [] {
-        std::string strBytes(kJobSize, '\0');
-        for (std::size_t i = 0; i < kJobSize; ++i) strBytes[i] = static_cast<char>('A' + i % 26);
-        return strBytes;
-    }();
-    return strJob;
 }
 
 // Waits until the emulator has received the bytes written so far.

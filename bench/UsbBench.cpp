@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchJob.h"
 #include "CFindUsbList.h"
 #include "CLabelPrinterEmulator.h"
 #include "CPortListMng.h"
@@ -18,8 +19,6 @@
 #include "UsbEnumeration.h"
 
 namespace {
-
-constexpr std::size_t kJobSize = 8u << 20;
 
 // Four printers; lp0 leads to the emulator, the others to /dev/null.
 struct Setup
@@ -43,16 +42,6 @@ Setup& Fixture()
 {
     static Setup* pSetup = new Setup();
     return *pSetup;
-}
-
-const std::string& Job()
-{
-    static const std::string strJob = [] {
-        std::string strBytes(kJobSize, '\0');
-        for (std::size_t i = 0; i < kJobSize; ++i) strBytes[i] = static_cast<char>('A' + i % 26);
-        return strBytes;
-    }();
-    return strJob;
 }
 
 void BM_PresencePass(benchmark::State& state)

@@ -31,16 +31,9 @@ cmake --build "$build" -j2 --target http_load http_bench_server >/dev/null
 load="$build/bench/http_load"
 server="$build/bench/http_bench_server"
 
-if ! command -v nginx >/dev/null; then
-    # Only for this comparison; the package's own service is not wanted, so starting it is refused.
-    policy=/usr/sbin/policy-rc.d
-    added_policy=0
-    if [ ! -e "$policy" ]; then
-        printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod +x "$policy" && added_policy=1
-    fi
-    apt-get install -y --no-install-recommends nginx >/dev/null
-    [ "$added_policy" = 1 ] && rm -f "$policy"
-fi
+source "$root/bench/nginx-yardstick.sh"
+# Only for this comparison.
+install_nginx
 
 wait_port() {
     for _ in $(seq 100); do
@@ -55,29 +48,7 @@ run_load() {
     taskset -c 1 "$load" --port "$1" --threads 2 --connections 50 --seconds "$seconds"
 }
 
-mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/tmp/body;
-    proxy_temp_path $work/nginx/tmp/proxy;
-    fastcgi_temp_path $work/nginx/tmp/fastcgi;
-    uwsgi_temp_path $work/nginx/tmp/uwsgi;
-    scgi_temp_path $work/nginx/tmp/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port backlog=4096;
-        location / {
-            default_type application/json;
-            return 200 '$json';
-        }
-    }
-}
-CONF
+write_nginx_conf "$work/nginx" "$nginx_port" "$json"
 
 run_server() {  # name port command...: runs the server on CPU 0 under load, prints the load's figures
     local name="$1" port="$2"

@@ -91,33 +91,9 @@ load() {  # PORT PATH
         --connections 50 --seconds "$seconds"
 }
 echo "ours:  $(load "$server_port" /OstraServer/Printer1)"
-if ! command -v nginx >/dev/null; then
-    policy=/usr/sbin/policy-rc.d
-    added_policy=0
-    if [ ! -e "$policy" ]; then printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod +x "$policy" && added_policy=1; fi
-    apt-get install -y --no-install-recommends nginx >/dev/null
-    [ "$added_policy" = 1 ] && rm -f "$policy"
-fi
-mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/tmp/body;
-    proxy_temp_path $work/nginx/tmp/proxy;
-    fastcgi_temp_path $work/nginx/tmp/fastcgi;
-    uwsgi_temp_path $work/nginx/tmp/uwsgi;
-    scgi_temp_path $work/nginx/tmp/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        location / { return 200 '{"RequestID":1,"ResponseID":"ABCDEFGH","Result":"invalid json data"}'; }
-    }
-}
-CONF
+source "$root/bench/nginx-yardstick.sh"
+install_nginx
+write_nginx_conf "$work/nginx" "$nginx_port" '{"RequestID":1,"ResponseID":"ABCDEFGH","Result":"invalid json data"}'
 taskset -c 0 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
 pids+=("$nginx_pid")
