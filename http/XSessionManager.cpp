@@ -135,9 +135,10 @@ void XSessionManager::ManageThreadLoop()
 
 void XSessionManager::WaitAndServe()
 {
-    // The wake is cleared before the set is taken, so a session added or an answer queued after this
-    // point wakes the wait below.
+    // The wake is cleared before the stop flag and the set are read, so a stop, a session added or an
+    // answer queued after this point wakes the wait below.
     m_wake.Reset();
+    if (m_bStop.load()) return;
     {
         std::lock_guard<std::mutex> lock(m_hLock);
         for (int i = 0; i < m_nCount.load(); ++i)

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -16,6 +19,7 @@
 #include "Trace.h"
 #include "TraceCapture.h"
 #include "XHttpServer.h"
+#include "XSessionManager.h"
 
 namespace {
 
@@ -338,6 +342,29 @@ TEST_F(XHttpServerTest, RefusedPeersAndUnknownHandles)
     m_server.Disconnect(424242, true);
     EXPECT_EQ(m_server.Send(424242, "x", 1), 0);
     EXPECT_EQ(m_trace.Count("handle : 424242 is NULL"), 2);
+}
+
+// A stop that comes while the manage thread turns from one wait to the next must still end it: the
+// wake is cleared before the stop flag is read, never after. Repeated, because the turn is short.
+TEST(XSessionManagerTest, ShutdownDuringTheTurnBetweenWaitsEnds)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread stopping([&] {
+        for (int i = 0; i < 3000; ++i) {
+            XSessionManager manager(0, nullptr, nullptr);
+            ASSERT_TRUE(manager.Start());
+            manager.Wake();
+            manager.Shutdown();
+        }
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::milliseconds(4 * LoopbackClient::kGuardMs)) !=
+        std::future_status::ready) {
+        std::fprintf(stderr, "a manager's Shutdown never returned\n");
+        std::abort();
+    }
+    stopping.join();
 }
 
 TEST(XServerTest, ClosesIdleConnections)
