@@ -271,7 +271,10 @@ TEST_F(CPortInterfaceTest, DetectionAtOpenFindsTheInterfaceBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Without the read thread the answer is read on the caller's thread, so the detection's own
+        // 300 ms wait never depends on how soon a busy machine schedules another thread.
         CScriptedPort port;
+        port.SetUseReadThread(false);
         port.AnswerWith(c.answer);
         port.SetConnectMode(kConnectModeDetect);
         ASSERT_TRUE(port.OpenPort());
