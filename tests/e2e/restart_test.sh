@@ -17,13 +17,15 @@ inquire() {
     post /OstraServer/Printer1/checkStatus "{\"RequestID\":7,\"ResponseID\":\"$1\",\"Timeout\":$2}"
 }
 
-# The printer stops reading and answering: the job is still under way after a one-second inquiry.
+# The printer stops reading and answering: the job is accepted and still under way. The inquiry looks
+# at once (a time-out of 0), so that its answer does not hang on how soon a busy machine runs this
+# script: the server keeps trying a silent printer for well over a second before it gives up.
 emulator_command pause
 wait_for_line "$work/printer.log" '^ok pause' > /dev/null
 answer=$(post /OstraServer/Printer1 "$job")
 id=$(json_member "$answer" ResponseID)
 [ "$(json_member "$answer" Result)" = "ready" ] || fail "job not accepted: $answer"
-[ "$(json_member "$(inquire "$id" 1)" Result)" = "timeout" ] || fail "the job did not wait for the printer"
+[ "$(json_member "$(inquire "$id" 0)" Result)" = "timeout" ] || fail "the job did not wait for the printer"
 
 # The printer dies.
 kill -KILL "$emulator_pid"
