@@ -35,6 +35,12 @@ int CZPNUdpScanner::Scan(int nKinds)
     return nDevices;
 }
 
+void CZPNUdpScanner::SetAnswerWaits(int nFirstMs, int nAfterFirstMs)
+{
+    m_nWaitMs = nFirstMs;
+    m_nWaitAfterFirstMs = nAfterFirstMs;
+}
+
 void CZPNUdpScanner::OpenSockets(int nKinds)
 {
     m_arrSocket.clear();
@@ -77,13 +83,13 @@ void CZPNUdpScanner::SendRounds(int nKinds)
 void CZPNUdpScanner::WaitForAnswers()
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point endOfWait = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    const Clock::time_point endOfWait = Clock::now() + std::chrono::milliseconds(m_nWaitMs);
     std::unique_lock<std::mutex> lock(m_hLock);
     m_condDevice.wait_until(lock, endOfWait, [this] { return !m_mapDevice.empty(); });
     if (m_mapDevice.empty()) return;
     // The first device is known: the others have a short while more, never past the first limit.
     const Clock::time_point endAfterFirst =
-        std::min(endOfWait, Clock::now() + std::chrono::milliseconds(kWaitAfterFirstMs));
+        std::min(endOfWait, Clock::now() + std::chrono::milliseconds(m_nWaitAfterFirstMs));
     m_condDevice.wait_until(lock, endAfterFirst, [] { return false; });
 }
 

@@ -45,6 +45,9 @@ public:
     // Scans for the kinds (bit 1 kind 1, bit 2 kind 2) and returns the number of devices in the map;
     // 0 at once while another Scan of this object runs.
     int Scan(int nKinds);
+    // The scan's two waits in milliseconds: for a first answer, and for the others once one came (never
+    // past the first). kWaitMs and kWaitAfterFirstMs unless set. REQUIRES: no Scan running.
+    void SetAnswerWaits(int nFirstMs, int nAfterFirstMs);
     // The addresses ("%d.%d.%d.%d") of the devices of the kinds found, ordered by address (and by
     // MAC for one address).
     XStringAList GetList(int nKinds) const;
@@ -79,6 +82,9 @@ private:
     std::condition_variable m_condDevice;
     std::map<XStringA, _DISCOVERY_DEVICE_INFO_> m_mapDevice;
     int m_nIgnored = 0;
+
+    int m_nWaitMs = kWaitMs;
+    int m_nWaitAfterFirstMs = kWaitAfterFirstMs;
 
     std::atomic<bool> m_bScanning{false};
 };

@@ -75,12 +75,19 @@ struct ScanResult
     int nIgnored = 0;
 };
 
-// One scan object used once, inside the scanner's namespace.
-ScanResult ScanIn(const PrivateNetwork& network, int nKinds)
+// A scan that expects answers waits for the first one until only a hang could keep it, and then
+// seconds, not the product's half second, for the others: all of them are sent at once, and a busy
+// machine must not decide how many are found by how soon it runs the threads that carry them.
+constexpr int kPatientFirstMs = 30000;
+constexpr int kPatientAfterFirstMs = 3000;
+
+// One scan object used once, inside the scanner's namespace; bPatient widens its waits as above.
+ScanResult ScanIn(const PrivateNetwork& network, int nKinds, bool bPatient = true)
 {
     ScanResult result;
     EXPECT_TRUE(network.RunIn(Side::Scanner, [&] {
         CZPNUdpScanner scanner;
+        if (bPatient) scanner.SetAnswerWaits(kPatientFirstMs, kPatientAfterFirstMs);
         result.nFound = scanner.Scan(nKinds);
         result.kind1 = ListItems(scanner.GetList(CZPNUdpScanner::kKind1));
         result.kind2 = ListItems(scanner.GetList(CZPNUdpScanner::kKind2));
@@ -159,6 +166,7 @@ TEST(NetworkDiscoveryTest, AnInterfaceWhosePortIsTakenDoesNotStopTheOthers)
         ::inet_pton(AF_INET, "10.77.0.1", &local.sin_addr);
         ASSERT_EQ(0, ::bind(fdBlocker, reinterpret_cast<const sockaddr*>(&local), sizeof(local)));
         CZPNUdpScanner scanner;
+        scanner.SetAnswerWaits(kPatientFirstMs, kPatientAfterFirstMs);
         EXPECT_EQ(1, scanner.Scan(CZPNUdpScanner::kKind1));
         found = ListItems(scanner.GetList(CZPNUdpScanner::kKind1));
         ::close(fdBlocker);
@@ -171,7 +179,7 @@ TEST(NetworkDiscoveryTest, NoAnswerFindsNothing)
     PrivateNetwork network;
     REQUIRE_PRIVATE_NETWORK(network);
     const auto start = std::chrono::steady_clock::now();
-    const ScanResult result = ScanIn(network, CZPNUdpScanner::kKind1 | CZPNUdpScanner::kKind2);
+    const ScanResult result = ScanIn(network, CZPNUdpScanner::kKind1 | CZPNUdpScanner::kKind2, false);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(0, result.nFound);
     EXPECT_TRUE(result.both.empty());
@@ -188,6 +196,7 @@ TEST(NetworkDiscoveryTest, SecondScanOfTheSameObjectWhileOneRunsReturnsZero)
     int nSecond = -1;
     ASSERT_TRUE(network.RunIn(Side::Scanner, [&] {
         CZPNUdpScanner scanner;
+        scanner.SetAnswerWaits(kPatientFirstMs, kPatientAfterFirstMs);
         std::thread first([&] { nFirst = scanner.Scan(CZPNUdpScanner::kKind1); });
         // Once the printer has answered, the first scan is in its wait for further answers.
         EXPECT_TRUE(pPrinter->WaitForAnswered(1, 10000));

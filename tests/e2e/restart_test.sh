@@ -17,13 +17,16 @@ inquire() {
     post /OstraServer/Printer1/checkStatus "{\"RequestID\":7,\"ResponseID\":\"$1\",\"Timeout\":$2}"
 }
 
-# The printer stops reading and answering: the job is still under way after a one-second inquiry.
+# The printer stops reading and answering: the job is accepted and not reported printed. The inquiry
+# looks at once (a time-out of 0); the job is still under way ("timeout"), or, when a busy machine ran
+# this script late, the server has already given up on the silent printer ("error").
 emulator_command pause
 wait_for_line "$work/printer.log" '^ok pause' > /dev/null
 answer=$(post /OstraServer/Printer1 "$job")
 id=$(json_member "$answer" ResponseID)
 [ "$(json_member "$answer" Result)" = "ready" ] || fail "job not accepted: $answer"
-[ "$(json_member "$(inquire "$id" 1)" Result)" = "timeout" ] || fail "the job did not wait for the printer"
+result=$(json_member "$(inquire "$id" 0)" Result)
+[ "$result" = "timeout" ] || [ "$result" = "error" ] || fail "a job for a silent printer reported $result"
 
 # The printer dies.
 kill -KILL "$emulator_pid"

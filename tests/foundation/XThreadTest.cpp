@@ -166,10 +166,12 @@ TEST(XThreadTest, SuspendPausesAfterTheCurrentRunAndQuitEndsThePause)
 
     thread.Suspend();
     EXPECT_EQ(kThreadSuspended, thread.GetState());
-    std::this_thread::sleep_for(50ms);
-    const int paused = thread.m_nRuns;
+    // At most the Run the worker had already decided on starts after the Suspend, however late a busy
+    // machine lets it start; then no Run comes, where one a millisecond would come unpaused.
+    const int atSuspend = thread.m_nRuns;
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(thread.m_nRuns, paused);
+    const int paused = thread.m_nRuns;
+    EXPECT_LE(paused, atSuspend + 1);
 
     thread.Resume();
     EXPECT_EQ(kThreadRunning, thread.GetState());

@@ -6,6 +6,7 @@
 #include "CPortCom.h"
 #include "CPortFacade.h"
 #include "CPortListMng.h"
+#include "CZPNQueue.h"
 #include "LinePortFixture.h"
 #include "NetPortFixture.h"
 #include "TempFolder.h"
@@ -159,7 +160,8 @@ protected:
     {
         if (WriteText(port, "^cu\r\n") != 5) return -1;
         unsigned char status = 0;
-        return port.Read(&status, 1, 2000) == 1 ? status : -1;
+        // Generous: the read ends when the answer is there.
+        return port.Read(&status, 1, 30000) == 1 ? status : -1;
     }
     CLabelPrinterEmulator& Emulator() { return m_printer.Emulator(); }
 
@@ -349,9 +351,9 @@ TEST_F(CPortComTest, PortManagerPrintsThroughASerialPort)
     Emulator().SetStatus(0x21);
     const std::string strQuery = "^cu\r\n";
     ASSERT_EQ(5, registry.Write(nId, Bytes(strQuery), 5));
-    unsigned char status = 0;
-    ASSERT_EQ(1, registry.Read(nId, &status, 1));
-    EXPECT_EQ(0x21, status);
+    CZPNQueue answer;
+    ASSERT_EQ(1, registry.Read(nId, answer, 1, 30000));
+    EXPECT_EQ(0x21, answer.GetData()[0]);
     const std::string strJob = "SS10\r\nT10,10,0,3,1,1,0,0,N,\"LABEL\"\r\nP1,1\r\n";
     ASSERT_EQ(static_cast<int>(strJob.size()),
               registry.Write(nId, Bytes(strJob), static_cast<int>(strJob.size())));

@@ -9,12 +9,16 @@
 
 #include "CPortInterface.h"
 #include "TraceCapture.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr int kKey = 170;
+// A read's time-out where the bytes come from another thread: far beyond any expected wait, since the
+// read returns as soon as they are there; only a hang reaches it.
+constexpr int kGenerousWait = 30000;
 
 // A device in memory: WritePort follows a script of acceptances (a number of bytes, 0 for "nothing
 // now", -1 for a failure; all bytes once the script runs out) and records what it took; ReadPort hands
@@ -204,14 +208,14 @@ TEST_F(CPortInterfaceTest, ReadQueueCollectsBytesArrivingInParts)
         m_port.Feed("cde");
     });
     unsigned char buffer[6] = {};
-    EXPECT_EQ(5, m_port.Read(buffer, 5, 2000));
+    EXPECT_EQ(5, m_port.Read(buffer, 5, kGenerousWait));
     device.join();
     EXPECT_EQ("abcde", std::string(reinterpret_cast<char*>(buffer)));
 
     CZPNQueue queue;
     m_port.Feed("fgh");
-    EXPECT_EQ(2, m_port.Read(queue, 2, 2000));
-    EXPECT_EQ(1, m_port.Read(queue, 1, 2000));
+    EXPECT_EQ(2, m_port.Read(queue, 2, kGenerousWait));
+    EXPECT_EQ(1, m_port.Read(queue, 1, kGenerousWait));
     EXPECT_EQ("fgh", std::string(reinterpret_cast<const char*>(queue.GetData()), 3));
 }
 
@@ -223,6 +227,9 @@ TEST_F(CPortInterfaceTest, ReadTimesOutWithWhatArrived)
     EXPECT_EQ(0, m_port.Read(buffer, 1, 300));
     EXPECT_EQ(1, traces.Count("<ERROR> -fail (0/1)"));
     m_port.Feed("xy");
+    // The read thread has delivered both bytes before the read starts, so the short time-out below
+    // only ends the wait for the two that never come.
+    ASSERT_TRUE(WaitUntil([this] { return m_port.GetInputAvailable() == 2; }, kGenerousWait));
     EXPECT_EQ(2, m_port.Read(buffer, 4, 300));
     EXPECT_EQ(1, traces.Count("<ERROR> -fail (2/4)"));
 }

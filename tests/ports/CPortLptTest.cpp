@@ -105,7 +105,7 @@ TEST_F(CPortLptTest, WritesJobsReadsAnswersAndProbesAnIdlePrinter)
     Emulator().SetStatus(0x37);
     ASSERT_EQ(5, m_port.Write(Bytes("^cu\r\n"), 5));
     unsigned char status = 0;
-    ASSERT_EQ(1, m_port.Read(&status, 1, 3000));
+    ASSERT_EQ(1, m_port.Read(&status, 1, 30000));
     EXPECT_EQ(0x37, status);
     const std::string strJob = JobBytes(9000);
     ASSERT_EQ(static_cast<int>(strJob.size()), m_port.Write(Bytes(strJob), static_cast<int>(strJob.size())));

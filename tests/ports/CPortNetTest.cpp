@@ -88,7 +88,7 @@ TEST_F(CPortNetTest, WritesJobsAndReadsStatusAnswers)
     const std::string strQuery = "^cu\r\n";
     ASSERT_EQ(5, m_port.Write(Bytes(strQuery), 5));
     unsigned char status = 0;
-    ASSERT_EQ(1, m_port.Read(&status, 1, 2000));
+    ASSERT_EQ(1, m_port.Read(&status, 1, 30000));
     EXPECT_EQ(0x42, status);
 
     const std::string strJob = "SS10\r\nP1,1\r\n";

@@ -8,6 +8,7 @@
 #include "CPortFacade.h"
 #include "CPortListMng.h"
 #include "CPortUsb.h"
+#include "CZPNQueue.h"
 #include "NetPortFixture.h"
 #include "TraceCapture.h"
 #include "UsbTreeTest.h"
@@ -55,13 +56,15 @@ protected:
     {
         return m_registry.Write(m_nId, Bytes(bytes), static_cast<int>(bytes.size()));
     }
-    // The status byte the printer answers, -1 when none came.
+    // The status byte the printer answers, -1 when none came. The wait is generous (the read ends
+    // when the byte is there), so that a slow machine does not fail the test.
     int QueryStatus()
     {
         m_registry.Clear(m_nId);
         if (Write(kStatusQuery) != static_cast<int>(kStatusQuery.size())) return -1;
-        unsigned char status = 0;
-        return m_registry.Read(m_nId, &status, 1) == 1 ? status : -1;
+        CZPNQueue answer;
+        if (m_registry.Read(m_nId, answer, 1, kWait) < 1 || answer.GetLength() < 1) return -1;
+        return answer.GetData()[0];
     }
 
     CLabelPrinterEmulator m_printer;
