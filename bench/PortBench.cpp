@@ -50,25 +50,7 @@ void BM_RegistryWrite8MB(benchmark::State& state)
     CPortListMng& registry = CPortListMng::GetInstance();
     const int nId = registry.Create(kPortTypeNet, Emulator().GetPortName());
     registry.SetUseWriteNullByte(nId, false);
-    if (registry.OpenPort(nId) != 1) {
-        state.SkipWithError("the port does not open");
-        registry.Remove(nId);
-        return;
-    }
-    Emulator().ClearRecorded();
-    std::size_t nTotal = 0;
-    const auto* pBytes = reinterpret_cast<const unsigned char*>(Job().data());
-    for (auto _ : state) {
-        if (registry.Write(nId, pBytes, static_cast<int>(kJobSize)) != static_cast<int>(kJobSize)) {
-            state.SkipWithError("short write");
-            break;
-        }
-        nTotal += kJobSize;
-        WaitDelivered(state, nTotal);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(nTotal));
-    registry.ClosePort(nId);
-    registry.Remove(nId);
+    WriteJobsThroughPort(state, registry, nId, Emulator());
 }
 BENCHMARK(BM_RegistryWrite8MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -69,25 +69,7 @@ void BM_RegistryWrite8MB(benchmark::State& state)
     CPortListMng& registry = CPortListMng::GetInstance();
     const int nId = registry.Create(kPortTypeUsb, "USB01:");
     registry.SetUseReadThread(nId, false);
-    if (registry.OpenPort(nId) != 1) {
-        state.SkipWithError("the port does not open");
-        registry.Remove(nId);
-        return;
-    }
-    setup.emulator.ClearRecorded();
-    std::size_t nTotal = 0;
-    const auto* pBytes = reinterpret_cast<const unsigned char*>(Job().data());
-    for (auto _ : state) {
-        if (registry.Write(nId, pBytes, static_cast<int>(kJobSize)) != static_cast<int>(kJobSize)) {
-            state.SkipWithError("short write");
-            break;
-        }
-        nTotal += kJobSize;
-        if (!setup.emulator.WaitForRecorded(nTotal, 60000)) state.SkipWithError("bytes missing");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(nTotal));
-    registry.ClosePort(nId);
-    registry.Remove(nId);
+    WriteJobsThroughPort(state, registry, nId, setup.emulator);
 }
 BENCHMARK(BM_RegistryWrite8MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
