@@ -353,7 +353,10 @@ TEST(XSessionManagerTest, ShutdownDuringTheTurnBetweenWaitsEnds)
     std::thread stopping([&] {
         for (int i = 0; i < 3000; ++i) {
             XSessionManager manager(0, nullptr, nullptr);
-            ASSERT_TRUE(manager.Start());
+            if (!manager.Start()) {
+                ADD_FAILURE() << "the manager's threads did not start";
+                break;
+            }
             manager.Wake();
             manager.Shutdown();
         }
