@@ -280,6 +280,7 @@ bool CPortCom::OpenPortSerial()
     }
     m_bOpen = true;
     m_nConnectState = kConnectStateOnline;
+    NoteNewConnection();
     TRACE_DEVICE(m_nPortId, "CPortCom::OpenPortSerial", "-(%s) success", pszLabel);
     return true;
 }
@@ -425,6 +426,10 @@ int CPortCom::ReadAvailable(CSerialDevice& device, unsigned char* pBuffer, int n
             return 0;
     } else {
         nWanted = device.InputWaiting();
+        // Nothing yet: wait up to the read time-out for it, so an answer is taken as soon as it comes.
+        if (nWanted == 0 &&
+            device.WaitReadable(m_timeouts.nReadConstant, m_wakeEvent.GetFd()) == DeviceWait::kReady)
+            nWanted = device.InputWaiting();
         if (nWanted < 0) NoteFailure(nWanted);
         if (nWanted <= 0) return 0;
     }

@@ -121,8 +121,11 @@ bool CPortNet::ConnectSocket()
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "send time-out not set, error=%d", -nResult);
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutexSocket);
-    m_pSocket = std::move(pSocket);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSocket);
+        m_pSocket = std::move(pSocket);
+    }
+    NoteNewConnection();
     return true;
 }
 
