@@ -116,6 +116,11 @@ bool CPortNet::ConnectSocket()
         return false;
     }
     if (!SetKeepAlive(*pSocket)) return false;
+    // A status query after a job is a few bytes the printer must have at once: held back until the
+    // job's last segment is acknowledged, every answer would come a delayed acknowledgement late.
+    nResult = pSocket->SetNoDelay();
+    if (nResult < 0)
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "TCP_NODELAY not set, error=%d", -nResult);
     nResult = pSocket->SetSendWait(std::min(m_nWriteEventWait, m_nWriteTimeout));
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "send time-out not set, error=%d", -nResult);
