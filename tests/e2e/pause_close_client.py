@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Posts 400 jobs from 8 clients to one printer of a running ostra-server while its printer, the label
-printer emulator, stops reading shortly after the first post, drops its connections two seconds later
+printer emulator, stops reading as soon as the first label has arrived, drops its connections two seconds later
 and then reads again. Every job answered "success" must be in the emulator's record; jobs the printer
 never got must be answered otherwise.
 
@@ -54,10 +54,21 @@ def client(index):
             answers[number] = answer
 
 
+def first_label_printed():
+    deadline = time.monotonic() + GUARD
+    while time.monotonic() < deadline:
+        if os.path.exists(RECORD):
+            with open(RECORD, "rb") as record:
+                if b"Job-" in record.read():
+                    return
+        time.sleep(0.01)
+
+
 def printer_faults():
+    # Once the printer is connected and printing, so that the jobs after this one find it silent.
     first_post.wait(GUARD)
+    first_label_printed()
     with open(COMMANDS, "w") as commands:
-        time.sleep(0.5)
         commands.write("pause\n")
         commands.flush()
         time.sleep(2)
