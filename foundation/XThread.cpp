@@ -93,6 +93,15 @@ void XThread::Resume()
     m_condWake.notify_all();
 }
 
+void XThread::RunSoon()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexWake);
+        m_bRunSoon = true;
+    }
+    m_condWake.notify_all();
+}
+
 unsigned XThread::ThreadProc(void* argument)
 {
     XThread* self = static_cast<XThread*>(argument);
@@ -148,8 +157,9 @@ bool XThread::WaitBetweenRuns()
     // The period wait ends early for a quit, or for a suspension asked from another thread.
     if (!m_bSuspendRequested) {
         m_condWake.wait_for(lock, std::chrono::milliseconds(m_nPeriod.load()),
-                            [this] { return m_bTerminateThread || m_bSuspendRequested; });
+                            [this] { return m_bTerminateThread || m_bSuspendRequested || m_bRunSoon; });
     }
+    m_bRunSoon = false;
     // The flag is looked at under the lock the resumer takes, so a Resume that came after Run saw no
     // work is found here and the worker does not sleep.
     m_condWake.wait(lock, [this] { return m_bTerminateThread || !m_bSuspendRequested; });

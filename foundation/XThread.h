@@ -60,6 +60,9 @@ public:
     void Suspend();
     // Ends a pause, or cancels a pause not yet begun (state 1). Nothing when there is no worker.
     void Resume();
+    // Ends the current period wait, or the next one when a Run is under way, so that the next Run comes
+    // at once: for a caller that waits for what the worker does. A suspension stays in force.
+    void RunSoon();
 
     // The common thread procedure: Run, then wait the period (or while suspended), until the quit
     // flag is seen. The argument is the XThread.
@@ -102,6 +105,7 @@ private:
     std::mutex m_mutexWake;
     std::condition_variable m_condWake;
     bool m_bSuspendRequested = false;
+    bool m_bRunSoon = false;
     bool m_bHasWorker = false;
 
     // Guards the worker object itself: Start, Join and the destructor.

@@ -120,6 +120,11 @@ int CNetSocket::SetLinger(int seconds) const
     return ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &value, sizeof(value)) == 0 ? 0 : -errno;
 }
 
+int CNetSocket::SetNoDelay() const
+{
+    return SetIntOption(m_fd, IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
 int CNetSocket::Shutdown() const
 {
     return ::shutdown(m_fd, SHUT_RDWR) == 0 ? 0 : -errno;

@@ -47,6 +47,9 @@ public:
     int SetKeepAlive(int idleMs, int intervalMs) const;
     // SO_LINGER on with the given seconds: 0, or -errno.
     int SetLinger(int seconds) const;
+    // Small writes go out at once rather than wait for the peer's acknowledgement of earlier ones
+    // (TCP_NODELAY): 0, or -errno.
+    int SetNoDelay() const;
     // Ends both directions (the peer sees a close, waiters wake): 0, or -errno.
     int Shutdown() const;
     // Closes the descriptor: 0, or -errno (the descriptor is released either way).

@@ -1,12 +1,13 @@
 #include "CSerialDevice.h"
 
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -154,23 +155,42 @@ int CSerialDevice::GetModemLines(unsigned* pnLines) const
     return 0;
 }
 
-bool CSerialDevice::Drain(int nTimeoutMs) const
+int CSerialDevice::OutputWaiting() const
+{
+    if (!IsOpen()) return -EBADF;
+    int nQueued = 0;
+    return ::ioctl(GetFd(), TIOCOUTQ, &nQueued) == 0 ? nQueued : -errno;
+}
+
+bool CSerialDevice::Drain(int nTimeoutMs, int wakeFd) const
 {
     // tcdrain has no time limit and a held line never drains; the queue is looked at every 10 ms
     // instead, which is also short against the time one byte takes at the slower baud rates.
     constexpr int kStepMs = 10;
-    for (int nWaited = 0;; nWaited += kStepMs) {
-        int nQueued = 0;
-        if (!IsOpen() || ::ioctl(GetFd(), TIOCOUTQ, &nQueued) != 0 || nQueued <= 0) return true;
-        if (nWaited >= nTimeoutMs) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nTimeoutMs, 0));
+    for (;;) {
+        if (OutputWaiting() <= 0) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{wakeFd, POLLIN, 0};
+        const int nWait = static_cast<int>(std::min<long long>(left.count(), kStepMs));
+        // A negative descriptor is skipped by poll, which then only waits.
+        if (::poll(&entry, 1, nWait) > 0 && (entry.revents & POLLIN) != 0) return false;
     }
 }
 
-int CSerialDevice::Purge() const
+int CSerialDevice::FlushInput() const
 {
     if (!IsOpen()) return -EBADF;
-    return ::tcflush(GetFd(), TCIOFLUSH) == 0 ? 0 : -errno;
+    return ::tcflush(GetFd(), TCIFLUSH) == 0 ? 0 : -errno;
+}
+
+int CSerialDevice::DiscardOutput() const
+{
+    if (!IsOpen()) return -EBADF;
+    return ::tcflush(GetFd(), TCOFLUSH) == 0 ? 0 : -errno;
 }
 
 bool CSerialDevice::IsOutputHeld()

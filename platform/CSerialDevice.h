@@ -54,10 +54,17 @@ public:
     // The modem lines (kModem* bits) into *pnLines: 0, or -errno; -ENOTTY or -EINVAL when the device
     // has no modem lines (a pseudo-terminal).
     int GetModemLines(unsigned* pnLines) const;
-    // Waits up to nTimeoutMs until the output queue is empty: true when it is.
-    bool Drain(int nTimeoutMs) const;
-    // Empties both buffers, dropping what they hold: 0, or -errno.
-    int Purge() const;
+    // Bytes written and not yet sent on the line, or -errno. A pseudo-terminal always reports 0: its
+    // bytes wait on the other side, where only the reader takes them.
+    int OutputWaiting() const;
+    // Waits up to nTimeoutMs until the output queue is empty; ends early when wakeFd (when >= 0)
+    // becomes readable. True when the queue is empty.
+    bool Drain(int nTimeoutMs, int wakeFd) const;
+    // Drops the bytes received and not yet read: 0, or -errno. Output is left alone: on a
+    // pseudo-terminal, flushing it would discard what the other side has not read yet.
+    int FlushInput() const;
+    // Drops the output still queued: 0, or -errno. Only for a line that would not take it in time.
+    int DiscardOutput() const;
     // Whether the device holds its output, as it does after an XOFF. Linux does not report the hold as
     // such: the line counts as held while output waits and none of it has left the line since the last
     // call (a device that counts its sent bytes), or while the device takes no more output (one that

@@ -108,10 +108,24 @@ void CPortCom::CloseDevice(bool bDrain)
     }
     if (pDevice == nullptr) return;
     // Bytes a write handed to the device may still be on their way to the printer: they get the write
-    // time-out to leave before the rest is dropped. A writer still holding the device closes it when it
-    // lets go; the wake event has ended its wait.
-    if (bDrain) pDevice->Drain(m_timeouts.nWriteConstant);
-    pDevice->Purge();
+    // time-out to leave, and only what a held line would not take in that time is dropped, so that the
+    // close does not wait for it. Received bytes nobody will read go in any case. A writer still holding
+    // the device closes it when it lets go; the wake event has ended its wait.
+    if (bDrain) {
+        const int nQueued = std::max(pDevice->OutputWaiting(), 0);
+        if (!pDevice->Drain(WriteTimeout(nQueued), -1)) {
+            TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::ClosePort",
+                               "-(%s) : %d bytes not sent within %d ms, dropped", Label(),
+                               std::max(pDevice->OutputWaiting(), 0), WriteTimeout(nQueued));
+            pDevice->DiscardOutput();
+        }
+    }
+    pDevice->FlushInput();
+}
+
+int CPortCom::WriteTimeout(int nLength) const
+{
+    return m_timeouts.nWriteMultiplier * nLength + m_timeouts.nWriteConstant;
 }
 
 const char* CPortCom::Label() const
@@ -266,6 +280,7 @@ bool CPortCom::OpenPortSerial()
     }
     m_bOpen = true;
     m_nConnectState = kConnectStateOnline;
+    NoteNewConnection();
     TRACE_DEVICE(m_nPortId, "CPortCom::OpenPortSerial", "-(%s) success", pszLabel);
     return true;
 }
@@ -279,8 +294,9 @@ bool CPortCom::ApplySettings(CSerialDevice& device)
                            Label(), -nResult, CDeviceNode::ErrorText(nResult));
         return false;
     }
-    // The time-outs bound each read and write of this port itself; nothing to set on the device.
-    device.Purge();
+    // The time-outs bound each read and write of this port itself; nothing to set on the device. Output
+    // a former user left is not dropped: a printer may still be reading it.
+    device.FlushInput();
     return true;
 }
 
@@ -410,6 +426,10 @@ int CPortCom::ReadAvailable(CSerialDevice& device, unsigned char* pBuffer, int n
             return 0;
     } else {
         nWanted = device.InputWaiting();
+        // Nothing yet: wait up to the read time-out for it, so an answer is taken as soon as it comes.
+        if (nWanted == 0 &&
+            device.WaitReadable(m_timeouts.nReadConstant, m_wakeEvent.GetFd()) == DeviceWait::kReady)
+            nWanted = device.InputWaiting();
         if (nWanted < 0) NoteFailure(nWanted);
         if (nWanted <= 0) return 0;
     }
@@ -431,7 +451,7 @@ int CPortCom::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
         TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::WritePort", "-fail to invalid parameters");
         return -1;
     }
-    const int nTimeout = m_timeouts.nWriteMultiplier * nLength + m_timeouts.nWriteConstant;
+    const int nTimeout = WriteTimeout(nLength);
     const int nSent = pDevice->Write(pBytes, nLength, nTimeout, m_wakeEvent.GetFd());
     if (nSent < 0) {
         // A printer that takes nothing for the whole write time-out fails the write rather than have it
@@ -448,6 +468,13 @@ int CPortCom::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
         return -1;
     }
     TraceBinary(m_nPortId, pBytes, nSent);
+    // A write is done when its bytes have left the line, not when the system has queued them; the
+    // close of the port ends the wait.
+    if (!pDevice->Drain(WriteTimeout(nSent), m_wakeEvent.GetFd())) {
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::WritePort", "-(%s) : output not sent within %d ms", Label(),
+                           WriteTimeout(nSent));
+        return -1;
+    }
     PauseAfterWrite(nSent, nAfterSleep);
     return nSent;
 }

@@ -76,6 +76,8 @@ private:
     std::shared_ptr<CSerialDevice> GetDevice();
     // Drops the device; with bDrain, output still queued first gets the write time-out to leave.
     void CloseDevice(bool bDrain);
+    // The time-out of a write of nLength bytes, in ms.
+    int WriteTimeout(int nLength) const;
     const char* Label() const;
     // The fields of a port name after the device name into the line settings; false, with a trace
     // line, for a field that is no number or letter of its kind.

@@ -225,12 +225,19 @@ int CPortInterface::TakeInput(Destination& destination, int nLength, int nTimeou
     if (nLength <= 0) return 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nTimeout, 0));
     int nDelivered = 0;
+    bool bAskedToRead = false;
     {
         std::unique_lock<std::mutex> lock(m_mutexParser);
         while (nDelivered < nLength && m_pParser != nullptr) {
             if (m_pParser->GetAvailable(0) > 0) {
                 nDelivered += TakeFrom(*m_pParser, destination, nLength - nDelivered);
                 continue;
+            }
+            // Someone waits for an answer: the read thread reads now rather than after its period, so a
+            // question and its answer take one round trip.
+            if (!bAskedToRead && nTimeout > 0 && m_bReadThreadOn) {
+                RunSoon();
+                bAskedToRead = true;
             }
             if (m_condInput.wait_until(lock, deadline) == std::cv_status::timeout) {
                 if (m_pParser != nullptr && m_pParser->GetAvailable(0) > 0) continue;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CPortLease.h"
 #include "CZPNParser.h"
 #include "CZPNQueue.h"
 #include "PortTypeCodes.h"
@@ -113,6 +114,11 @@ public:
     void SetWriteStallLimit(int nMilliseconds) { m_nWriteStallLimit = nMilliseconds; }
     bool IsOpen() const { return m_bOpen; }
     int GetConnectState() const { return m_nConnectState; }
+    // The turns of the printers sharing this port.
+    CPortLease& GetLease() { return m_lease; }
+    // Counts the connections made to the device (the first open and every reconnect): bytes written
+    // while it stays the same went over one connection, in order.
+    unsigned GetConnectionCount() const { return m_nConnections; }
 
 protected:
     // Hands bytes read from the device to the parser and wakes the readers waiting for them.
@@ -124,6 +130,8 @@ protected:
     bool IsStopRequested() const { return m_bStopRequested; }
     // Ends the device waits of the read thread so that stopping it does not wait for them.
     virtual void WakeDeviceWaits() {}
+    // A device class calls it whenever it has made a new connection to its device.
+    void NoteNewConnection() { ++m_nConnections; }
 
     int m_nPortType = 0;
     int m_nPortId = 0;
@@ -152,6 +160,9 @@ private:
     int ReadWithoutThread(Destination& destination, int nRequest, int nTimeout, int nPause);
     template <class Destination>
     int TakeInput(Destination& destination, int nLength, int nTimeout);
+
+    CPortLease m_lease;
+    std::atomic<unsigned> m_nConnections{0};
 
     std::mutex m_mutexOpen;
     int m_nDeviceCount = 0;

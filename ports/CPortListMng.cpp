@@ -382,3 +382,26 @@ bool CPortListMng::IsConnected(int nPortId)
                          bConnected ? 1 : 0);
     return bConnected;
 }
+
+bool CPortListMng::AcquireLease(int nPortId, int nTimeoutMs)
+{
+    // An unknown port is no error here: the operation that wanted it says so.
+    const auto pPort = SetObject(nPortId, "");
+    if (pPort == nullptr) return false;
+    if (pPort->GetLease().Acquire(nTimeoutMs)) return true;
+    TRACE_DEVICE_ERROR(nPortId, "CPortListMng::AcquireLease",
+                       "-<portId : %d> : in use by another printer for %d ms", nPortId, nTimeoutMs);
+    return false;
+}
+
+void CPortListMng::ReleaseLease(int nPortId)
+{
+    const auto pPort = SetObject(nPortId, "");
+    if (pPort != nullptr) pPort->GetLease().Release();
+}
+
+unsigned CPortListMng::GetConnectionCount(int nPortId)
+{
+    const auto pPort = SetObject(nPortId, "CPortListMng::GetConnectionCount");
+    return pPort != nullptr ? pPort->GetConnectionCount() : 0;
+}

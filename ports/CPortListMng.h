@@ -60,6 +60,13 @@ public:
     void Clear(int nPortId);
     bool IsConnected(int nPortId);
 
+    // The port's lease (see CPortLease) for the calling thread: true once held, false when nTimeoutMs
+    // passed first or the port is unknown. Every Acquire that succeeded is given back by one Release.
+    bool AcquireLease(int nPortId, int nTimeoutMs);
+    void ReleaseLease(int nPortId);
+    // The port's count of connections made to its device; 0 for an unknown id.
+    unsigned GetConnectionCount(int nPortId);
+
     int GetPortCount();
 
 private:

@@ -98,6 +98,7 @@ bool CPortLpt::OpenPort()
     }
     m_bOpen = true;
     m_nConnectState = kConnectStateOnline;
+    NoteNewConnection();
     StartReadThread();
     CheckConnectionMode();
     TRACE_DEVICE(m_nPortId, "CPortLpt::OpenPort", "-Success");

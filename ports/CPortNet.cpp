@@ -116,13 +116,21 @@ bool CPortNet::ConnectSocket()
         return false;
     }
     if (!SetKeepAlive(*pSocket)) return false;
+    // A status query after a job is a few bytes the printer must have at once: held back until the
+    // job's last segment is acknowledged, every answer would come a delayed acknowledgement late.
+    nResult = pSocket->SetNoDelay();
+    if (nResult < 0)
+        TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "TCP_NODELAY not set, error=%d", -nResult);
     nResult = pSocket->SetSendWait(std::min(m_nWriteEventWait, m_nWriteTimeout));
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ConnectSocket", "send time-out not set, error=%d", -nResult);
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutexSocket);
-    m_pSocket = std::move(pSocket);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexSocket);
+        m_pSocket = std::move(pSocket);
+    }
+    NoteNewConnection();
     return true;
 }
 

@@ -141,6 +141,7 @@ bool CPortUsb::OpenPortUSB()
     }
     // Let go outside the lock, which the handle's release takes.
     if (pOld != nullptr) pOld->Cancel();
+    NoteNewConnection();
     TRACE_DEVICE(m_nPortId, "CPortUsb::OpenPortUSB", "-success");
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CLabelConfig.h"
+#include "CPortLeaseGuard.h"
 #include "CPortListMng.h"
 #include "SecureWipe.h"
 #include "TickCount.h"
@@ -23,6 +24,10 @@ constexpr unsigned char kTerminator[] = {'\r', '\n'};
 XStringA CInfoCollector::Query(int nTimeoutMs)
 {
     CPortListMng& registry = CPortListMng::GetInstance();
+    // Question and answer with the port to itself: another printer on it neither writes between them
+    // nor takes the answer.
+    CPortLeaseGuard turn(m_nPortId, CPortLease::kTurnWaitMs);
+    if (!turn.IsHeld()) return XStringA();
     CLabelConfig config;
     config.QueryModelName();
     registry.Clear(m_nPortId);

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "CInfoCollector.h"
+#include "CPortLeaseGuard.h"
 #include "CPortListMng.h"
 #include "CZPNDeviceList.h"
 #include "LabelStatus.h"
 #include "PortTypeCodes.h"
 #include "SecureWipe.h"
+#include "TickCount.h"
 #include "Trace.h"
 
 namespace {
@@ -22,6 +24,14 @@ constexpr const char kStatusQuery[] = "^cu\r\n";
 // The printer answers the status query within this time.
 constexpr int kStatusAnswerDelay = 300;
 constexpr int kModelQueryTimeout = 1000;
+// The confirmation's wait: a base, a part for every KB written, a cap.
+constexpr int kConfirmBaseMs = 10000;
+constexpr int kConfirmMaxMs = 120000;
+constexpr long long kConfirmBytesPerMs = 100;
+// One wait for the answer byte before the connection count is looked at again; a port without a read
+// thread is read one byte at a time with the shorter time-out.
+constexpr int kAnswerSliceMs = 100;
+constexpr int kByteReadMs = 50;
 
 bool IsLabelClass(const CZPNDeviceInfo* pModel)
 {
@@ -92,6 +102,8 @@ int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
 
 bool CLabelPrinter::DisconnectPrinter()
 {
+    ReleasePortFromJob();
+    m_nUnconfirmedBytes = 0;
     m_port.Close();
     m_pModel = nullptr;
     m_cmdBuffer.Clear();
@@ -109,7 +121,110 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
         TRACE_ERROR("CLabelPrinter::Write", "LENGTH IS ZERO");
         return 0;
     }
-    return CPortListMng::GetInstance().Write(m_port.GetPortId(), pBytes, nCount);
+    if (!HoldPortForJob()) return 0;
+    CPortListMng& registry = CPortListMng::GetInstance();
+    if (m_nUnconfirmedBytes == 0) m_nUnconfirmedConnection = registry.GetConnectionCount(m_port.GetPortId());
+    // Counted before the write: bytes of a write that fails part-way may still reach the printer.
+    m_nUnconfirmedBytes += nCount;
+    return registry.Write(m_port.GetPortId(), pBytes, nCount);
+}
+
+bool CLabelPrinter::HoldPortForJob()
+{
+    if (m_bJobLease) return true;
+    m_bJobLease = CPortListMng::GetInstance().AcquireLease(m_port.GetPortId(), CPortLease::kTurnWaitMs);
+    if (!m_bJobLease) TRACE_ERROR("CLabelPrinter::Write", "the port stayed in use by another printer");
+    return m_bJobLease;
+}
+
+void CLabelPrinter::ReleasePortFromJob()
+{
+    if (!m_bJobLease) return;
+    m_bJobLease = false;
+    CPortListMng::GetInstance().ReleaseLease(m_port.GetPortId());
+}
+
+int CLabelPrinter::ConfirmTimeout(long long nBytes)
+{
+    return static_cast<int>(
+        std::min<long long>(kConfirmBaseMs + std::max(nBytes, 0LL) / kConfirmBytesPerMs, kConfirmMaxMs));
+}
+
+bool CLabelPrinter::ConfirmDelivery(XStringA& strReason)
+{
+    bool bConfirmed = true;
+    if (m_nUnconfirmedBytes > 0) {
+        const long long nBytes = m_nUnconfirmedBytes;
+        bConfirmed = AwaitStatusAnswer(ConfirmTimeout(nBytes), strReason);
+        if (bConfirmed)
+            TRACE("CLabelPrinter::ConfirmDelivery", "the printer took the %lld bytes of the job", nBytes);
+        m_nUnconfirmedBytes = 0;
+    }
+    ReleasePortFromJob();
+    return bConfirmed;
+}
+
+bool CLabelPrinter::AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason)
+{
+    if (!IsPortReady()) {
+        strReason = "the printer's connection is closed";
+        return false;
+    }
+    const int nPortId = m_port.GetPortId();
+    CPortLeaseGuard turn(nPortId, CPortLease::kTurnWaitMs);
+    if (!turn.IsHeld()) {
+        strReason = "the port stayed in use by another printer";
+        return false;
+    }
+    CPortListMng& registry = CPortListMng::GetInstance();
+    registry.Clear(nPortId);
+    const auto* pQuery = reinterpret_cast<const unsigned char*>(kStatusQuery);
+    if (registry.Write(nPortId, pQuery, sizeof(kStatusQuery) - 1) != sizeof(kStatusQuery) - 1) {
+        strReason = "the status query could not be sent";
+        return false;
+    }
+    unsigned char byAnswer = 0;
+    if (!ReadAnswerByte(nTimeoutMs, byAnswer)) {
+        if (registry.GetConnectionCount(nPortId) != m_nUnconfirmedConnection) {
+            strReason = "the connection to the printer ended and was made anew";
+        } else {
+            strReason.Format("no answer to the status query within %d ms", nTimeoutMs);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CLabelPrinter::ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer)
+{
+    CPortListMng& registry = CPortListMng::GetInstance();
+    const int nPortId = m_port.GetPortId();
+    const bool bReadThread = registry.GetUseReadThread(nPortId);
+    const std::int64_t nDeadline = GetTickCountMs() + nTimeoutMs;
+    CZPNQueue input(1);
+    for (;;) {
+        // Bytes and query went over a connection that has ended: no answer can come over the new one.
+        if (registry.GetConnectionCount(nPortId) != m_nUnconfirmedConnection) return false;
+        const std::int64_t nStart = GetTickCountMs();
+        const std::int64_t nLeft = nDeadline - nStart;
+        if (nLeft <= 0) return false;
+        const int nSlice =
+            static_cast<int>(std::min<std::int64_t>(nLeft, bReadThread ? kAnswerSliceMs : kByteReadMs));
+        input.Clear();
+        if (registry.Read(nPortId, input, 1, nSlice) > 0 && input.GetLength() > 0) {
+            byAnswer = input.GetData()[0];
+            return true;
+        }
+        // A port that is reconnecting reads nothing at once: the rest of the slice is waited out.
+        const std::int64_t nRest = nSlice - (GetTickCountMs() - nStart);
+        if (nRest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(nRest));
+    }
+}
+
+void CLabelPrinter::NoteAnswered()
+{
+    if (CPortListMng::GetInstance().GetConnectionCount(m_port.GetPortId()) == m_nUnconfirmedConnection)
+        m_nUnconfirmedBytes = 0;
 }
 
 int CLabelPrinter::Write(const CZPNQueue& buffer)
@@ -135,6 +250,8 @@ bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& 
         return false;
     }
     if (pBuffer == nullptr || nBufferSize < 1) return false;
+    CPortLeaseGuard turn(m_port.GetPortId(), CPortLease::kTurnWaitMs);
+    if (!turn.IsHeld()) return false;
     CPortListMng& registry = CPortListMng::GetInstance();
     registry.Clear(m_port.GetPortId());
     const auto* pQuery = reinterpret_cast<const unsigned char*>(kStatusQuery);
@@ -145,6 +262,7 @@ bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& 
     std::this_thread::sleep_for(std::chrono::milliseconds(kStatusAnswerDelay));
     // One byte only: whatever else a printer sends stays in the port and is dropped by the next query.
     nReadCount = registry.Read(m_port.GetPortId(), pBuffer, 1);
+    if (nReadCount > 0) NoteAnswered();
     return nReadCount > 0;
 }
 
@@ -171,6 +289,8 @@ bool CLabelPrinter::CheckModel()
 int CLabelPrinter::ReadStatus()
 {
     CPortListMng& registry = CPortListMng::GetInstance();
+    // Bytes a printer sharing the port is waiting for as an answer are not taken as status here.
+    CPortLeaseGuard turn(m_port.GetPortId(), CPortLease::kTurnWaitMs);
     // Only what has come is read, so that a printer with nothing to say does not hold the caller.
     unsigned char input[CStatusBacklog::kCapacity];
     int nRead = 0;

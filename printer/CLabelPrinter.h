@@ -2,6 +2,11 @@
 // itself as. Drawing and setting operations append command lines to the buffer; PrintBuffer and the
 // direct writes send bytes to the printer. Used by one thread at a time (the controller's worker, or a
 // sample print while the worker holds back); it has no lock of its own.
+//
+// A job's bytes count as printed only once the printer has answered a status query sent after them
+// (ConfirmDelivery): the printer reads its connection in order, so the answer proves it took the label.
+// From its first write until then the job holds the port's lease, so that a printer sharing the port
+// never puts its bytes or its questions in between.
 #pragma once
 
 #include "CPortFacade.h"
@@ -49,6 +54,13 @@ public:
     // Takes one status byte the printer sent by itself (after reading what is waiting) as a code;
     // 100 when none is waiting.
     int ReadStatus();
+    // At the end of a job: true when every byte written since the printer last answered a status query
+    // has reached it, which a status query sent now and answered in time proves; else false with the
+    // reason. Gives back the port's lease the job held, in either case.
+    bool ConfirmDelivery(XStringA& strReason);
+    // How long ConfirmDelivery waits for the answer after nBytes: ten seconds, and 10 ms more for every
+    // KB still on its way (a printer that reads 100 KB a second), at most two minutes.
+    static int ConfirmTimeout(long long nBytes);
 
     bool IsOpened() const { return m_port.IsOpened(); }
     int GetPortId() const { return m_port.GetPortId(); }
@@ -165,9 +177,25 @@ private:
     bool WriteAll(const unsigned char* pBytes, int nCount);
     // The opened flag is set and the port manager reports the port connected.
     bool IsPortReady() const;
+    // Takes the port's lease for the job in hand, if it does not hold it yet; false when another
+    // printer kept the port for the whole wait.
+    bool HoldPortForJob();
+    void ReleasePortFromJob();
+    // Sends the status query and waits up to nTimeoutMs for the answer byte; false with the reason.
+    bool AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason);
+    // Waits up to nTimeoutMs for one byte from the port; ends early when the port connects anew (the
+    // query went over the connection that ended).
+    bool ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer);
+    // The printer answered a status query: what went before has reached it.
+    void NoteAnswered();
 
     CZPNQueue m_cmdBuffer;
     CPortFacade m_port;
+    // Bytes written since the printer last answered a status query, and the port's connection count
+    // before the first of them: an answer proves delivery only over the same connection.
+    long long m_nUnconfirmedBytes = 0;
+    unsigned m_nUnconfirmedConnection = 0;
+    bool m_bJobLease = false;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
     // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so

@@ -6,6 +6,7 @@
 #include "CLabelApiSet.h"
 #include "LabelGraphics.h"
 #include "LabelStatus.h"
+#include "ResultCode.h"
 #include "Trace.h"
 
 namespace {
@@ -76,13 +77,28 @@ bool CLabelPrinterController::PrintSample()
 {
     SetBusy(true);
     TakePrinterForSample();
-    const bool bConnected = OpenConnection();
+    bool bPrinted = OpenConnection();
     // The label is sent whatever its single operations return: the printer shows what it made of it.
-    if (bConnected) DrawSampleLabel();
+    if (bPrinted) {
+        DrawSampleLabel();
+        XStringA strReason;
+        bPrinted = m_printer.ConfirmDelivery(strReason);
+        if (!bPrinted) TRACE_ERROR("CLabelPrinterController::PrintSample", "the sample label: %@", strReason);
+    }
     CloseConnection();
     ReleasePrinterFromSample();
     SetBusy(false);
-    return bConnected;
+    return bPrinted;
+}
+
+int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code)
+{
+    XStringA strReason;
+    if (m_printer.ConfirmDelivery(strReason)) return code;
+    TRACE_ERROR("CLabelPrinterController::FinishJob", "(nRequestId=%d, strResponseId=%@) error : %@",
+                job.GetRequestId(), job.GetResponseId(), strReason);
+    CloseConnection();
+    return kResultError;
 }
 
 void CLabelPrinterController::DrawSampleLabel()

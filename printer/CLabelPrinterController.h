@@ -29,8 +29,8 @@ public:
     // Stops the worker before the printer goes, then closes the port.
     ~CLabelPrinterController() override;
 
-    // Prints the built-in sample label on the caller's thread; false only when the printer could not be
-    // connected.
+    // Prints the built-in sample label on the caller's thread; false when the printer could not be
+    // connected or did not confirm that it took the label.
     bool PrintSample() override;
     // Opens the printer's connection; true when connected, also when it already was.
     bool Connect() override;
@@ -40,6 +40,9 @@ public:
                    const XStringA& responseId, XStringA& readText) override;
     int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId) override;
+    // "error" when the printer does not confirm that it took what the job sent; the connection is then
+    // closed, so that a late answer cannot pass for the answer to a later question.
+    int FinishJob(const CWebPrintData& job, int code) override;
 
 private:
     friend class CLabelApiContext;

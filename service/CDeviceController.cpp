@@ -48,6 +48,11 @@ int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, i
     return kResultSuccess;
 }
 
+int CDeviceController::FinishJob(const CWebPrintData&, int code)
+{
+    return code;
+}
+
 void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
 {
     {
@@ -237,7 +242,7 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
         StoreResult(job, kResultError);
         return;
     }
-    StoreResult(job, ProcessPrintFunc(job));
+    StoreResult(job, FinishJob(job, ProcessPrintFunc(job)));
 }
 
 void CDeviceController::StoreResult(const CWebPrintData& job, int code)

@@ -62,6 +62,9 @@ public:
     // One call of a job of the second API set. A code of the result table.
     virtual int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                            const XStringA& responseId);
+    // After the last call of a job whose printer was connected: makes sure that what the job sent has
+    // reached the printer and returns the code the job ends with. The base returns code as it is.
+    virtual int FinishJob(const CWebPrintData& job, int code);
 
     // Copies the logical name, device type, port type and port name and names the thread after the
     // printer. May be called while jobs run.

@@ -97,6 +97,23 @@ TEST(XThreadTest, QuitDuringALongPeriodEndsTheWaitAtOnce)
     EXPECT_EQ(1, thread.m_nRuns);
 }
 
+TEST(XThreadTest, RunSoonEndsThePeriodWaitButNotASuspension)
+{
+    CountingThread thread;
+    thread.SetPeriod(3'600'000);
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(Eventually([&] { return thread.m_nRuns == 1; }));
+    thread.RunSoon();
+    EXPECT_TRUE(Eventually([&] { return thread.m_nRuns == 2; }));
+
+    thread.Suspend();
+    thread.RunSoon();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(2, thread.m_nRuns);
+    thread.Resume();
+    EXPECT_TRUE(Eventually([&] { return thread.m_nRuns >= 3; }));
+}
+
 // Holds the worker at its start until the test opens the gate, then runs the common procedure.
 class GatedThread : public CountingThread
 {

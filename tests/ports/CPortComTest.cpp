@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -361,6 +366,102 @@ TEST_F(CPortComTest, PortManagerPrintsThroughASerialPort)
     EXPECT_EQ(strJob, Emulator().GetRecorded());
     facade.Close();
     EXPECT_EQ(0, registry.GetPortCount());
+}
+
+// The printer end of a pseudo-terminal, read by a thread that starts after a delay and takes a few
+// bytes at a time, as a printer that is slow to take its data. Holds the client side open besides, so
+// that the port's close is no hang-up.
+class SlowPtyReader
+{
+public:
+    SlowPtyReader()
+    {
+        m_fdMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_fdMaster < 0 || ::grantpt(m_fdMaster) != 0 || ::unlockpt(m_fdMaster) != 0) return;
+        char name[128] = {};
+        if (::ptsname_r(m_fdMaster, name, sizeof(name)) != 0) return;
+        m_fdSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (m_fdSlave < 0 || ::tcgetattr(m_fdSlave, &settings) != 0) return;
+        ::cfmakeraw(&settings);
+        ::tcsetattr(m_fdSlave, TCSANOW, &settings);
+        m_strPath = name;
+    }
+    ~SlowPtyReader()
+    {
+        if (m_reader.joinable()) m_reader.join();
+        if (m_fdSlave >= 0) ::close(m_fdSlave);
+        if (m_fdMaster >= 0) ::close(m_fdMaster);
+    }
+    const std::string& Path() const { return m_strPath; }
+
+    // Starts reading after nDelayMs, nChunk bytes at a time with nPauseMs between reads, until
+    // nExpected bytes have come or nothing more came for two seconds.
+    void Start(int nDelayMs, std::size_t nChunk, int nPauseMs, std::size_t nExpected)
+    {
+        m_reader = std::thread([=, this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+            std::string buffer(nChunk, '\0');
+            while (m_strRead.size() < nExpected) {
+                pollfd entry{m_fdMaster, POLLIN, 0};
+                if (::poll(&entry, 1, 2000) <= 0 || (entry.revents & POLLIN) == 0) break;
+                const ssize_t nRead = ::read(m_fdMaster, buffer.data(), buffer.size());
+                if (nRead <= 0) break;
+                m_strRead.append(buffer.data(), static_cast<std::size_t>(nRead));
+                std::this_thread::sleep_for(std::chrono::milliseconds(nPauseMs));
+            }
+        });
+    }
+    // REQUIRES: Start was called; waits for the reader to end.
+    std::string Read()
+    {
+        m_reader.join();
+        return m_strRead;
+    }
+
+private:
+    int m_fdMaster = -1;
+    int m_fdSlave = -1;
+    std::string m_strPath;
+    std::thread m_reader;
+    std::string m_strRead;
+};
+
+// A label written and the port closed at once: every byte reaches a printer that begins reading late
+// or reads slowly, since the close drops no output the printer can still take.
+TEST(CPortComCloseTest, CloseKeepsOutputThePrinterHasNotReadYet)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nDelayMs;
+        std::size_t nChunk;
+        int nPauseMs;
+    };
+    const Case cases[] = {
+        {"reader starts late", 300, 65536, 0},
+        {"reader reads slowly", 0, 512, 5},
+    };
+    const std::string strLabel = JobBytes(10040);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SlowPtyReader printer;
+        ASSERT_FALSE(printer.Path().empty());
+        CDosDeviceMap::GetInstance()->SetEntry("COM12", printer.Path().c_str());
+        CPortCom port;
+        port.SetPortId(kKey);
+        port.SetPortType(kPortTypeSerial);
+        ASSERT_TRUE(port.CreateDeviceOption(kPortTypeSerial, "COM12:115200:8:N:0:N"));
+        ASSERT_TRUE(port.OpenPort());
+        printer.Start(c.nDelayMs, c.nChunk, c.nPauseMs, strLabel.size());
+        EXPECT_EQ(static_cast<int>(strLabel.size()),
+                  port.Write(Bytes(strLabel), static_cast<int>(strLabel.size())));
+        port.ClosePort();
+        const std::string strRead = printer.Read();
+        EXPECT_EQ(strLabel.size(), strRead.size());
+        EXPECT_TRUE(strRead == strLabel);
+        CDosDeviceMap::GetInstance()->SetEntries(_ZPN_INI_SECTION{});
+    }
 }
 
 }  // namespace

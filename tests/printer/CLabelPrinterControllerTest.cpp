@@ -364,6 +364,66 @@ TEST_F(CLabelPrinterControllerTest, JobQueuedDuringTheSampleRunsAfterIt)
     ExpectPrintedAroundSampleTexts(kSampleLabel + "JOB\r\n");
 }
 
+// Two printers on one port take turns: with 200 jobs queued on each at once, every job's two writes
+// stand together in the record, and every job is answered "success".
+TEST_F(CLabelPrinterControllerTest, TwoPrintersOnOnePortKeepEachJobTogether)
+{
+    constexpr int kJobs = 200;
+    auto pSecond = std::make_unique<CLabelPrinterController>(m_store, m_sink);
+    pSecond->SetDeviceInfo(
+        CDeviceInfo("Printer2", kDeviceLabelPrinter, kModel, kPortTypeNet, m_emulator.GetPortName()));
+    CLabelPrinterController* controllers[2] = {m_pController.get(), pSecond.get()};
+    std::vector<std::string> expected[2];
+    std::vector<XStringA> responseIds[2];
+    auto queue = [&](int nPrinter) {
+        for (int i = 0; i < kJobs; ++i) {
+            const std::string strTag = "P" + std::to_string(nPrinter) + "-J" + std::to_string(i);
+            const std::string strBody = "{\"id\":" + std::to_string(i) + ",\"mode\":1,\"functions\":{" +
+                                        "\"f0\":{\"PrintDirect\":[\"" + strTag + "-begin\",1]}," +
+                                        "\"f1\":{\"PrintDirect\":[\"" + strTag + "-end\",1]}}}";
+            std::unique_ptr<CWebPrintData> job =
+                CWebPrintData::Create(nPrinter == 0 ? "Printer1" : "Printer2", strBody.c_str());
+            ASSERT_NE(nullptr, job);
+            responseIds[nPrinter].push_back(job->GetResponseId());
+            m_store.Register(nPrinter == 0 ? "Printer1" : "Printer2", std::to_string(i).c_str(),
+                             job->GetResponseId());
+            expected[nPrinter].push_back(strTag + "-begin\r\n" + strTag + "-end\r\n");
+            controllers[nPrinter]->AddJob(std::move(job));
+        }
+    };
+    std::thread first(queue, 0);
+    std::thread second(queue, 1);
+    first.join();
+    second.join();
+
+    for (const auto& ids : responseIds) {
+        for (const XStringA& strId : ids) {
+            XStringA strAnswer;
+            EXPECT_EQ(kResultSuccess, m_store.WaitForCompletion(strId, kWaitMs, strAnswer))
+                << strId.GetBuffer();
+        }
+    }
+    // The record is the jobs of both printers, each printer's in its order, each job in one piece.
+    const std::string strRecord = Printed();
+    std::size_t nAt = 0;
+    std::size_t nNext[2] = {0, 0};
+    while (nAt < strRecord.size()) {
+        bool bMatched = false;
+        for (int p = 0; p < 2 && !bMatched; ++p) {
+            if (nNext[p] == expected[p].size() ||
+                strRecord.compare(nAt, expected[p][nNext[p]].size(), expected[p][nNext[p]]) != 0)
+                continue;
+            nAt += expected[p][nNext[p]++].size();
+            bMatched = true;
+        }
+        ASSERT_TRUE(bMatched) << "a job broken up at byte " << nAt << ": "
+                              << strRecord.substr(nAt > 40 ? nAt - 40 : 0, 120);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kJobs), nNext[0]);
+    EXPECT_EQ(static_cast<std::size_t>(kJobs), nNext[1]);
+    pSecond.reset();
+}
+
 TEST(CLabelPrinterControllerFactoryTest, MakesControllersForLabelPrintersOnly)
 {
     CRequestResultStore store;
