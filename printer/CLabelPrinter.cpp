@@ -59,6 +59,7 @@ int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
     int nRead = 0;
     if (!CheckStatusCU(answer, sizeof(answer), nRead)) {
         DisconnectPrinter();
+        NoteProblem(LabelProblem::kNotWritten, "no answer to the status query");
         return LabelStatus::kUnknownError;
     }
     const unsigned char byStatus = answer[nRead - 1];
@@ -103,13 +104,28 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
 {
     if (!IsPortReady()) {
         TRACE_ERROR("CLabelPrinter::Write", "%s", kNotConnected);
+        NoteProblem(LabelProblem::kNotWritten, "the printer is not connected");
         return 0;
     }
     if (pBytes == nullptr || nCount <= 0) {
         TRACE_ERROR("CLabelPrinter::Write", "LENGTH IS ZERO");
         return 0;
     }
-    return CPortListMng::GetInstance().Write(m_port.GetPortId(), pBytes, nCount);
+    const int nWritten = CPortListMng::GetInstance().Write(m_port.GetPortId(), pBytes, nCount);
+    if (nWritten != nCount) NoteProblem(LabelProblem::kNotWritten, "the printer did not take the bytes");
+    return nWritten;
+}
+
+void CLabelPrinter::NoteProblem(LabelProblem problem, const XStringA& strText)
+{
+    m_lastProblem = problem;
+    m_strProblem = strText;
+}
+
+void CLabelPrinter::ClearLastProblem()
+{
+    m_lastProblem = LabelProblem::kNone;
+    m_strProblem.Empty();
 }
 
 int CLabelPrinter::Write(const CZPNQueue& buffer)

@@ -12,6 +12,7 @@
 // m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -40,12 +41,22 @@ public:
                    const XStringA& responseId, XStringA& readText) override;
     int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId) override;
+    // Why the last failing call or connection failed; controller thread.
+    JobFailure TakeFailure() override;
+
+    // With false the calls that read files of this computer (PrintBinaryFile, PrintImageLib*,
+    // drawBitmapFile) are refused. On by default; any thread.
+    void SetAllowFileCalls(bool bAllow) { m_bAllowFileCalls = bAllow; }
+    bool AreFileCallsAllowed() const { return m_bAllowFileCalls; }
 
 private:
     friend class CLabelApiContext;
 
     // The connection itself, under m_hJobLock.
     bool OpenConnection();
+    // Keeps why a connection failed, from the connect code: an absent printer or a status error.
+    void NoteConnectFailure(int nCode);
+    int RunCall(const class CLabelApiSet& set, CLabelApiContext& call);
     void CloseConnection();
     // The lines and graphics of the sample label, sent by its final print.
     void DrawSampleLabel();
@@ -61,6 +72,9 @@ private:
     bool PauseWorker(unsigned milliseconds);
 
     CLabelPrinter m_printer;
+    // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
+    JobFailure m_lastFailure;
+    std::atomic<bool> m_bAllowFileCalls{true};
 
     // Guards who uses m_printer; m_condPrinterUse is notified whenever either flag clears.
     std::mutex m_mutexPrinterUse;

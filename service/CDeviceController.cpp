@@ -48,6 +48,11 @@ int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, i
     return kResultSuccess;
 }
 
+JobFailure CDeviceController::TakeFailure()
+{
+    return {};
+}
+
 void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
 {
     {
@@ -174,22 +179,40 @@ int CDeviceController::ThreadFunc()
 
 int CDeviceController::ProcessPrintFunc(const CWebPrintData& job)
 {
+    JobFailure failure;
+    return ProcessPrintFunc(job, failure);
+}
+
+int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure)
+{
+    failure = JobFailure();
     const int requestId = job.GetRequestId();
     const XStringA responseId = job.GetResponseId();
     const XStringA deviceName = job.GetDeviceName();
     TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
 
-    // Every call is made whatever the earlier ones returned.
+    // Every call is made whatever the earlier ones returned. In both sets the job reports its last failing
+    // call: a failure followed by a print that went through is still a failure.
     int result = kResultSuccess;
     for (int i = 0; i < job.GetFunctionCount(); ++i) {
         const _API_FUNCTION_INFO_* function = job.GetFunction(i);
         if (function == nullptr) continue;
+        int code = kResultSuccess;
         if (job.IsModeSet()) {
             XStringA readText;
-            result = CallOldAPI(*function, deviceName, requestId, responseId, readText);
+            code = CallOldAPI(*function, deviceName, requestId, responseId, readText);
         } else {
-            const int code = CallNewAPI(*function, deviceName, requestId, responseId);
-            if (code != kResultSuccess) result = code;
+            code = CallNewAPI(*function, deviceName, requestId, responseId);
+        }
+        if (code != kResultSuccess) {
+            result = code;
+            failure = TakeFailure();
+            // A subclass that knows nothing more still names the call.
+            if (failure.strName.IsEmpty()) {
+                failure.strCall = function->strEntry;
+                failure.strName = function->strName;
+                failure.nCode = code;
+            }
         }
     }
 
@@ -233,14 +256,17 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
 {
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
     if (!Connect()) {
+        const JobFailure failure = TakeFailure();
         Disconnect();
-        StoreResult(job, kResultError);
+        StoreResult(job, kResultError, failure);
         return;
     }
-    StoreResult(job, ProcessPrintFunc(job));
+    JobFailure failure;
+    const int code = ProcessPrintFunc(job, failure);
+    StoreResult(job, code, failure);
 }
 
-void CDeviceController::StoreResult(const CWebPrintData& job, int code)
+void CDeviceController::StoreResult(const CWebPrintData& job, int code, const JobFailure& failure)
 {
     if (!IsResultCode(code)) {
         // A code outside the table would give an answer no inquiry treats as final.
@@ -249,8 +275,9 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code)
                     job.GetResponseId());
         code = kResultError;
     }
-    m_resultStore.Update(job.GetResponseId(), code,
-                         CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId()));
+    m_resultStore.Update(
+        job.GetResponseId(), code,
+        CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
 }
 
 void CDeviceController::GoToSleep()

@@ -29,6 +29,7 @@
 
 #include "ApiFunctionInfo.h"
 #include "CWebPrintData.h"
+#include "JobFailure.h"
 #include "XStringA.h"
 #include "XThread.h"
 
@@ -62,6 +63,9 @@ public:
     // One call of a job of the second API set. A code of the result table.
     virtual int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                            const XStringA& responseId);
+    // Why the last call that did not succeed, or the last Connect that failed, did so, and forgets it;
+    // the base knows nothing (an empty failure). Controller thread.
+    virtual JobFailure TakeFailure();
 
     // Copies the logical name, device type, port type and port name and names the thread after the
     // printer. May be called while jobs run.
@@ -94,10 +98,12 @@ public:
     void ClearJobs();
     int GetJobCount() const;
 
-    // Executes every call of the job and returns its code: for the first API set the code of its last
-    // call, for the second set its last code other than "success", and "success" for a job without calls.
+    // Executes every call of the job and returns its code: the code of its last failing call, or "success"
+    // (also for a job without calls), in both API sets.
     // Controller thread only.
     int ProcessPrintFunc(const CWebPrintData& job);
+    // The same, with why the last failing call failed (empty when none failed).
+    int ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure);
 
 protected:
     // The work function: takes queued jobs one after the other until the queue is empty, then
@@ -132,7 +138,7 @@ private:
     static unsigned WorkerProc(void* argument);
     // Runs one taken job and stores its result, "error" when the printer could not be connected.
     void ExecuteJob(const CWebPrintData& job);
-    void StoreResult(const CWebPrintData& job, int code);
+    void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure());
     void GoToSleep();
 
     std::atomic<bool> m_bBusy{false};

@@ -7,6 +7,7 @@
 #include "CResponseIdGenerator.h"
 #include "CWebPrintData.h"
 #include "IDeviceControllerFactory.h"
+#include "JobFailure.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -144,6 +145,11 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
         return kHttpOk;
     }
+    if (job->IsMalformed()) {
+        TRACE_ERROR("CDeviceManager::AddRequest", "\"functions\" is not an object\n%@", body);
+        answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
     const auto it = Find(name);
     if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) {
         answer += MakeResponseBody(kResultNotFoundDevice, requestId, job->GetResponseId());
@@ -187,6 +193,16 @@ XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XString
     XStringA body;
     body.Format("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%s\"}", requestId, responseId,
                 GetResultWord(code));
+    return body;
+}
+
+XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XStringA& responseId,
+                                          const JobFailure& failure)
+{
+    XStringA body = MakeResponseBody(code, requestId, responseId);
+    if (!failure.IsSet()) return body;
+    body = body.Left(body.GetLength() - 1);
+    body += ",\"Failure\":" + failure.ToJson() + "}";
     return body;
 }
 
