@@ -163,7 +163,9 @@ configuration folder).
   `Access-Control-Allow-Private-Network: true` when the browser asked for it.
 - With `AllowedOrigins=` set in `[Tessaro]`, a request or preflight whose `Origin` is not listed is
   answered 403 with no CORS headers, and the browser reports a network error. Requests without an
-  `Origin` (curl, local programs) are served.
+  `Origin` (curl, local programs) are served. The ini file reads "//" as the start of a comment, so an
+  entry is an origin without it (`https:shop.example`), or a host with its port, if any, for both http
+  and https (`127.0.0.1:8000`); entries are separated by spaces.
 - https pages and Local Network Access: Chromium lets an https page fetch `http://127.0.0.1` (loopback
   counts as a secure address), but newer versions first ask the user whether the site may reach devices
   on the local network. Until the user allows it, or when the user blocks it, `fetch` rejects with a

@@ -44,11 +44,6 @@ public:
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
 
-    // With false the calls that read files of this computer (PrintBinaryFile, PrintImageLib*,
-    // drawBitmapFile) are refused. On by default; any thread.
-    void SetAllowFileCalls(bool bAllow) { m_bAllowFileCalls = bAllow; }
-    bool AreFileCallsAllowed() const { return m_bAllowFileCalls; }
-
 private:
     friend class CLabelApiContext;
 
@@ -74,7 +69,6 @@ private:
     CLabelPrinter m_printer;
     // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
     JobFailure m_lastFailure;
-    std::atomic<bool> m_bAllowFileCalls{true};
 
     // Guards who uses m_printer; m_condPrinterUse is notified whenever either flag clears.
     std::mutex m_mutexPrinterUse;

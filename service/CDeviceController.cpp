@@ -61,6 +61,7 @@ void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
         m_nDeviceType = info.m_nPrinterType;
         m_nPortType = info.m_nPortType;
         m_strPortName = info.m_strPortName;
+        m_strPhysical = info.m_strPhysical;
     }
     SetName(info.m_strLogicalName);
 }
@@ -87,6 +88,33 @@ XStringA CDeviceController::GetPortName() const
 {
     std::lock_guard<std::mutex> lock(m_mutexSettings);
     return m_strPortName;
+}
+
+XStringA CDeviceController::GetPhysical() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_strPhysical;
+}
+
+void CDeviceController::GetState(XStringA& state, XStringA& lastStatus) const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    state = m_bRunningJob || m_bBusy ? XStringA("busy") : m_strState;
+    lastStatus = m_strLastStatus;
+}
+
+// A printer that answered is on-line, whatever it reported; one that could not be reached is off-line.
+void CDeviceController::NoteState(bool reached, const JobFailure& failure)
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    const bool unreachable =
+        failure.strKind == JobFailure::kUnreachable || (!reached && failure.strKind != JobFailure::kStatus);
+    m_strState = unreachable ? "offline" : "online";
+    if (unreachable || failure.strKind == JobFailure::kStatus) {
+        m_strLastStatus = failure.strReason;
+    } else {
+        m_strLastStatus = "No Error";
+    }
 }
 
 void CDeviceController::SetDeviceType(int deviceType)
@@ -255,14 +283,19 @@ unsigned CDeviceController::WorkerProc(void* argument)
 void CDeviceController::ExecuteJob(const CWebPrintData& job)
 {
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
+    m_bRunningJob = true;
     if (!Connect()) {
         const JobFailure failure = TakeFailure();
         Disconnect();
+        NoteState(false, failure);
+        m_bRunningJob = false;
         StoreResult(job, kResultError, failure);
         return;
     }
     JobFailure failure;
     const int code = ProcessPrintFunc(job, failure);
+    NoteState(true, failure);
+    m_bRunningJob = false;
     StoreResult(job, code, failure);
 }
 

@@ -74,6 +74,16 @@ public:
     int GetDeviceType() const;
     int GetPortType() const;
     XStringA GetPortName() const;
+    // The model name the definition gives ("Physical").
+    XStringA GetPhysical() const;
+    // What the last job found: "unknown" before any, "online" when the printer was connected (its last
+    // status text "No Error" or the error it reported), "offline" when it could not be reached (the text
+    // says why); "busy" while a job or a sample print runs.
+    void GetState(XStringA& state, XStringA& lastStatus) const;
+
+    // With false the calls that read files of this computer are refused; on by default. Any thread.
+    void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
+    bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBusy() const { return m_bBusy.load(); }
 
@@ -139,9 +149,12 @@ private:
     // Runs one taken job and stores its result, "error" when the printer could not be connected.
     void ExecuteJob(const CWebPrintData& job);
     void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure());
+    void NoteState(bool reached, const JobFailure& failure);
     void GoToSleep();
 
     std::atomic<bool> m_bBusy{false};
+    std::atomic<bool> m_bRunningJob{false};
+    std::atomic<bool> m_bAllowFileCalls{true};
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 
@@ -150,4 +163,7 @@ private:
     XStringA m_strLogicalName;
     int m_nPortType = 0;
     XStringA m_strPortName;
+    XStringA m_strPhysical;
+    XStringA m_strState = "unknown";
+    XStringA m_strLastStatus;
 };

@@ -8,6 +8,7 @@
 #include "CWebPrintData.h"
 #include "IDeviceControllerFactory.h"
 #include "JobFailure.h"
+#include "JsonText.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -21,6 +22,25 @@ constexpr int kNoDevice = 0;
 constexpr int kUnusableDevice = 5;
 // A response identifier is drawn from 52^8 values; this many collisions in a row do not happen.
 constexpr int kMaxResponseIdDraws = 64;
+
+const char* PortTypeWord(int portType)
+{
+    switch (portType) {
+        case 1:
+        case 2:
+            return "network";
+        case 4:
+            return "bluetooth";
+        case 16:
+            return "usb";
+        case 32:
+            return "serial";
+        case 64:
+            return "parallel";
+        default:
+            return "unknown";
+    }
+}
 
 bool IsUsableType(int deviceType)
 {
@@ -227,16 +247,48 @@ XStringA CDeviceManager::MakeDeviceTable() const
     return table;
 }
 
+XStringA CDeviceManager::MakePrinterListJson() const
+{
+    XStringA json("{\"printers\":[");
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    bool first = true;
+    for (const auto& controller : m_arrControllers) {
+        XStringA state;
+        XStringA lastStatus;
+        controller->GetState(state, lastStatus);
+        if (!first) json += ",";
+        first = false;
+        json.AppendFormat(
+            "{\"name\":%@,\"model\":%@,\"printerType\":%d,\"printerTypeName\":%@,\"portType\":%d,"
+            "\"portTypeName\":\"%s\",\"portName\":%@,\"state\":\"%@\",\"lastStatus\":%@,"
+            "\"queuedJobs\":%d}",
+            JsonQuote(controller->GetLogicalName()), JsonQuote(controller->GetPhysical()),
+            controller->GetDeviceType(), JsonQuote(CDeviceInfo::GetTypeName(controller->GetDeviceType())),
+            controller->GetPortType(), PortTypeWord(controller->GetPortType()),
+            JsonQuote(controller->GetPortName()), state, JsonQuote(lastStatus), controller->GetJobCount());
+    }
+    json += "]}";
+    return json;
+}
+
 std::unique_ptr<CDeviceController> CDeviceManager::MakeController(const XStringA& deviceText) const
 {
     const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse(deviceText);
     if (!info || !info->IsLabelPrinter()) return nullptr;
+    // The settings sections are no printers; "Tessaro" in a URL names the server's own JSON answers.
+    if (!COstraServerConfig::IsPrinterSection(info->m_strLogicalName)) {
+        TRACE_ERROR("CDeviceManager::AddDevice", "%@ is a reserved name", info->m_strLogicalName);
+        return nullptr;
+    }
     if (m_pFactory == nullptr) {
         TRACE_ERROR("CDeviceManager::AddDevice", "no controller factory for %@", deviceText);
         return nullptr;
     }
     std::unique_ptr<CDeviceController> controller = m_pFactory->CreateController(*info);
-    if (controller) controller->SetDeviceInfo(*info);
+    if (controller) {
+        controller->SetDeviceInfo(*info);
+        if (m_pConfig != nullptr) controller->SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+    }
     return controller;
 }
 

@@ -66,6 +66,9 @@ public:
     static XStringA MakeShortResponse(int code);
     // The HTML table of the device list page: one row per controller, in the order they were added.
     XStringA MakeDeviceTable() const;
+    // {"printers":[{"name":...,"model":...,"printerType":1,...,"state":"online","lastStatus":"No Error",
+    // "queuedJobs":0}]}, in the order the printers were added.
+    XStringA MakePrinterListJson() const;
 
 private:
     // REQUIRES: m_hLock held.
