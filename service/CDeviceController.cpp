@@ -96,7 +96,7 @@ XStringA CDeviceController::GetPhysical() const
     return m_strPhysical;
 }
 
-void CDeviceController::GetState(XStringA& state, XStringA& lastStatus) const
+void CDeviceController::GetPrinterState(XStringA& state, XStringA& lastStatus) const
 {
     std::lock_guard<std::mutex> lock(m_mutexSettings);
     state = m_bRunningJob || m_bBusy ? XStringA("busy") : m_strState;

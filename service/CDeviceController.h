@@ -79,7 +79,7 @@ public:
     // What the last job found: "unknown" before any, "online" when the printer was connected (its last
     // status text "No Error" or the error it reported), "offline" when it could not be reached (the text
     // says why); "busy" while a job or a sample print runs.
-    void GetState(XStringA& state, XStringA& lastStatus) const;
+    void GetPrinterState(XStringA& state, XStringA& lastStatus) const;
 
     // With false the calls that read files of this computer are refused; on by default. Any thread.
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }

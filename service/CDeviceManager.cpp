@@ -255,7 +255,7 @@ XStringA CDeviceManager::MakePrinterListJson() const
     for (const auto& controller : m_arrControllers) {
         XStringA state;
         XStringA lastStatus;
-        controller->GetState(state, lastStatus);
+        controller->GetPrinterState(state, lastStatus);
         if (!first) json += ",";
         first = false;
         json.AppendFormat(
