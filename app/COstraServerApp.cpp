@@ -102,6 +102,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     IMessageSink& messageSink = m_pDesktop ? m_pDesktop->GetMessageSink() : m_messageSink;
     m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), messageSink);
     service->Attach(m_config, m_pControllerFactory.get());
+    service->SetHomeKind(m_strHomeKind);
     if (!service->InitWebServer()) {
         XStringA message;
         message.Format("Cannot start Web server on port %d", port);
@@ -149,9 +150,12 @@ void COstraServerApp::ExitInstance()
 bool COstraServerApp::ChooseHome(const CommandLine& commandLine)
 {
     XStringA home = commandLine.strHome;
+    m_strHomeKind = "option";
     if (home.IsEmpty()) {
         // A build tree or a portable copy keeps its ini file beside the program.
+        m_strHomeKind = "program";
         if (FileExists(COstraServerConfig::kIniFileName, true)) return true;
+        m_strHomeKind = "xdg";
         home = GetUserConfigFolder(kHomeFolderName);
         if (home.IsEmpty()) {
             ShowMessage("no home folder: neither XDG_CONFIG_HOME nor HOME is set; use --home DIR");

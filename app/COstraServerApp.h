@@ -48,6 +48,7 @@ private:
 
     COstraServerConfig m_config;
     CInstanceLock m_instanceLock;
+    XStringA m_strHomeKind;  // "option", "program" or "xdg": where ChooseHome found the home folder
     CTraceMessageSink m_messageSink;
     // The desktop interface; null when headless. Destroyed after the service, whose controllers use its
     // message window.

@@ -11,6 +11,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.bHelp = true;
         } else if (argument == "--version") {
             line.bVersion = true;
+        } else if (argument == "--api-reference") {
+            line.strApiReference = "markdown";
+            if (i + 1 < argc && XStringA(argv[i + 1]) == "json") line.strApiReference = argv[++i];
         } else if (argument == "--home") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 line.strError = "--home needs a folder";
@@ -40,6 +43,9 @@ const char* CommandLine::Usage()
            "  --headless   run without windows (also the case when there is no display);\n"
            "               start-up errors go to standard error, printer errors to the trace\n"
            "  --version    print the version and end\n"
+           "  --api-reference [json]\n"
+           "               print the web API reference (docs/api.md), or its call tables\n"
+           "               as JSON, and end\n"
            "  --help       print this text and end\n"
            "\n"
            "SIGINT (Ctrl-C) or SIGTERM stops the server.\n";

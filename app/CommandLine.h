@@ -1,5 +1,5 @@
-// The command line of ostra-server: "[--home DIR] [--headless]", plus --help and --version. Read once
-// in main.
+// The command line of ostra-server: "[--home DIR] [--headless]", plus --help, --version and --api-reference.
+// Read once in main.
 #pragma once
 
 #include "XStringA.h"
@@ -10,7 +10,8 @@ struct CommandLine
     bool bHeadless = false;
     bool bHelp = false;
     bool bVersion = false;
-    XStringA strError;  // why the command line was refused; empty when it was read
+    XStringA strApiReference;  // --api-reference [json]: "markdown" or "json"; empty when not given
+    XStringA strError;         // why the command line was refused; empty when it was read
 
     // Reads the arguments after the program name; strError is set for an unknown option or a missing
     // folder.

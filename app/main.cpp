@@ -1,6 +1,7 @@
 // ostra-server: the local print server for label printers.
 #include <cstdio>
 
+#include "ApiReference.h"
 #include "COstraServerApp.h"
 #include "CommandLine.h"
 #include "OstraVersion.h"
@@ -24,6 +25,12 @@ int main(int argc, char** argv)
     if (commandLine.bVersion) {
         std::printf("%s %d.%d.%d\n", OSTRA_PRODUCT_NAME, OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR,
                     OSTRA_VERSION_PATCH);
+        return COstraServerApp::kExitOk;
+    }
+    if (!commandLine.strApiReference.IsEmpty()) {
+        const XStringA text =
+            commandLine.strApiReference == "json" ? MakeApiTablesJson() : MakeApiReferenceMarkdown();
+        std::fwrite(text.GetBuffer(), 1, static_cast<std::size_t>(text.GetLength()), stdout);
         return COstraServerApp::kExitOk;
     }
     COstraServerApp app;

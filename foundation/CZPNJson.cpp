@@ -46,11 +46,62 @@ char EscapeLetterOf(char c)
     }
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at text (which starts with the backslash), or -1 when the four
+// characters after "\u" are not all hexadecimal digits. Reads no further than the first NUL.
+int UnicodeEscapeAt(const char* text)
+{
+    if (text[0] != '\\' || text[1] != 'u') return -1;
+    int unit = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int digit = HexDigitValue(text[k]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool IsHighSurrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Copies a "\uXXXX" escape (and the low half of a surrogate pair after it) for the parser to decode; a
+// surrogate without its other half becomes U+FFFD, which the code page conversion later turns into the
+// code page's default character. Returns the characters of text used.
+std::size_t CopyUnicodeEscape(const char* text, int unit, char* out, std::size_t& n)
+{
+    std::size_t length = 6;
+    if (IsHighSurrogate(unit) && IsLowSurrogate(UnicodeEscapeAt(text + 6))) {
+        length = 12;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+        std::memcpy(out + n, "\\uFFFD", 6);
+        n += 6;
+        return 6;
+    }
+    std::memcpy(out + n, text, length);
+    n += length;
+    return length;
+}
+
 // Copies text into out (room for 2 * length + 1) so that hand-written bodies parse: raw line breaks,
 // tabs and the like inside strings become escapes, and a backslash that does not start one of the
-// escapes n, r, t, f, b, quote or backslash is doubled, so a Windows path such as C:\data survives as
-// written. Inside or outside a string is decided by counting quotes that no backslash escapes. Also
-// counts the nesting of objects and arrays and gives up (false) beyond CZPNJson::kMaxNesting.
+// escapes n, r, t, f, b, quote, backslash or u with four hexadecimal digits is doubled, so a Windows path
+// such as C:\data survives as written. Inside or outside a string is decided by counting quotes that no
+// backslash escapes. Also counts the nesting of objects and arrays and gives up (false) beyond
+// CZPNJson::kMaxNesting.
 bool RepairText(const char* text, std::size_t length, char* out, std::size_t& used)
 {
     std::size_t n = 0;
@@ -81,6 +132,10 @@ bool RepairText(const char* text, std::size_t length, char* out, std::size_t& us
         } else if (c == '\\') {
             // text[i + 1] is at worst the terminating NUL.
             const char next = text[i + 1];
+            if (const int unit = UnicodeEscapeAt(text + i); unit >= 0) {
+                i += CopyUnicodeEscape(text + i, unit, out, n);
+                continue;
+            }
             out[n++] = '\\';
             if (IsEscapeLetter(next)) {
                 ++i;  // the letter is copied as an ordinary character next

@@ -43,9 +43,9 @@ public:
     XStringA GetString(const char* name) const;
     // For the object found under name, the name and ToString of its first member (both empty when it has
     // none): what parsing the object's text as a document of its own and looking up its first member would
-    // give, without the trip through text. The trip is exact for every tree this class parses (its strings
-    // hold no control characters but the five the writer escapes back), except for floating numbers: for
-    // an object holding one, and when nothing or no object is found, returns false and sets nothing.
+    // give, without the trip through text. The trip is exact for every tree this class parses (the writer
+    // escapes control characters as \u escapes, which the parse decodes back), except for floating numbers:
+    // for an object holding one, and when nothing or no object is found, returns false and sets nothing.
     bool ReadFirstMember(const char* name, XStringA& memberName, XStringA& memberText) const;
     // The type number of the found value, or -1.
     int GetType(const char* name) const;

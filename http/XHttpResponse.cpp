@@ -73,7 +73,7 @@ void XHttpResponse::SetStatus(int nStatus)
     m_strHeader.Append("HTTP/1.1 ");
     m_strHeader.Append(StatusText(nStatus));
     m_strHeader.Append(m_strLineEnd);
-    if (s_bAllowOrigin) AddHeader("Access-Control-Allow-Origin: *");
+    if (s_bAllowOrigin && m_bAllowOrigin) AddHeader("Access-Control-Allow-Origin: *");
     if (!s_strServerName.IsEmpty()) AddHeader(XStringA("Server: ", s_strServerName));
     AddHeader(XStringA("Date: ", CurrentDate()));
 }

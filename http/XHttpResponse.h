@@ -24,6 +24,8 @@ public:
     void SetRedirect(const XStringA& url);
     // A 401 asking for basic authentication in the realm.
     void SetAuthenticate(const XStringA& realm);
+    // Leaves the cross-origin header out of this answer (a refused origin); before SetStatus.
+    void OmitAllowOrigin() { m_bAllowOrigin = false; }
     // Appends one header line; the line end is added.
     void AddHeader(const XStringA& line);
     void AppendBody(const XStringA& text);
@@ -40,6 +42,7 @@ public:
     static XStringA CurrentDate();
 
 private:
+    bool m_bAllowOrigin = true;
     int m_nStatus = 0;
     XStringA m_strHeader;
     XStringA m_strBody;

@@ -23,6 +23,7 @@ bool CLabelApiContext::ReadsAs(int index, char kind) const
     XStringA strValue;
     switch (kind) {
         case 'i':
+        case 'f':
             return m_function.GetParamInt(index, nValue);
         case 'b':
             return m_function.GetParamBool(index, bValue);
@@ -62,7 +63,20 @@ bool CLabelApiContext::CheckStatusShowingErrors()
     const int nCode = m_printer.CheckStatus();
     if (nCode == LabelStatus::kNoError) return true;
     m_controller.ShowStatusMessage(m_deviceName, LabelStatus::GetText(nCode));
+    SetFailure(JobFailure::kStatus, LabelStatus::GetText(nCode));
     return false;
+}
+
+void CLabelApiContext::SetFailure(const char* pszKind, const XStringA& reason, const XStringA& argument)
+{
+    m_failure.strKind = pszKind;
+    m_failure.strReason = reason;
+    m_failure.strArgument = argument;
+}
+
+bool CLabelApiContext::AreFileCallsAllowed() const
+{
+    return m_controller.AreFileCallsAllowed();
 }
 
 bool CLabelApiContext::Pause(unsigned milliseconds)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ApiFunctionInfo.h"
+#include "JobFailure.h"
 #include "XStringA.h"
 
 class CLabelPrinter;
@@ -39,8 +40,14 @@ public:
     // Asks the printer for its status; an error's text is shown in the message window for this call's
     // printer. True when the printer reports no error.
     bool CheckStatusShowingErrors();
+    // False when the server's settings turn off the calls that read files of this computer.
+    bool AreFileCallsAllowed() const;
     // Waits up to the given milliseconds; true when the controller is stopping and the call should end.
     bool Pause(unsigned milliseconds);
+
+    // Why the call failed, where the call itself knows (a status error): kind and reason of JobFailure.
+    void SetFailure(const char* pszKind, const XStringA& reason, const XStringA& argument = XStringA());
+    const JobFailure& GetFailure() const { return m_failure; }
 
 private:
     CLabelPrinterController& m_controller;
@@ -50,4 +57,5 @@ private:
     int m_nRequestId;
     const XStringA& m_responseId;
     XStringA* m_pReadText;
+    JobFailure m_failure;
 };

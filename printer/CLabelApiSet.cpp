@@ -1,8 +1,11 @@
 #include "CLabelApiSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CLabelApiContext.h"
+#include "CLabelPrinter.h"
+#include "JobFailure.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -27,22 +30,32 @@ int CLabelApiSet::Execute(CLabelApiContext& call) const
     if (pEntry == nullptr) {
         TRACE_ERROR(m_pszTraceName, "invalid function name in %@ of (RequestId=%d, ResponseId=%@)", name,
                     call.GetRequestId(), call.GetResponseId());
+        call.SetFailure(JobFailure::kCall,
+                        name.IsEmpty() ? XStringA("the entry names no call") : "unknown call " + name);
         return kResultErrorJsonData;
     }
     if (!CountFits(*pEntry, call.GetCount())) {
         TRACE_ERROR(m_pszTraceName, "mismatch parameters count : %d/%d", call.GetCount(), pEntry->nMinCount);
+        XStringA reason;
+        reason.Format("wrong argument count: %d given, %d required", call.GetCount(), pEntry->nMinCount);
+        call.SetFailure(JobFailure::kCall, reason);
         return kResultErrorJsonData;
     }
     if (m_bStrictKinds && !KindsRead(*pEntry, call)) return kResultError;
-
-    switch (pEntry->pfnRun(call)) {
-        case LabelCallOutcome::kDone:
-            return kResultSuccess;
-        case LabelCallOutcome::kFailedQuietly:
-            return kResultError;
-        case LabelCallOutcome::kFailed:
-            break;
+    if (pEntry->bReadsFile && !call.AreFileCallsAllowed()) {
+        TRACE_ERROR(m_pszTraceName,
+                    "%@ refused: calls that read files are turned off (RequestId=%d, ResponseId=%@)", name,
+                    call.GetRequestId(), call.GetResponseId());
+        call.SetFailure(JobFailure::kForbidden,
+                        "calls that read files of this computer are turned off (AllowFileCalls=0)");
+        return kResultError;
     }
+
+    call.Printer().ClearLastProblem();
+    const LabelCallOutcome outcome = pEntry->pfnRun(call);
+    if (outcome == LabelCallOutcome::kDone) return kResultSuccess;
+    Explain(*pEntry, call);
+    if (outcome == LabelCallOutcome::kFailedQuietly) return kResultError;
     TRACE_ERROR(m_pszTraceName, "%@ functions result fail (RequestId=%d, ResponseId=%@)", name,
                 call.GetRequestId(), call.GetResponseId());
     return kResultError;
@@ -54,11 +67,59 @@ bool CLabelApiSet::CountFits(const LabelApiCall& entry, int nCount) const
     return entry.nMaxCount == LabelApiCall::kAnyCount || nCount <= entry.nMaxCount;
 }
 
-bool CLabelApiSet::KindsRead(const LabelApiCall& entry, const CLabelApiContext& call) const
+// The first argument that does not read as its kind fails the call and is named.
+bool CLabelApiSet::KindsRead(const LabelApiCall& entry, CLabelApiContext& call) const
 {
-    const int nKinds = static_cast<int>(std::strlen(entry.pszKinds));
+    const int nKinds = entry.GetArgumentCount();
     for (int i = 0; i < nKinds && i < call.GetCount(); ++i) {
-        if (!call.ReadsAs(i, entry.pszKinds[i])) return false;
+        const LabelApiArgument& argument = entry.args[i];
+        if (call.ReadsAs(i, argument.chKind)) continue;
+        XStringA reason;
+        reason.Format("argument %s is not %s", argument.pszName,
+                      argument.chKind == 'b' ? "true, false, 1 or 0" : "an integer");
+        call.SetFailure(JobFailure::kArgument, reason, argument.pszName);
+        return false;
     }
     return true;
+}
+
+// Why a call failed: what the call itself found (a status error), else what the printer noted (bytes not
+// written, a file or picture not read), else the first argument outside its refused range, else the
+// values as a whole.
+void CLabelApiSet::Explain(const LabelApiCall& entry, CLabelApiContext& call)
+{
+    if (call.GetFailure().IsSet()) return;
+    const CLabelPrinter& printer = call.Printer();
+    switch (printer.GetLastProblem()) {
+        case LabelProblem::kNotWritten:
+            call.SetFailure(JobFailure::kUnreachable,
+                            "printer not reachable: " + printer.GetLastProblemText());
+            return;
+        case LabelProblem::kFileUnreadable:
+        case LabelProblem::kPictureUnreadable:
+            call.SetFailure(JobFailure::kFile, printer.GetLastProblemText());
+            return;
+        case LabelProblem::kNone:
+            break;
+    }
+    const int nCount = std::min(entry.GetArgumentCount(), call.GetCount());
+    for (int i = 0; i < nCount; ++i) {
+        const LabelApiArgument& argument = entry.args[i];
+        XStringA reason;
+        if (argument.chKind == 'i' && argument.RefusesInt(call.Int(i))) {
+            reason.Format("argument %s is out of its range %d to %d", argument.pszName, argument.nMin,
+                          argument.nMax);
+        } else if (argument.chKind == 't' && argument.pszChoices != nullptr &&
+                   argument.RefusesText(call.Text(i).GetBuffer(), call.Text(i).GetLength())) {
+            reason.Format("argument %s is not one of %s", argument.pszName, argument.pszChoices);
+        } else if (argument.chKind == 't' &&
+                   argument.RefusesText(call.Text(i).GetBuffer(), call.Text(i).GetLength())) {
+            reason.Format("argument %s is longer than %d bytes", argument.pszName, argument.nMax);
+        } else {
+            continue;
+        }
+        call.SetFailure(JobFailure::kArgument, reason, argument.pszName);
+        return;
+    }
+    call.SetFailure(JobFailure::kRefused, "the printer driver refused the call's values");
 }

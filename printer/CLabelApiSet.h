@@ -20,14 +20,19 @@ public:
     // REQUIRES: calls and pszTraceName live as long as the set.
     CLabelApiSet(const char* pszTraceName, std::span<const LabelApiCall> calls, bool bStrictKinds);
 
-    // The result code of the call: 2 success, 3 error, 6 unknown name or wrong argument count.
+    // The result code of the call: 2 success, 3 error, 6 unknown name or wrong argument count. A failed
+    // call leaves why in the context (GetFailure).
     int Execute(CLabelApiContext& call) const;
     // The entry of that exact name, or null.
     const LabelApiCall* Find(const XStringA& name) const;
+    // Every entry, in the order of the table.
+    std::span<const LabelApiCall> GetCalls() const { return m_calls; }
+    bool IsStrict() const { return m_bStrictKinds; }
 
 private:
     bool CountFits(const LabelApiCall& entry, int nCount) const;
-    bool KindsRead(const LabelApiCall& entry, const CLabelApiContext& call) const;
+    bool KindsRead(const LabelApiCall& entry, CLabelApiContext& call) const;
+    static void Explain(const LabelApiCall& entry, CLabelApiContext& call);
 
     const char* m_pszTraceName;
     std::span<const LabelApiCall> m_calls;

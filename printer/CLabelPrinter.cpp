@@ -69,6 +69,7 @@ int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
     int nRead = 0;
     if (!CheckStatusCU(answer, sizeof(answer), nRead)) {
         DisconnectPrinter();
+        NoteProblem(LabelProblem::kNotWritten, "no answer to the status query");
         return LabelStatus::kUnknownError;
     }
     const unsigned char byStatus = answer[nRead - 1];
@@ -115,6 +116,7 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
 {
     if (!IsPortReady()) {
         TRACE_ERROR("CLabelPrinter::Write", "%s", kNotConnected);
+        NoteProblem(LabelProblem::kNotWritten, "the printer is not connected");
         return 0;
     }
     if (pBytes == nullptr || nCount <= 0) {
@@ -126,7 +128,9 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
     if (m_nUnconfirmedBytes == 0) m_nUnconfirmedConnection = registry.GetConnectionCount(m_port.GetPortId());
     // Counted before the write: bytes of a write that fails part-way may still reach the printer.
     m_nUnconfirmedBytes += nCount;
-    return registry.Write(m_port.GetPortId(), pBytes, nCount);
+    const int nWritten = registry.Write(m_port.GetPortId(), pBytes, nCount);
+    if (nWritten != nCount) NoteProblem(LabelProblem::kNotWritten, "the printer did not take the bytes");
+    return nWritten;
 }
 
 bool CLabelPrinter::HoldPortForJob()
@@ -225,6 +229,18 @@ void CLabelPrinter::NoteAnswered()
 {
     if (CPortListMng::GetInstance().GetConnectionCount(m_port.GetPortId()) == m_nUnconfirmedConnection)
         m_nUnconfirmedBytes = 0;
+}
+
+void CLabelPrinter::NoteProblem(LabelProblem problem, const XStringA& strText)
+{
+    m_lastProblem = problem;
+    m_strProblem = strText;
+}
+
+void CLabelPrinter::ClearLastProblem()
+{
+    m_lastProblem = LabelProblem::kNone;
+    m_strProblem.Empty();
 }
 
 int CLabelPrinter::Write(const CZPNQueue& buffer)

@@ -12,6 +12,7 @@
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
+#include "LabelProblem.h"
 #include "XStringA.h"
 
 class CZPNDeviceInfo;
@@ -68,6 +69,10 @@ public:
     const CZPNDeviceInfo* GetModel() const { return m_pModel; }
     XStringA GetModelName() const { return m_strModelName; }
     const CZPNQueue& GetCommandBuffer() const { return m_cmdBuffer; }
+    // The last problem an operation noted since ClearLastProblem, and its words.
+    LabelProblem GetLastProblem() const { return m_lastProblem; }
+    const XStringA& GetLastProblemText() const { return m_strProblem; }
+    void ClearLastProblem();
 
     // --- Print and buffer control (these write to the port) ---------------------------------------
     bool PrintBuffer(int nCount1, int nCount2);
@@ -188,6 +193,7 @@ private:
     bool ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer);
     // The printer answered a status query: what went before has reached it.
     void NoteAnswered();
+    void NoteProblem(LabelProblem problem, const XStringA& strText);
 
     CZPNQueue m_cmdBuffer;
     CPortFacade m_port;
@@ -201,4 +207,6 @@ private:
     // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
     // that one printer's bytes are never reported as another's.
     CStatusBacklog m_statusBacklog;
+    LabelProblem m_lastProblem = LabelProblem::kNone;
+    XStringA m_strProblem;
 };

@@ -55,15 +55,37 @@ bool CLabelPrinterController::OpenConnection()
         TRACE("CLabelPrinterController::Connect", "already Connect");
         return true;
     }
-    if (m_printer.ConnectPrinter(GetPortType(), GetPortName()) == LabelStatus::kNoError) {
+    m_printer.ClearLastProblem();
+    const int nCode = m_printer.ConnectPrinter(GetPortType(), GetPortName());
+    if (nCode == LabelStatus::kNoError) {
         m_bConnected = true;
         return true;
     }
-    // Whatever the printer answered, the connection was not made; the port has been closed again.
-    TRACE_ERROR("CLabelPrinterController::Connect", "Fail : %@",
-                XStringA(LabelStatus::GetText(LabelStatus::kPortOpenError)));
+    // The connection was not made; the port has been closed again.
+    NoteConnectFailure(nCode);
     m_bConnected = false;
     return false;
+}
+
+// The trace and the failure tell an absent printer from one that answered with an error.
+void CLabelPrinterController::NoteConnectFailure(int nCode)
+{
+    m_lastFailure = JobFailure();
+    m_lastFailure.nCode = kResultError;
+    const bool bNoAnswer =
+        nCode == LabelStatus::kUnknownError && m_printer.GetLastProblem() == LabelProblem::kNotWritten;
+    if (nCode == LabelStatus::kPortOpenError || bNoAnswer) {
+        const XStringA why =
+            bNoAnswer ? m_printer.GetLastProblemText() : XStringA(LabelStatus::GetText(nCode));
+        TRACE_ERROR("CLabelPrinterController::Connect", "Fail : %@", why);
+        m_lastFailure.strKind = JobFailure::kUnreachable;
+        m_lastFailure.strReason = "printer not reachable: " + why;
+        return;
+    }
+    TRACE_ERROR("CLabelPrinterController::Connect", "Fail : status error %@",
+                XStringA(LabelStatus::GetText(nCode)));
+    m_lastFailure.strKind = JobFailure::kStatus;
+    m_lastFailure.strReason = LabelStatus::GetText(nCode);
 }
 
 void CLabelPrinterController::CloseConnection()
@@ -91,13 +113,18 @@ bool CLabelPrinterController::PrintSample()
     return bPrinted;
 }
 
-int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code)
+int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code, JobFailure& failure)
 {
     XStringA strReason;
     if (m_printer.ConfirmDelivery(strReason)) return code;
     TRACE_ERROR("CLabelPrinterController::FinishJob", "(nRequestId=%d, strResponseId=%@) error : %@",
                 job.GetRequestId(), job.GetResponseId(), strReason);
     CloseConnection();
+    // The calls may all have succeeded: what the page learns is that the label did not reach the printer.
+    failure = JobFailure();
+    failure.nCode = kResultError;
+    failure.strKind = JobFailure::kUnreachable;
+    failure.strReason.Format("the printer did not confirm the label: %@", strReason);
     return kResultError;
 }
 
@@ -125,14 +152,33 @@ int CLabelPrinterController::CallOldAPI(const _API_FUNCTION_INFO_& function, con
                                         int requestId, const XStringA& responseId, XStringA& readText)
 {
     CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, &readText);
-    return GetOldApiSet().Execute(call);
+    return RunCall(GetOldApiSet(), call);
 }
 
 int CLabelPrinterController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
                                         int requestId, const XStringA& responseId)
 {
     CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, nullptr);
-    return GetNewApiSet().Execute(call);
+    return RunCall(GetNewApiSet(), call);
+}
+
+int CLabelPrinterController::RunCall(const CLabelApiSet& set, CLabelApiContext& call)
+{
+    const int nCode = set.Execute(call);
+    if (nCode != kResultSuccess) {
+        m_lastFailure = call.GetFailure();
+        m_lastFailure.strCall = call.Function().strEntry;
+        m_lastFailure.strName = call.Function().strName;
+        m_lastFailure.nCode = nCode;
+    }
+    return nCode;
+}
+
+JobFailure CLabelPrinterController::TakeFailure()
+{
+    JobFailure failure = m_lastFailure;
+    m_lastFailure = JobFailure();
+    return failure;
 }
 
 void CLabelPrinterController::TakePrinterForWorker()

@@ -12,6 +12,7 @@
 // m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -42,13 +43,18 @@ public:
                    const XStringA& responseId) override;
     // "error" when the printer does not confirm that it took what the job sent; the connection is then
     // closed, so that a late answer cannot pass for the answer to a later question.
-    int FinishJob(const CWebPrintData& job, int code) override;
+    int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
+    // Why the last failing call or connection failed; controller thread.
+    JobFailure TakeFailure() override;
 
 private:
     friend class CLabelApiContext;
 
     // The connection itself, under m_hJobLock.
     bool OpenConnection();
+    // Keeps why a connection failed, from the connect code: an absent printer or a status error.
+    void NoteConnectFailure(int nCode);
+    int RunCall(const class CLabelApiSet& set, CLabelApiContext& call);
     void CloseConnection();
     // The lines and graphics of the sample label, sent by its final print.
     void DrawSampleLabel();
@@ -64,6 +70,8 @@ private:
     bool PauseWorker(unsigned milliseconds);
 
     CLabelPrinter m_printer;
+    // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
+    JobFailure m_lastFailure;
 
     // Guards who uses m_printer; m_condPrinterUse is notified whenever either flag clears.
     std::mutex m_mutexPrinterUse;

@@ -82,10 +82,12 @@ bool CLabelPrinter::PrintBinaryFile(const XStringA& strPath)
     XStringA strError;
     if (!ReadRegularFile(strPath, kMaxFileBytes, bytes, strError)) {
         TRACE_ERROR("CLabelPrinter::PrintBinaryFile", "%@", strError);
+        NoteProblem(LabelProblem::kFileUnreadable, strError);
         return false;
     }
     if (bytes.empty()) {
         TRACE_ERROR("CLabelPrinter::PrintBinaryFile", "%@: empty file", strPath);
+        NoteProblem(LabelProblem::kFileUnreadable, strPath + ": empty file");
         return false;
     }
     const bool bOk = WriteAll(bytes.data(), static_cast<int>(bytes.size()));

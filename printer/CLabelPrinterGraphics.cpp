@@ -55,15 +55,22 @@ bool CLabelPrinter::drawBitmapFile(const XStringA& strPath, int nX, int nY, int 
     XStringA strError;
     if (!CheckRegularFile(strPath, kMaxFileBytes, strError)) {
         TRACE_ERROR("CLabelPrinter::drawBitmapFile", "%@", strError);
+        NoteProblem(LabelProblem::kFileUnreadable, strError);
         return false;
     }
-    return AppendBitmapFile(m_cmdBuffer, strPath, nX, nY, nWidth, bDither, bCompressed);
+    if (AppendBitmapFile(m_cmdBuffer, strPath, nX, nY, nWidth, bDither, bCompressed)) return true;
+    NoteProblem(LabelProblem::kPictureUnreadable,
+                strPath + ": not a picture that can be drawn at that width");
+    return false;
 }
 
 bool CLabelPrinter::drawBitmap(const XStringA& strBase64, int nX, int nY, int nWidth, bool bDither)
 {
-    if (strBase64.IsEmpty()) return false;
-    return AppendBitmapBase64(m_cmdBuffer, strBase64, nX, nY, nWidth, bDither);
+    if (!strBase64.IsEmpty() && AppendBitmapBase64(m_cmdBuffer, strBase64, nX, nY, nWidth, bDither))
+        return true;
+    NoteProblem(LabelProblem::kPictureUnreadable,
+                "the image is not a data URL of a picture that can be drawn at that width");
+    return false;
 }
 
 bool CLabelPrinter::drawTrueTypeFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName,

@@ -24,6 +24,8 @@ struct _API_FUNCTION_INFO_
     bool GetParamInt(int index, int& out) const;
     bool GetParamString(int index, XStringA& out) const;
 
+    XStringA
+        strEntry;  // the job's name for the entry ("func3"), "data" for the data form; for failure reasons
     XStringA strName;  // empty when the entry could not be read
     XStringAList listParam;
 };

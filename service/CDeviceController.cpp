@@ -48,9 +48,14 @@ int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, i
     return kResultSuccess;
 }
 
-int CDeviceController::FinishJob(const CWebPrintData&, int code)
+int CDeviceController::FinishJob(const CWebPrintData&, int code, JobFailure&)
 {
     return code;
+}
+
+JobFailure CDeviceController::TakeFailure()
+{
+    return {};
 }
 
 void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
@@ -61,6 +66,7 @@ void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
         m_nDeviceType = info.m_nPrinterType;
         m_nPortType = info.m_nPortType;
         m_strPortName = info.m_strPortName;
+        m_strPhysical = info.m_strPhysical;
     }
     SetName(info.m_strLogicalName);
 }
@@ -87,6 +93,33 @@ XStringA CDeviceController::GetPortName() const
 {
     std::lock_guard<std::mutex> lock(m_mutexSettings);
     return m_strPortName;
+}
+
+XStringA CDeviceController::GetPhysical() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_strPhysical;
+}
+
+void CDeviceController::GetPrinterState(XStringA& state, XStringA& lastStatus) const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    state = m_bRunningJob || m_bBusy ? XStringA("busy") : m_strState;
+    lastStatus = m_strLastStatus;
+}
+
+// A printer that answered is on-line, whatever it reported; one that could not be reached is off-line.
+void CDeviceController::NoteState(bool reached, const JobFailure& failure)
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    const bool unreachable =
+        failure.strKind == JobFailure::kUnreachable || (!reached && failure.strKind != JobFailure::kStatus);
+    m_strState = unreachable ? "offline" : "online";
+    if (unreachable || failure.strKind == JobFailure::kStatus) {
+        m_strLastStatus = failure.strReason;
+    } else {
+        m_strLastStatus = "No Error";
+    }
 }
 
 void CDeviceController::SetDeviceType(int deviceType)
@@ -179,22 +212,40 @@ int CDeviceController::ThreadFunc()
 
 int CDeviceController::ProcessPrintFunc(const CWebPrintData& job)
 {
+    JobFailure failure;
+    return ProcessPrintFunc(job, failure);
+}
+
+int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure)
+{
+    failure = JobFailure();
     const int requestId = job.GetRequestId();
     const XStringA responseId = job.GetResponseId();
     const XStringA deviceName = job.GetDeviceName();
     TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
 
-    // Every call is made whatever the earlier ones returned.
+    // Every call is made whatever the earlier ones returned. In both sets the job reports its last failing
+    // call: a failure followed by a print that went through is still a failure.
     int result = kResultSuccess;
     for (int i = 0; i < job.GetFunctionCount(); ++i) {
         const _API_FUNCTION_INFO_* function = job.GetFunction(i);
         if (function == nullptr) continue;
+        int code = kResultSuccess;
         if (job.IsModeSet()) {
             XStringA readText;
-            result = CallOldAPI(*function, deviceName, requestId, responseId, readText);
+            code = CallOldAPI(*function, deviceName, requestId, responseId, readText);
         } else {
-            const int code = CallNewAPI(*function, deviceName, requestId, responseId);
-            if (code != kResultSuccess) result = code;
+            code = CallNewAPI(*function, deviceName, requestId, responseId);
+        }
+        if (code != kResultSuccess) {
+            result = code;
+            failure = TakeFailure();
+            // A subclass that knows nothing more still names the call.
+            if (failure.strName.IsEmpty()) {
+                failure.strCall = function->strEntry;
+                failure.strName = function->strName;
+                failure.nCode = code;
+            }
         }
     }
 
@@ -237,15 +288,23 @@ unsigned CDeviceController::WorkerProc(void* argument)
 void CDeviceController::ExecuteJob(const CWebPrintData& job)
 {
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
+    m_bRunningJob = true;
     if (!Connect()) {
+        const JobFailure failure = TakeFailure();
         Disconnect();
-        StoreResult(job, kResultError);
+        NoteState(false, failure);
+        m_bRunningJob = false;
+        StoreResult(job, kResultError, failure);
         return;
     }
-    StoreResult(job, FinishJob(job, ProcessPrintFunc(job)));
+    JobFailure failure;
+    const int code = FinishJob(job, ProcessPrintFunc(job, failure), failure);
+    NoteState(true, failure);
+    m_bRunningJob = false;
+    StoreResult(job, code, failure);
 }
 
-void CDeviceController::StoreResult(const CWebPrintData& job, int code)
+void CDeviceController::StoreResult(const CWebPrintData& job, int code, const JobFailure& failure)
 {
     if (!IsResultCode(code)) {
         // A code outside the table would give an answer no inquiry treats as final.
@@ -254,8 +313,9 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code)
                     job.GetResponseId());
         code = kResultError;
     }
-    m_resultStore.Update(job.GetResponseId(), code,
-                         CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId()));
+    m_resultStore.Update(
+        job.GetResponseId(), code,
+        CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
 }
 
 void CDeviceController::GoToSleep()

@@ -29,6 +29,7 @@
 
 #include "ApiFunctionInfo.h"
 #include "CWebPrintData.h"
+#include "JobFailure.h"
 #include "XStringA.h"
 #include "XThread.h"
 
@@ -63,8 +64,13 @@ public:
     virtual int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                            const XStringA& responseId);
     // After the last call of a job whose printer was connected: makes sure that what the job sent has
-    // reached the printer and returns the code the job ends with. The base returns code as it is.
-    virtual int FinishJob(const CWebPrintData& job, int code);
+    // reached the printer and returns the code the job ends with. When it has not, the job ends "error" and
+    // failure says why. The base returns code as it is.
+    virtual int FinishJob(const CWebPrintData& job, int code, JobFailure& failure);
+
+    // Why the last call that did not succeed, or the last Connect that failed, did so, and forgets it;
+    // the base knows nothing (an empty failure). Controller thread.
+    virtual JobFailure TakeFailure();
 
     // Copies the logical name, device type, port type and port name and names the thread after the
     // printer. May be called while jobs run.
@@ -73,6 +79,16 @@ public:
     int GetDeviceType() const;
     int GetPortType() const;
     XStringA GetPortName() const;
+    // The model name the definition gives ("Physical").
+    XStringA GetPhysical() const;
+    // What the last job found: "unknown" before any, "online" when the printer was connected (its last
+    // status text "No Error" or the error it reported), "offline" when it could not be reached (the text
+    // says why); "busy" while a job or a sample print runs.
+    void GetPrinterState(XStringA& state, XStringA& lastStatus) const;
+
+    // With false the calls that read files of this computer are refused; on by default. Any thread.
+    void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
+    bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBusy() const { return m_bBusy.load(); }
 
@@ -97,10 +113,12 @@ public:
     void ClearJobs();
     int GetJobCount() const;
 
-    // Executes every call of the job and returns its code: for the first API set the code of its last
-    // call, for the second set its last code other than "success", and "success" for a job without calls.
+    // Executes every call of the job and returns its code: the code of its last failing call, or "success"
+    // (also for a job without calls), in both API sets.
     // Controller thread only.
     int ProcessPrintFunc(const CWebPrintData& job);
+    // The same, with why the last failing call failed (empty when none failed).
+    int ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure);
 
 protected:
     // The work function: takes queued jobs one after the other until the queue is empty, then
@@ -135,10 +153,13 @@ private:
     static unsigned WorkerProc(void* argument);
     // Runs one taken job and stores its result, "error" when the printer could not be connected.
     void ExecuteJob(const CWebPrintData& job);
-    void StoreResult(const CWebPrintData& job, int code);
+    void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure());
+    void NoteState(bool reached, const JobFailure& failure);
     void GoToSleep();
 
     std::atomic<bool> m_bBusy{false};
+    std::atomic<bool> m_bRunningJob{false};
+    std::atomic<bool> m_bAllowFileCalls{true};
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 
@@ -147,4 +168,7 @@ private:
     XStringA m_strLogicalName;
     int m_nPortType = 0;
     XStringA m_strPortName;
+    XStringA m_strPhysical;
+    XStringA m_strState = "unknown";
+    XStringA m_strLastStatus;
 };

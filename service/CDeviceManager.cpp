@@ -7,6 +7,8 @@
 #include "CResponseIdGenerator.h"
 #include "CWebPrintData.h"
 #include "IDeviceControllerFactory.h"
+#include "JobFailure.h"
+#include "JsonText.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -20,6 +22,25 @@ constexpr int kNoDevice = 0;
 constexpr int kUnusableDevice = 5;
 // A response identifier is drawn from 52^8 values; this many collisions in a row do not happen.
 constexpr int kMaxResponseIdDraws = 64;
+
+const char* PortTypeWord(int portType)
+{
+    switch (portType) {
+        case 1:
+        case 2:
+            return "network";
+        case 4:
+            return "bluetooth";
+        case 16:
+            return "usb";
+        case 32:
+            return "serial";
+        case 64:
+            return "parallel";
+        default:
+            return "unknown";
+    }
+}
 
 bool IsUsableType(int deviceType)
 {
@@ -144,6 +165,11 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
         return kHttpOk;
     }
+    if (job->IsMalformed()) {
+        TRACE_ERROR("CDeviceManager::AddRequest", "\"functions\" is not an object\n%@", body);
+        answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
+        return kHttpOk;
+    }
     const auto it = Find(name);
     if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) {
         answer += MakeResponseBody(kResultNotFoundDevice, requestId, job->GetResponseId());
@@ -190,6 +216,16 @@ XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XString
     return body;
 }
 
+XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XStringA& responseId,
+                                          const JobFailure& failure)
+{
+    XStringA body = MakeResponseBody(code, requestId, responseId);
+    if (!failure.IsSet()) return body;
+    body = body.Left(body.GetLength() - 1);
+    body += ",\"Failure\":" + failure.ToJson() + "}";
+    return body;
+}
+
 XStringA CDeviceManager::MakeShortResponse(int code)
 {
     XStringA body;
@@ -211,16 +247,48 @@ XStringA CDeviceManager::MakeDeviceTable() const
     return table;
 }
 
+XStringA CDeviceManager::MakePrinterListJson() const
+{
+    XStringA json("{\"printers\":[");
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    bool first = true;
+    for (const auto& controller : m_arrControllers) {
+        XStringA state;
+        XStringA lastStatus;
+        controller->GetPrinterState(state, lastStatus);
+        if (!first) json += ",";
+        first = false;
+        json.AppendFormat(
+            "{\"name\":%@,\"model\":%@,\"printerType\":%d,\"printerTypeName\":%@,\"portType\":%d,"
+            "\"portTypeName\":\"%s\",\"portName\":%@,\"state\":\"%@\",\"lastStatus\":%@,"
+            "\"queuedJobs\":%d}",
+            JsonQuote(controller->GetLogicalName()), JsonQuote(controller->GetPhysical()),
+            controller->GetDeviceType(), JsonQuote(CDeviceInfo::GetTypeName(controller->GetDeviceType())),
+            controller->GetPortType(), PortTypeWord(controller->GetPortType()),
+            JsonQuote(controller->GetPortName()), state, JsonQuote(lastStatus), controller->GetJobCount());
+    }
+    json += "]}";
+    return json;
+}
+
 std::unique_ptr<CDeviceController> CDeviceManager::MakeController(const XStringA& deviceText) const
 {
     const std::unique_ptr<CDeviceInfo> info = CDeviceInfo::Parse(deviceText);
     if (!info || !info->IsLabelPrinter()) return nullptr;
+    // The settings sections are no printers; "Tessaro" in a URL names the server's own JSON answers.
+    if (!COstraServerConfig::IsPrinterSection(info->m_strLogicalName)) {
+        TRACE_ERROR("CDeviceManager::AddDevice", "%@ is a reserved name", info->m_strLogicalName);
+        return nullptr;
+    }
     if (m_pFactory == nullptr) {
         TRACE_ERROR("CDeviceManager::AddDevice", "no controller factory for %@", deviceText);
         return nullptr;
     }
     std::unique_ptr<CDeviceController> controller = m_pFactory->CreateController(*info);
-    if (controller) controller->SetDeviceInfo(*info);
+    if (controller) {
+        controller->SetDeviceInfo(*info);
+        if (m_pConfig != nullptr) controller->SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+    }
     return controller;
 }
 

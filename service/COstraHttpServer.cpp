@@ -4,7 +4,9 @@
 #include "CInquiryManager.h"
 #include "CRequestResultStore.h"
 #include "CZPNJson.h"
+#include "JsonText.h"
 #include "LocalAddresses.h"
+#include "OstraVersion.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -13,6 +15,7 @@ namespace {
 constexpr int kOk = 200;
 constexpr int kNoContent = 204;
 constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kServerError = 500;
 
@@ -21,6 +24,9 @@ constexpr const char* kProductPage = "<html><h1>%s %s</h1>\n<p>\n\n</html>\n";
 constexpr const char* kDeviceListPage = "<html><h1>%s %s</h1>\n<p>\n%@\n</html>\n";
 constexpr const char* kVendor = "VELD";
 constexpr const char* kProductName = "Ostra Server";
+// The segment that names the server's own JSON answers; never a printer's name (it is the settings
+// section of the configuration).
+constexpr const char* kServerSegment = "Tessaro";
 // The longest header value a preflight answer echoes.
 constexpr int kMaxEchoedHeader = 1024;
 
@@ -145,7 +151,11 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
     const XStringA& method = request.GetMethod();
 
     int status = kServerError;
-    if (!IsPrefix(first)) {
+    if (!IsOriginAllowed(request)) {
+        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, origin not allowed", handle);
+        response.OmitAllowOrigin();
+        status = kForbidden;
+    } else if (!IsPrefix(first)) {
         TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, invalid url:%@", handle, path);
         status = kNotFound;
     } else if (method == "OPTIONS") {
@@ -153,6 +163,8 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
         status = kNoContent;
     } else {
         const XStringA rest = TextAfterFirstSegment(path, first);
+        // A prefix with nothing after it names nothing.
+        if (rest.IsEmpty()) status = kNotFound;
         if (!rest.IsEmpty()) {
             if (method == "GET") {
                 status = ExecutGet(handle, rest, response);
@@ -238,6 +250,7 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
         response.AppendBody(page);
         return kOk;
     }
+    if (name == kServerSegment) return ExecuteJsonAnswer(Segment(segments, 1), response);
     if (!m_deviceManager.IsExists(name)) return kNotFound;
     const XStringA responseId = Segment(segments, 1);
     if (responseId.IsEmpty()) {
@@ -269,6 +282,53 @@ void COstraHttpServer::AnswerPreflight(XHttpResponse& response, const XHttpReque
         response.AddHeader("Access-Control-Allow-Headers: " + value);
     if (FindHeader(request, "Access-Control-Request-Private-Network", value))
         response.AddHeader("Access-Control-Allow-Private-Network: true");
+}
+
+int COstraHttpServer::ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response)
+{
+    XStringA json;
+    if (what == "printers") {
+        json = m_deviceManager.MakePrinterListJson();
+    } else if (what == "info") {
+        json.Format(
+            "{\"product\":\"%s\",\"version\":\"%d.%d.%d\",\"home\":%@,\"listenPort\":%d,"
+            "\"prefixes\":[\"OstraServer\",\"OstraBrowser\",\"tessaro\"],\"allowFileCalls\":%s,"
+            "\"originsRestricted\":%s}",
+            kProductName, OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR, OSTRA_VERSION_PATCH,
+            JsonQuote(m_strHomeKind), GetPort(), m_bAllowFileCalls ? "true" : "false",
+            m_listAllowedOrigins.GetCount() > 0 ? "true" : "false");
+    } else {
+        return kNotFound;
+    }
+    response.SetStatus(kOk);
+    response.AddHeader("Content-Type: application/json");
+    response.AppendBody(json);
+    return kOk;
+}
+
+void COstraHttpServer::SetAccessRules(const XStringAList& allowedOrigins)
+{
+    m_listAllowedOrigins = allowedOrigins;
+}
+
+void COstraHttpServer::SetServerFacts(const XStringA& homeKind, bool allowFileCalls)
+{
+    m_strHomeKind = homeKind;
+    m_bAllowFileCalls = allowFileCalls;
+}
+
+bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request) const
+{
+    if (m_listAllowedOrigins.GetCount() == 0) return true;
+    XStringA origin;
+    if (!FindHeader(request, "Origin", origin)) return true;
+    // The ini file reads "//" as the start of a comment, so an entry is the origin without it
+    // ("https:shop.example"), or a bare host (and port) that stands for both http and https.
+    const int schemeEnd = origin.Find("://");
+    if (schemeEnd < 0) return false;
+    const XStringA host = origin.Mid(schemeEnd + 3);
+    const XStringA withoutSlashes = origin.Left(schemeEnd + 1) + host;
+    return m_listAllowedOrigins.Find(withoutSlashes) >= 0 || m_listAllowedOrigins.Find(host) >= 0;
 }
 
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const

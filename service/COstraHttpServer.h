@@ -28,6 +28,12 @@ public:
                      CRequestResultStore& resultStore);
     ~COstraHttpServer() override;
 
+    // The origins whose pages are served (empty: every origin; requests without an Origin always), and
+    // what the information answer tells: the kind of home folder ("option", "program", "xdg") and whether
+    // file calls are allowed. REQUIRES: called before StartServer, not while the server runs.
+    void SetAccessRules(const XStringAList& allowedOrigins);
+    void SetServerFacts(const XStringA& homeKind, bool allowFileCalls);
+
     // Listens on the port; restrictPublic admits only this computer's own addresses. False, traced,
     // when the port cannot be listened on.
     bool StartServer(int port, bool restrictPublic);
@@ -53,6 +59,10 @@ private:
     // The headers a browser's preflight asks for; the status is set here.
     static void AnswerPreflight(XHttpResponse& response, const XHttpRequest& request);
     bool IsAdmitted(const XStringA& address) const;
+    // False when origins are restricted and the request names one that is not listed.
+    bool IsOriginAllowed(const XHttpRequest& request) const;
+    // The JSON answers under the reserved segment "Tessaro": the printer list and the server information.
+    int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;
@@ -61,4 +71,7 @@ private:
     // Written by StartServer before the listener runs; read on the listen thread after.
     XStringAList m_listLocalAddress;
     bool m_bRestrictPublic = true;
+    XStringAList m_listAllowedOrigins;
+    XStringA m_strHomeKind;
+    bool m_bAllowFileCalls = true;
 };

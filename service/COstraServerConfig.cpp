@@ -69,6 +69,16 @@ bool COstraServerConfig::GetRestrictPublic() const
     return GetBool("RestrictPublic", true);
 }
 
+XStringAList COstraServerConfig::GetAllowedOrigins() const
+{
+    return m_Ini.GetString(GetSettingsSection(), "AllowedOrigins", "").Split(" \t", true, false);
+}
+
+bool COstraServerConfig::GetAllowFileCalls() const
+{
+    return GetBool("AllowFileCalls", true);
+}
+
 XStringA COstraServerConfig::GetCodePage() const
 {
     XStringA codePage = m_Ini.GetString(GetSettingsSection(), "CodePage", kDefaultCodePage);

@@ -40,6 +40,11 @@ public:
     bool GetCheckDupReq() const;
     bool GetDeviceLog() const;
     bool GetRestrictPublic() const;
+    // "AllowedOrigins": the origins whose pages may call the server, space-separated; empty allows every
+    // origin (and requests without one are always served).
+    XStringAList GetAllowedOrigins() const;
+    // "AllowFileCalls": whether jobs may name files of this computer (on by default).
+    bool GetAllowFileCalls() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
     // The "Devices" section: COM and LPT names with the device nodes they stand for, in file order.

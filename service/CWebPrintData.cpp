@@ -34,6 +34,7 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
     m_nMode = -1;
     m_bModeSet = false;
     m_nRequestId = 0;
+    m_bMalformed = false;
     m_pFunctionList.clear();
 
     CZPNJson document;
@@ -75,6 +76,7 @@ void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
     if (data.IsEmpty()) return;
 
     auto record = std::make_unique<_API_FUNCTION_INFO_>();
+    record->strEntry = "data";
     if (m_bModeSet && m_nMode == kHexMode) {
         std::vector<unsigned char> bytes;
         XStringA payload;
@@ -89,14 +91,19 @@ void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
     m_pFunctionList.push_back(std::move(record));
 }
 
-// "functions" is an object of calls, or a string holding the JSON text of one.
+// "functions" is an object of calls, or a string holding the JSON text of one. Anything else (an array
+// above all, which scripts write naturally) would run as a job of no calls and report "success" with
+// nothing printed: it marks the job malformed instead. A job without "functions" has no calls.
 bool CWebPrintData::BuildFunctionList(const CZPNJson& document)
 {
-    if (document.GetType("functions") == kJsonObject) return GetAPIList(document, "functions") >= 0;
-    const XStringA text = document.GetString("functions");
+    const int type = document.GetType("functions");
+    if (type == kJsonObject) return GetAPIList(document, "functions") >= 0;
+    if (type < 0) return true;
     CZPNJson functions;
-    if (functions.Parse(text.GetBuffer()) && functions.GetRootType() == kJsonObject)
+    if (type == kJsonString && functions.Parse(document.GetString("functions").GetBuffer()) &&
+        functions.GetRootType() == kJsonObject)
         return GetAPIList(functions, "") >= 0;
+    m_bMalformed = true;
     return true;
 }
 
@@ -111,6 +118,7 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
     for (int i = 0; i < names.GetCount(); ++i) {
         const XStringA name = names.GetAt(i);
         auto record = std::make_unique<_API_FUNCTION_INFO_>();
+        record->strEntry = name;
         // Each entry is looked up document-wide by its name, so a name met earlier in the document
         // (at the top level, or twice) gives that earlier value. An entry that is an object is read in
         // place, which gives what reading its text as a document would; any other entry takes the text way.

@@ -45,6 +45,9 @@ public:
     int GetRequestId() const { return m_nRequestId; }
     XStringA GetResponseId() const { return m_strResponseId; }
     int GetFunctionCount() const { return static_cast<int>(m_pFunctionList.size()); }
+    // True when "functions" is neither an object nor a string holding the JSON text of one: the job is
+    // refused as "invalid json data" rather than run without calls.
+    bool IsMalformed() const { return m_bMalformed; }
     // About the memory the job holds while it waits: the bytes of its body and a share for each call.
     std::size_t GetMemorySize() const { return m_nMemorySize; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
@@ -59,6 +62,7 @@ private:
     XStringA m_strDeviceName;
     int m_nMode = -1;
     bool m_bModeSet = false;
+    bool m_bMalformed = false;
     int m_nRequestId = 0;
     XStringA m_strResponseId;
     std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;

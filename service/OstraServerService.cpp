@@ -35,6 +35,8 @@ bool OstraServerService::InitWebServer()
     const int port =
         m_pConfig != nullptr ? m_pConfig->GetListenPort() : COstraServerConfig::kDefaultListenPort;
     const bool restrictPublic = m_pConfig == nullptr || m_pConfig->GetRestrictPublic();
+    m_HttpServer.SetAccessRules(m_pConfig != nullptr ? m_pConfig->GetAllowedOrigins() : XStringAList());
+    m_HttpServer.SetServerFacts(m_strHomeKind, m_pConfig == nullptr || m_pConfig->GetAllowFileCalls());
     if (!m_HttpServer.StartServer(port, restrictPublic)) {
         TRACE_ERROR("OstraServerService::InitWebServer", "Cannot start Web server");
         return false;

@@ -27,6 +27,8 @@ public:
     // Starts the HTTP server with the configured "ListenPort" and "RestrictPublic"; false, traced, when
     // it cannot listen.
     bool InitWebServer();
+    // What the server's information answer calls the home folder: "option", "program" or "xdg".
+    void SetHomeKind(const XStringA& homeKind) { m_strHomeKind = homeKind; }
     // Adds a controller for every configured printer, in file order; printers refused are skipped.
     void InitDevices();
     // Stops the HTTP server; traced.
@@ -49,6 +51,7 @@ private:
     ~OstraServerService() override;
 
     COstraServerConfig* m_pConfig = nullptr;
+    XStringA m_strHomeKind;
     // Declared in the order that lets each member be destroyed after everything that uses it.
     CRequestResultStore m_ResultStore;
     CInquiryManager m_InquiryManager;

@@ -2,7 +2,7 @@
 # A web page served from another origin on 127.0.0.1 prints through the server in headless Chromium:
 # it posts a job with fetch as text/plain, then as application/json (through the browser's preflight),
 # fetches each result with checkStatus and shows "success" twice; the emulator has received the job's
-# exact bytes, once per job.
+# exact bytes, once per job. The page then reads the printer list and the server information (JSON).
 # Usage: browser_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
 SERVER=$1
 EMULATOR=$2
@@ -33,7 +33,7 @@ timeout 180 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$work/profile" --virtual-time-budget=60000 --dump-dom "$url" \
     > "$work/dom.html" 2> "$work/chromium.log" || fail "chromium did not finish"
-grep -q 'results: success success' "$work/dom.html" || fail "page shows: $(grep -o 'results:[^<]*' "$work/dom.html")"
+grep -q "results: success success printers: Printer1 port: $server_port<" "$work/dom.html" || fail "page shows: $(grep -o 'results:[^<]*' "$work/dom.html")"
 
 # Both jobs reached the printer whole, one after the other.
 expected="$work/expected.bin"

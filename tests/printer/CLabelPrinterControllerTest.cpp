@@ -133,12 +133,16 @@ TEST_F(CLabelPrinterControllerTest, PrinterWithItsCoverOpenIsNotConnected)
     m_emulator.SetStatus(0x40);
     EXPECT_FALSE(m_pController->Connect());
     EXPECT_FALSE(m_pController->IsConnected());
-    EXPECT_EQ(1, trace.Count("Fail : Port open error"));
+    // The trace tells a printer that answered with an error from one that is not there.
+    EXPECT_EQ(1, trace.Count("Fail : status error Cover Open"));
+    EXPECT_EQ(0, trace.Count("Fail : Port open error"));
 
-    // The job in hand is answered "error".
+    // The job in hand is answered "error", with the printer's own reason.
     XStringA strAnswer;
     EXPECT_EQ(kResultError, RunJob("{\"id\":3,\"functions\":{\"f\":{\"printBuffer\":[]}}}", strAnswer));
-    EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
+    EXPECT_TRUE(strAnswer.EndsWith(
+        "\"Result\":\"error\",\"Failure\":{\"code\":3,\"kind\":\"status\",\"reason\":\"Cover Open\"}}"))
+        << strAnswer.GetBuffer();
     EXPECT_EQ("", Printed());
 }
 
@@ -258,9 +262,42 @@ TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingC
         "\"f3\":{\"printBuffer\":[]}}}",
         strAnswer);
     EXPECT_EQ(kResultError, nCode);
-    EXPECT_TRUE(strAnswer.EndsWith("\"Result\":\"error\"}")) << strAnswer.GetBuffer();
+    EXPECT_TRUE(strAnswer.EndsWith(
+        "\"Result\":\"error\",\"Failure\":{\"call\":\"f2\",\"name\":\"setSpeed\",\"code\":3,"
+        "\"kind\":\"argument\",\"reason\":\"argument speed is not an integer\","
+        "\"argument\":\"speed\"}}"))
+        << strAnswer.GetBuffer();
     ExpectClosed();
     ExpectPrinted("SS4\r\nT10,20,3,1,1,0,0,R,N,L,'Hello'\r\nP1,1\r\n");
+}
+
+// A first-set job whose drawing fails and whose print then goes through reports the failure.
+TEST_F(CLabelPrinterControllerTest, FirstSetJobKeepsAFailureBeforeItsPrint)
+{
+    XStringA strAnswer;
+    EXPECT_EQ(kResultError, RunJob("{\"id\":13,\"mode\":1,\"functions\":{"
+                                   "\"f0\":{\"PrintDeviceFont\":[10,20,3,0,1,0,1,\"Hi\"]},"
+                                   "\"f1\":{\"Prints\":[1,1]}}}",
+                                   strAnswer));
+    EXPECT_TRUE(strAnswer.Find("\"Result\":\"error\"") >= 0) << strAnswer.GetBuffer();
+    ExpectClosed();
+    ExpectPrinted("P1,1\r\n");
+}
+
+// What JSON writers send for text outside ASCII: \u escapes, surrogate pairs for characters beyond the
+// first plane. They reach the printer in the code page; what it lacks becomes its default character.
+TEST_F(CLabelPrinterControllerTest, UnicodeEscapesReachThePrinterDecoded)
+{
+    XStringA strAnswer;
+    EXPECT_EQ(
+        kResultSuccess,
+        RunJob("{\"id\":14,\"functions\":{"
+               "\"f0\":{\"drawDeviceFont\":[\"caf\\u00e9 \\ud83d\\ude00 \\ud800 C:\\data\",10,20,\"3\",1,1,0,"
+               "\"false\",\"false\",0]},"
+               "\"f1\":{\"printBuffer\":[]}}}",
+               strAnswer));
+    ExpectClosed();
+    ExpectPrinted("T10,20,3,1,1,0,0,N,N,F,'caf\xE9 ? ? C:\\data'\r\nP1,1\r\n");
 }
 
 TEST_F(CLabelPrinterControllerTest, RawDataJobsArriveUnchanged)

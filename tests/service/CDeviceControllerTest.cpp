@@ -230,7 +230,9 @@ protected:
         std::make_unique<CScriptedController>(m_store, m_sink);
 };
 
-TEST_F(CDeviceControllerTest, JobCodeFollowsTheRulesOfItsApiSet)
+// Both sets report a job's last failing call; a failure followed by a print that went through stays a
+// failure.
+TEST_F(CDeviceControllerTest, JobCodeIsItsLastFailingCall)
 {
     const struct
     {
@@ -241,8 +243,9 @@ TEST_F(CDeviceControllerTest, JobCodeFollowsTheRulesOfItsApiSet)
     } cases[] = {
         {"second set without calls", false, {}, kResultSuccess},
         {"first set without calls", true, {}, kResultSuccess},
-        {"first set takes its last call's code", true, {3, 2}, kResultSuccess},
+        {"first set keeps a failure followed by success", true, {3, 2}, kResultError},
         {"first set ending in a failure", true, {2, 2, 6}, kResultErrorJsonData},
+        {"first set takes its last failure", true, {6, 3, 2}, kResultError},
         {"second set keeps a failure", false, {3, 2}, kResultError},
         {"second set takes its last failure", false, {3, 6, 2}, kResultErrorJsonData},
         {"second set, every call failing", false, {6, 3}, kResultError},

@@ -92,6 +92,8 @@ TEST_F(CDeviceManagerTest, RefusalsComeInTheirFixedOrder)
         {"plain text", "Printer1", "print this", 0, "invalid json data"},
         {"JSON array", "Printer1", "[1,2]", 0, "invalid json data"},
         {"mode 3 before the device", "Nobody", R"({"id":4,"mode":3})", 4, "invalid json data"},
+        {"functions as an array, before the device", "Nobody", R"({"id":9,"functions":[{"printBuffer":[]}]})",
+         9, "invalid json data"},
         {"unknown printer", "Nobody", R"({"id":5})", 5, "not found match device"},
         {"other letter case", "printer1", R"({"id":5})", 5, "not found match device"},
         {"device type 5", "Retired", R"({"id":6})", 6, "not found match device"},

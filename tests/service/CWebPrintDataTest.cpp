@@ -106,9 +106,6 @@ TEST_F(CWebPrintDataTest, FunctionListForms)
          "{\"functions\":{\"b\":{\"second\":[1]},\"a\":{\"first\":[2]}}}",
          {"second(1)", "first(2)"}},
         {"missing", "{\"id\":1}", {}},
-        {"a number", "{\"functions\":5}", {}},
-        {"a string that is not JSON", "{\"functions\":\"nope\"}", {}},
-        {"a string holding an array", "{\"functions\":\"[{\\\"a\\\":[1]}]\"}", {}},
         {"entry that is a plain string", "{\"functions\":{\"f\":\"hello\"}}", {"()"}},
         {"entry that is an empty object", "{\"functions\":{\"f\":{}}}", {"()"}},
         {"entry with empty text is skipped",
@@ -131,6 +128,22 @@ TEST_F(CWebPrintDataTest, FunctionListForms)
         auto job = MustCreate(row.body);
         ASSERT_NE(nullptr, job);
         EXPECT_EQ(row.calls, Calls(*job));
+        EXPECT_FALSE(job->IsMalformed());
+    }
+}
+
+// A "functions" that is neither an object nor a string holding one would run as a job without calls
+// and report success with nothing printed; the job is marked so that it is refused.
+TEST_F(CWebPrintDataTest, FunctionsThatAreNoObjectMarkTheJobMalformed)
+{
+    for (const char* body :
+         {"{\"functions\":[{\"printBuffer\":[]}]}", "{\"functions\":5}", "{\"functions\":null}",
+          "{\"functions\":\"nope\"}", "{\"functions\":\"[{\\\"a\\\":[1]}]\"}"}) {
+        SCOPED_TRACE(body);
+        auto job = MustCreate(body);
+        ASSERT_NE(nullptr, job);
+        EXPECT_TRUE(job->IsMalformed());
+        EXPECT_EQ(0, job->GetFunctionCount());
     }
 }
 

@@ -1,0 +1,23 @@
+#include "JobFailure.h"
+
+#include "JsonText.h"
+
+XStringA JobFailure::ToJson() const
+{
+    XStringA json("{");
+    auto member = [&json](const char* pszName, const XStringA& value) {
+        if (value.IsEmpty()) return;
+        json.AppendFormat("\"%s\":", pszName);
+        json += JsonQuote(value);
+        json += ",";
+    };
+    member("call", strCall);
+    member("name", strName);
+    json.AppendFormat("\"code\":%d,", nCode);
+    member("kind", strKind);
+    member("reason", strReason);
+    member("argument", strArgument);
+    json = json.Left(json.GetLength() - 1);
+    json += "}";
+    return json;
+}

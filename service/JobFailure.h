@@ -1,0 +1,30 @@
+// Why a print job failed: the call that failed last (its entry in the job and its API name), that call's
+// result code, the kind of failure, a reason in words and, when an argument was refused, its name. The
+// final answer carries it as its "Failure" member. A plain value; one thread at a time.
+#pragma once
+
+#include "XStringA.h"
+
+struct JobFailure
+{
+    // The kinds a page can tell apart.
+    static constexpr const char* kUnreachable = "unreachable";  // not connected, or bytes not written
+    static constexpr const char* kStatus = "status";            // the printer reported an error
+    static constexpr const char* kCall = "call";                // unknown call or wrong argument count
+    static constexpr const char* kArgument = "argument";        // an argument was refused
+    static constexpr const char* kFile = "file";                // a picture or file could not be read
+    static constexpr const char* kForbidden = "forbidden";      // the server's settings refuse the call
+    static constexpr const char* kRefused = "refused";          // the call's values were refused otherwise
+
+    XStringA strCall;    // the job's entry name ("func3"), "data" for the data form; empty for the connection
+    XStringA strName;    // the API call's name; empty for the connection
+    int nCode = 0;       // the call's result code
+    XStringA strKind;    // one of the kinds above; empty when nothing failed
+    XStringA strReason;  // in words: "Paper Empty", "argument rotation is out of its range 0-3", ...
+    XStringA strArgument;  // the refused argument's name, for kArgument
+
+    bool IsSet() const { return !strKind.IsEmpty(); }
+    // {"call":"func3","name":"draw1DBarcode","code":3,"kind":"status","reason":"Paper Empty"}; members that
+    // are empty are left out.
+    XStringA ToJson() const;
+};
