@@ -89,14 +89,25 @@ bool XServer::InitListenSocket()
 void XServer::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutexStart);
+    EndListening();
+    DestroyManagers();
+    m_bStarted = false;
+}
+
+void XServer::StopListening()
+{
+    std::lock_guard<std::mutex> lock(m_mutexStart);
+    EndListening();
+}
+
+void XServer::EndListening()
+{
     m_bStopListen = true;
     m_hListenEvent.Signal();
     m_ListenThread.Quit();
     m_ListenThread.Join();
     m_hListenSocket.Close();
     m_nBoundPort = 0;
-    DestroyManagers();
-    m_bStarted = false;
 }
 
 void XServer::DestroyManagers()

@@ -43,6 +43,8 @@ public:
     int StartUp(int nPort);
     // Stops listening, then closes every session and ends the threads.
     void Stop();
+    // Stops listening only: new connections are refused, the sessions open stay served until Stop.
+    void StopListening();
 
     // Sends through the session: the bytes accepted (sent, or kept to be sent in order), 0 when there
     // is no such session, -1 when its connection has failed.
@@ -82,6 +84,8 @@ private:
     static void OnSessionClosed(void* server, int nHandle);
     static void OnSessionReceive(void* context, int nHandle, const char* pData, int nLength);
     bool InitListenSocket();
+    // REQUIRES: m_mutexStart held.
+    void EndListening();
     void ListenThreadLoop();
     // Accepts the connections that wait while there is room; false when accepting must pause (out of
     // descriptors).

@@ -4,6 +4,7 @@
 #include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
+#include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -164,6 +165,10 @@ int CDeviceController::ThreadFunc()
         if (!job) break;
         tookJob = true;
         ExecuteJob(*job);
+        // A large job's buffers go back to the system once it is done, not kept by the allocator.
+        const bool bLarge = job->GetMemorySize() >= kLargeJobBytes;
+        job.reset();
+        if (bLarge) ReleaseFreeMemory();
     }
     // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
     // job nothing was opened, and the worker makes no virtual call then.

@@ -76,6 +76,8 @@ public:
     // The most memory the jobs waiting for one printer may hold together. Jobs come faster than a printer
     // prints them, and each holds up to its whole body: without a bound, a client could fill the memory.
     static constexpr std::size_t kMaxQueuedBytes = std::size_t{256} << 20;
+    // A job at least this large gives the memory it held back to the system when it is done.
+    static constexpr std::size_t kLargeJobBytes = std::size_t{1} << 20;
 
     // Takes the job, appends it to the queue and wakes the worker. A null job is ignored.
     void AddJob(std::unique_ptr<CWebPrintData> job);

@@ -130,8 +130,8 @@ bool CDeviceManager::TestPrint(const XStringA& deviceText)
 
 int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_hLock);
-
+    // The job is parsed before the lock is taken: parsing a large one takes a while, and the jobs of
+    // other clients, built on other threads, need not wait for it.
     std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
     if (!job) {
         TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", body);
@@ -144,6 +144,8 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
         return kHttpOk;
     }
+
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
     const auto it = Find(name);
     if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) {
         answer += MakeResponseBody(kResultNotFoundDevice, requestId, job->GetResponseId());

@@ -1,6 +1,7 @@
 // The device manager: owns one device controller per configured printer, routes each print job to the
 // controller its URL names, and answers at once whether the job was accepted. Controllers are made by
-// the factory the application installs. Safe from any thread: every operation holds m_hLock.
+// the factory the application installs. Safe from any thread: every operation holds m_hLock, except
+// the parse of a posted job, which comes before it.
 //
 // Locks: m_hLock is taken before a controller's queue lock and before the result store's lock.
 #pragma once

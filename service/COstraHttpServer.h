@@ -1,12 +1,15 @@
 // The program's HTTP server: admits or refuses each peer, reads the URL of each request and hands it to
 // the device manager (print jobs), to the inquiry manager (status inquiries) or to the small HTML pages,
 // then sends the answer and closes the connection, except where an inquiry answers later. It also
-// answers browsers' cross-origin preflights, so that a page may post JSON.
+// answers browsers' cross-origin preflights, so that a page may post JSON. A print job is built and
+// answered on a worker of its job pool, so that a large one holds up no other client.
 //
-// Threads: StartServer and StopServer on the owner's thread; Accepted on the listen thread; requests
-// on the session manager's thread, one at a time; SendInquiryAnswer on the inquiry thread.
+// Threads: StartServer, StopServer and the shutdown steps on the owner's thread; Accepted on the listen
+// thread; requests on the session manager's thread, one at a time; print jobs on the pool's workers;
+// SendInquiryAnswer on the inquiry thread.
 #pragma once
 
+#include "CJobWorkerPool.h"
 #include "IInquiryResponder.h"
 #include "XHttpServer.h"
 #include "XStringAList.h"
@@ -32,6 +35,9 @@ public:
     // when the port cannot be listened on.
     bool StartServer(int port, bool restrictPublic);
     void StopServer();
+    // The first step of a shutdown: no new client is accepted, and the jobs being built get their
+    // answers; the connections open stay served.
+    void StopAcceptingJobs();
 
     // Sends a 200 answer with the body and closes the connection.
     void SendInquiryAnswer(int handle, const XStringA& body) override;
@@ -42,7 +48,7 @@ protected:
     void HttpRequestReceived(int handle, XHttpRequest& request) override;
 
     // The part of the path after the prefix, for each method; the HTTP status, or kAnswerLater.
-    int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, const XHttpRequest& request);
+    int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, XHttpRequest& request);
     int ExecutGet(int handle, const XStringA& rest, XHttpResponse& response);
 
 private:
@@ -53,6 +59,8 @@ private:
     // The headers a browser's preflight asks for; the status is set here.
     static void AnswerPreflight(XHttpResponse& response, const XHttpRequest& request);
     bool IsAdmitted(const XStringA& address) const;
+    // Pool worker: builds the job, queues it and sends the immediate answer.
+    void AnswerJob(int handle, const XStringA& name, XStringA body);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;
@@ -61,4 +69,6 @@ private:
     // Written by StartServer before the listener runs; read on the listen thread after.
     XStringAList m_listLocalAddress;
     bool m_bRestrictPublic = true;
+
+    CJobWorkerPool m_jobPool;
 };
