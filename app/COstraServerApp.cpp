@@ -129,7 +129,8 @@ void COstraServerApp::ExitInstance()
     if (m_pDesktop) m_pDesktop->CloseWindows();
     if (m_bServiceMade) {
         OstraServerService* service = OstraServerService::GetInstance();
-        if (service->IsWebServerStarted()) service->CleanUpWebServer();
+        // Clients that wait for an answer get it before the web server closes.
+        service->StopServing();
         // Destroys the controllers (each finishes the job in hand), the HTTP server, the inquiry
         // manager and the result store, in that order.
         OstraServerService::ReleaseInstance();

@@ -148,6 +148,13 @@ void CDeviceController::ClearJobs()
           static_cast<int>(dropped.size()));
 }
 
+void CDeviceController::StopTakingJobs()
+{
+    Quit();
+    Resume();
+    ClearJobs();
+}
+
 int CDeviceController::GetJobCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutexQueue);

@@ -94,6 +94,10 @@ public:
     bool IsDuplicated(int requestId) const;
     // Answers every queued job with "error" and destroys it.
     void ClearJobs();
+    // The first step of a shutdown: the worker ends after the job in hand, and every queued job is
+    // answered "error" now, so that inquiries about them are answered while the server still serves.
+    // Returns at once; the destructor waits for the worker.
+    void StopTakingJobs();
     int GetJobCount() const;
 
     // Executes every call of the job and returns its code: for the first API set the code of its last

@@ -128,6 +128,12 @@ bool CDeviceManager::TestPrint(const XStringA& deviceText)
     return printed;
 }
 
+void CDeviceManager::StopControllers()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    for (const auto& controller : m_arrControllers) controller->StopTakingJobs();
+}
+
 int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
 {
     // The job is parsed before the lock is taken: parsing a large one takes a while, and the jobs of

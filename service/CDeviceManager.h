@@ -51,6 +51,8 @@ public:
     // Prints the sample label of a definition that has not been saved, on a controller made for it and
     // destroyed after; false for a text that does not parse or another type. Holds no lock while printing.
     bool TestPrint(const XStringA& deviceText);
+    // At shutdown: every controller answers its queued jobs "error" and stops after the job in hand.
+    void StopControllers();
 
     // Handles one posted print job for the printer name: refuses it (not JSON, mode 3, no usable printer,
     // still queued with the same "id") or registers and queues it. answer receives the JSON answer;
