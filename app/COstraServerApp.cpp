@@ -74,10 +74,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     }
 
     RestrictCatalogueToLabelPrinters();
-    if (!FileExists(COstraServerConfig::kIniFileName, true) &&
-        !FileExists(COstraServerConfig::kOldIniFileName, true) && !WriteDefaultConfiguration()) {
-        return false;
-    }
+    if (!EnsureConfiguration()) return false;
     if (!m_config.Load()) {
         ShowMessage("ini file does not exist or invalid");
         return false;
@@ -103,17 +100,18 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), messageSink);
     service->Attach(m_config, m_pControllerFactory.get());
     service->SetHomeKind(m_strHomeKind);
+    // Label texts are drawn with Qt's fonts, which need the GUI object before any controller renders.
+    // The server itself draws off-screen; a desktop interface makes its own application object first.
+    if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
+    m_bGuiStarted = true;
+    // The printers are in place before the port opens, so that the first client to connect finds them.
+    service->InitDevices();
     if (!service->InitWebServer()) {
         XStringA message;
         message.Format("Cannot start Web server on port %d", port);
         ShowMessage(message);
         return false;
     }
-    // Label texts are drawn with Qt's fonts, which need the GUI object before any controller renders.
-    // The server itself draws off-screen; a desktop interface makes its own application object first.
-    if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
-    m_bGuiStarted = true;
-    service->InitDevices();
 
     XStringA ready;
     ready.Format("%s %d.%d.%d listening on port %d with %d printer(s); home folder %@", OSTRA_PRODUCT_NAME,
@@ -132,7 +130,8 @@ void COstraServerApp::ExitInstance()
     if (m_pDesktop) m_pDesktop->CloseWindows();
     if (m_bServiceMade) {
         OstraServerService* service = OstraServerService::GetInstance();
-        if (service->IsWebServerStarted()) service->CleanUpWebServer();
+        // Clients that wait for an answer get it before the web server closes.
+        service->StopServing();
         // Destroys the controllers (each finishes the job in hand), the HTTP server, the inquiry
         // manager and the result store, in that order.
         OstraServerService::ReleaseInstance();
@@ -171,19 +170,23 @@ bool COstraServerApp::ChooseHome(const CommandLine& commandLine)
     return true;
 }
 
-bool COstraServerApp::WriteDefaultConfiguration()
+bool COstraServerApp::EnsureConfiguration()
 {
     const XStringA path = GetProgramFolder() + "/" + COstraServerConfig::kIniFileName;
+    // An empty file is what a start killed while writing the default used to leave: it holds no
+    // settings and no printers, so it counts as missing and gets the default.
+    const bool bEmpty = FileExists(path, false) && ReadWholeFile(path, nullptr, 0) == 0;
+    if (!bEmpty && (FileExists(path, false) || FileExists(COstraServerConfig::kOldIniFileName, true)))
+        return true;
     XStringA error;
-    if (!CreateNewFile(path, COstraServerConfig::MakeDefaultText(), error)) {
+    if (!XIniFile::WriteWholeFile(path, COstraServerConfig::MakeDefaultText(), error)) {
         ShowMessage(error);
         return false;
     }
     XStringA message;
-    message.Format(
-        "no configuration found; wrote a default one to %@ (port %d, local clients only, no "
-        "printers)",
-        path, COstraServerConfig::kDefaultListenPort);
+    message.Format("%s; wrote a default one to %@ (port %d, local clients only, no printers)",
+                   bEmpty ? "the configuration file was empty" : "no configuration found", path,
+                   COstraServerConfig::kDefaultListenPort);
     ShowMessage(message);
     return true;
 }

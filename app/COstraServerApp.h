@@ -38,7 +38,9 @@ private:
     bool InitInstance(const CommandLine& commandLine, int& exitCode);
     void ExitInstance();
     bool ChooseHome(const CommandLine& commandLine);
-    bool WriteDefaultConfiguration();
+    // Writes the default tessaro.ini when there is no configuration or the file is empty, and says so;
+    // false, with the message shown, when it cannot be written.
+    bool EnsureConfiguration();
     // Hands the configured COM/LPT device nodes to the device-name map.
     void ApplyDeviceNodes();
     bool IsPortFree(int port);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "XStringA.h"
 
@@ -51,6 +52,8 @@ public:
     const XStringA& GetQuery() const { return m_strQuery; }
     const XStringA& GetVersion() const { return m_strVersion; }
     const XStringA& GetBody() const { return m_strBody; }
+    // Hands the body over, leaving it empty, to a layer that handles it on another thread.
+    XStringA TakeBody() { return std::move(m_strBody); }
     int GetContentLength() const { return m_nContentLength; }
     bool HasQuery() const { return m_bHasQuery; }
     int GetSession() const { return m_hSession; }

@@ -7,7 +7,10 @@ HttpParse XHttpSessionData::Feed(const char* pData, int nLength)
     std::lock_guard<std::mutex> lock(m_mutexRequest);
     if (m_bHandedOut) return HttpParse::kIncomplete;
     const HttpParse outcome = m_request.Append(pData, nLength);
-    if (outcome == HttpParse::kComplete) m_bHandedOut = true;
+    if (outcome == HttpParse::kComplete) {
+        m_bHandedOut = true;
+        m_bComplete = true;
+    }
     return outcome;
 }
 

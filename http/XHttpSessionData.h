@@ -4,6 +4,7 @@
 // request left incomplete.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "XHttpRequest.h"
@@ -24,10 +25,13 @@ public:
 
     // Traces a connection that ended in the middle of a request.
     void OnSessionRemoved() override;
+    bool IsRequestComplete() const override { return m_bComplete.load(); }
 
 private:
     // Guards the request while it is fed, against the report of a removal on another thread.
     mutable std::mutex m_mutexRequest;
     XHttpRequest m_request;
     bool m_bHandedOut = false;
+    // Set with m_bHandedOut; read without the lock by the threads that look for sessions to close.
+    std::atomic<bool> m_bComplete{false};
 };

@@ -43,6 +43,7 @@ int XServer::StartUp(int nPort)
     m_nMaxSession = kMaxServerSession;
     auto manager = std::make_unique<XSessionManager>(0, OnSessionClosed, this);
     manager->SetInactTimeout(m_dwInactTimeout.load());
+    manager->SetRequestDeadline(m_dwRequestDeadline.load());
     const bool bManagerStarted = manager->Start();
     {
         std::lock_guard<std::mutex> managers(m_hManagerLock);
@@ -88,14 +89,25 @@ bool XServer::InitListenSocket()
 void XServer::Stop()
 {
     std::lock_guard<std::mutex> lock(m_mutexStart);
+    EndListening();
+    DestroyManagers();
+    m_bStarted = false;
+}
+
+void XServer::StopListening()
+{
+    std::lock_guard<std::mutex> lock(m_mutexStart);
+    EndListening();
+}
+
+void XServer::EndListening()
+{
     m_bStopListen = true;
     m_hListenEvent.Signal();
     m_ListenThread.Quit();
     m_ListenThread.Join();
     m_hListenSocket.Close();
     m_nBoundPort = 0;
-    DestroyManagers();
-    m_bStarted = false;
 }
 
 void XServer::DestroyManagers()
@@ -126,16 +138,30 @@ void XServer::ListenThreadLoop()
     TRACE(kOperation, "Start TCP Server. listen port : %d", m_nPort);
     CSocketPoller poller;
     while (!m_bStopListen.load()) {
+        // Cleared before the session count is looked at, so a session that ends after the look wakes
+        // the wait below.
+        m_hListenEvent.Reset();
+        if (m_bStopListen.load()) break;
+        // While the server is full, new connections stay in the backlog. With one waiting, the wait
+        // lasts until a session ends or a silent one may be closed for it; without, until one comes.
+        int nTimeout = -1;
+        bool bWatchListen = true;
+        if (IsFull() && HasWaitingClient()) {
+            nTimeout = MakeRoomForWaitingClient();
+            if (nTimeout == 0) continue;
+            bWatchListen = false;
+        }
         poller.Clear();
-        poller.Add(m_hListenSocket.GetFd(), false);
         poller.Add(m_hListenEvent.GetFd(), false);
-        const int ready = poller.Wait(-1);
+        if (bWatchListen) poller.Add(m_hListenSocket.GetFd(), false);
+        const int ready = poller.Wait(nTimeout);
         if (ready < 0) {
             TRACE_ERROR(kOperation, "WSAWaitForMultipleEvents error");
             continue;
         }
         if (m_bStopListen.load()) break;
-        const SocketReady listen = poller.Result(0);
+        if (!bWatchListen) continue;
+        const SocketReady listen = poller.Result(1);
         if (listen.bError) {
             TRACE_ERROR(kOperation, "handle : %d,  FD_CLOSE Event error=%d", m_hListenSocket.GetFd(), EBADF);
             break;
@@ -151,9 +177,41 @@ void XServer::ListenThreadLoop()
     TRACE(kOperation, "Server Listen %d thread end", m_nPort);
 }
 
+bool XServer::HasWaitingClient() const
+{
+    CSocketPoller poller;
+    poller.Add(m_hListenSocket.GetFd(), false);
+    return poller.Wait(0) > 0 && poller.Result(0).bReadable;
+}
+
+int XServer::MakeRoomForWaitingClient()
+{
+    std::shared_ptr<XSession> longest;
+    std::int64_t nLongest = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_hManagerLock);
+        for (const auto& manager : m_arrManager) {
+            std::int64_t nIdle = -1;
+            auto session = manager->FindLongestIdle(&nIdle);
+            if (session && nIdle > nLongest) {
+                longest = std::move(session);
+                nLongest = nIdle;
+            }
+        }
+    }
+    if (!longest) return -1;
+    const std::int64_t nLimit = m_dwCrowdedIdleLimit.load();
+    if (nLongest < nLimit) return static_cast<int>(nLimit - nLongest);
+    TRACE("XServer::ListenThreadLoop", "sessions full, client waiting: closing handle %d, silent for %d ms",
+          longest->GetHandle(), static_cast<int>(nLongest));
+    // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
+    longest->Close(true);
+    return 0;
+}
+
 bool XServer::AcceptWaiting()
 {
-    while (!m_bStopListen.load()) {
+    while (!m_bStopListen.load() && !IsFull()) {
         XStringA address;
         int nPort = 0;
         const int fd = m_hListenSocket.Accept(&address, &nPort);
@@ -270,6 +328,8 @@ void XServer::OnSessionClosed(void* server, int nHandle)
 {
     auto* self = static_cast<XServer*>(server);
     --self->m_nSessionCount;
+    // A client waiting in the backlog may take the place.
+    self->m_hListenEvent.Signal();
     self->Disconnected(nHandle);
 }
 

@@ -1,9 +1,13 @@
 // A TCP server on one port: the listen thread accepts connections and hands each, as an XSession, to
-// the session manager, whose thread reads them all. It knows nothing of HTTP: it calls its hooks when
-// a connection is offered (Accepted, listen thread), when bytes have arrived (ReceiveCompleted,
-// manage thread) and when a session is gone (Disconnected, on the thread that removed it). StartUp
-// and Stop belong to the owner's thread; Send, Disconnect, FindSession and GetPeerAddress are safe
-// from any thread, so an answer can be sent on a still-open connection later, from another thread.
+// the session manager, whose thread reads them all. At the session limit it stops accepting: new
+// connections wait in the listen backlog until a session ends, and when clients wait while the
+// sessions that are still reading their request have all been silent for a while, the longest-silent
+// one is closed to let the next client in. A request must also be complete within a deadline. It knows
+// nothing of HTTP: it calls its hooks when a connection is offered (Accepted, listen thread), when bytes have
+// arrived (ReceiveCompleted, manage thread) and when a session is gone (Disconnected, on the thread that
+// removed it). StartUp and Stop belong to the owner's thread; Send, Disconnect, FindSession and
+// GetPeerAddress are safe from any thread, so an answer can be sent on a still-open connection later, from
+// another thread.
 //
 // A handle names one connection for the whole life of the server and is never given to a second
 // one, so an answer sent late on a handle whose client has gone cannot reach a newer client.
@@ -28,6 +32,8 @@ class XServer : public XThread
 public:
     // The limit on sessions of the whole server once started.
     static constexpr int kMaxServerSession = 60;
+    // How long every session may have been silent before one is closed for a waiting client.
+    static constexpr std::int64_t kDefaultCrowdedIdleLimit = 5000;
 
     XServer();
     ~XServer() override;
@@ -37,6 +43,8 @@ public:
     int StartUp(int nPort);
     // Stops listening, then closes every session and ends the threads.
     void Stop();
+    // Stops listening only: new connections are refused, the sessions open stay served until Stop.
+    void StopListening();
 
     // Sends through the session: the bytes accepted (sent, or kept to be sent in order), 0 when there
     // is no such session, -1 when its connection has failed.
@@ -54,6 +62,12 @@ public:
     int GetSessionCount() const;
     // Milliseconds of silence after which a session is closed (120 s unless changed before StartUp).
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
+    // Milliseconds from a request's first byte by which it must be whole (30 s unless changed before
+    // StartUp).
+    void SetRequestDeadline(std::int64_t nMilliseconds) { m_dwRequestDeadline = nMilliseconds; }
+    // Milliseconds of silence after which a session reading its request gives way to a waiting client
+    // when the server is full (5 s unless changed).
+    void SetCrowdedIdleLimit(std::int64_t nMilliseconds) { m_dwCrowdedIdleLimit = nMilliseconds; }
 
 protected:
     // Listen thread, before the connection becomes a session: false refuses it.
@@ -70,9 +84,19 @@ private:
     static void OnSessionClosed(void* server, int nHandle);
     static void OnSessionReceive(void* context, int nHandle, const char* pData, int nLength);
     bool InitListenSocket();
+    // REQUIRES: m_mutexStart held.
+    void EndListening();
     void ListenThreadLoop();
-    // Accepts every connection that waits; false when accepting must pause (out of descriptors).
+    // Accepts the connections that wait while there is room; false when accepting must pause (out of
+    // descriptors).
     bool AcceptWaiting();
+    bool IsFull() const { return GetSessionCount() >= m_nMaxSession; }
+    // True when a connection waits in the backlog.
+    bool HasWaitingClient() const;
+    // The server is full and a client waits: closes the longest-silent session reading a request when it
+    // has been silent long enough and returns 0; else the milliseconds until it will have been, or -1
+    // when no session qualifies (then only a session's end makes room).
+    int MakeRoomForWaitingClient();
     void AcceptOne(int fd, const XStringA& address, int nPort);
     bool AddSessionManager(const std::shared_ptr<XSession>& session);
     void DestroyManagers();
@@ -82,8 +106,11 @@ private:
     std::atomic<int> m_nBoundPort{0};
     int m_nMaxSession = 64;
     std::atomic<std::int64_t> m_dwInactTimeout{XSessionManager::kDefaultInactTimeout};
+    std::atomic<std::int64_t> m_dwRequestDeadline{XSessionManager::kDefaultRequestDeadline};
+    std::atomic<std::int64_t> m_dwCrowdedIdleLimit{kDefaultCrowdedIdleLimit};
 
     CListenSocket m_hListenSocket;
+    // Wakes the listen thread: for a stop, and when a session ends (room for a waiting client).
     CWakeEvent m_hListenEvent;
     XThread m_ListenThread;
     std::atomic<bool> m_bStopListen{false};

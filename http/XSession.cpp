@@ -82,7 +82,10 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
         break;
     }
     SecureWipe(chunk, static_cast<std::size_t>(nUsed));
-    if (nTotal > 0) Touch();
+    if (nTotal > 0) {
+        Touch();
+        if (m_dwFirstReceived.load() == 0) m_dwFirstReceived = m_dwLastActive.load();
+    }
     if (*pEnd == SessionRead::kReset) Close(false);
     return nTotal;
 }

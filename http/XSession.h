@@ -67,6 +67,8 @@ public:
     bool IsClosed() const { return m_bClosed.load(); }
     bool IsConnected() const { return m_bConnected.load(); }
     std::int64_t GetLastActive() const { return m_dwLastActive.load(); }
+    // Tick count of the first byte received, 0 before it: when the request began.
+    std::int64_t GetFirstReceived() const { return m_dwFirstReceived.load(); }
     // The socket's pending error number, cleared by reading it.
     int TakeSocketError() const { return m_socket.TakePendingError(); }
 
@@ -88,6 +90,7 @@ private:
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bClosed{false};
     std::atomic<std::int64_t> m_dwLastActive{0};
+    std::atomic<std::int64_t> m_dwFirstReceived{0};
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;

@@ -11,4 +11,8 @@ public:
     // Called once, on the thread that removes the session, after it has left its manager and before
     // the server's Disconnected hook.
     virtual void OnSessionRemoved() {}
+    // Any thread: true once the connection's request has been read whole. It then waits for its
+    // answer, and neither the request deadline nor the closing of silent sessions for waiting clients
+    // applies to it.
+    virtual bool IsRequestComplete() const { return false; }
 };

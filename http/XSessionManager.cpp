@@ -122,6 +122,32 @@ std::shared_ptr<XSession> XSessionManager::FindSession(int nHandle) const
     return found == m_mapSession.end() ? nullptr : found->second;
 }
 
+namespace {
+
+bool IsWaitingForAnswer(const XSession& session)
+{
+    return session.GetData() != nullptr && session.GetData()->IsRequestComplete();
+}
+
+}  // namespace
+
+std::shared_ptr<XSession> XSessionManager::FindLongestIdle(std::int64_t* pnIdleMs) const
+{
+    const std::int64_t now = GetTickCountMs();
+    std::shared_ptr<XSession> longest;
+    std::int64_t nLongest = -1;
+    std::lock_guard<std::mutex> lock(m_hLock);
+    for (const auto& [nHandle, session] : m_mapSession) {
+        const std::int64_t idle = now - session->GetLastActive();
+        if (idle > nLongest && !session->IsClosed() && !IsWaitingForAnswer(*session)) {
+            longest = session;
+            nLongest = idle;
+        }
+    }
+    *pnIdleMs = nLongest;
+    return longest;
+}
+
 unsigned XSessionManager::ManageThreadProc(void* argument)
 {
     static_cast<XSessionManager*>(argument)->ManageThreadLoop();
@@ -216,17 +242,28 @@ void XSessionManager::InactThreadLoop()
 void XSessionManager::CheckInactTime()
 {
     std::vector<std::shared_ptr<XSession>> idle;
+    std::vector<std::shared_ptr<XSession>> late;
     const std::int64_t now = GetTickCountMs();
     {
         std::lock_guard<std::mutex> lock(m_hLock);
         for (int i = 0; i < m_nCount.load(); ++i) {
             const auto& session = m_mapSession[m_arrSocket[static_cast<std::size_t>(i)]];
-            if (now - session->GetLastActive() > m_dwInactTimeout.load()) idle.push_back(session);
+            const std::int64_t begun = session->GetFirstReceived();
+            if (now - session->GetLastActive() > m_dwInactTimeout.load())
+                idle.push_back(session);
+            else if (begun != 0 && now - begun > m_dwRequestDeadline.load() && !IsWaitingForAnswer(*session))
+                late.push_back(session);
         }
     }
     for (const auto& session : idle) {
         TRACE("XSessionManager::CheckInactTime", "Check inactivitime. session close. %d",
               session->GetHandle());
+        RemoveSession(session->GetHandle());
+    }
+    // A client that sends a byte now and then never looks idle; its request still has to end in time.
+    for (const auto& session : late) {
+        TRACE("XSessionManager::CheckInactTime", "request not complete within %d ms. session close. %d",
+              static_cast<int>(m_dwRequestDeadline.load()), session->GetHandle());
         RemoveSession(session->GetHandle());
     }
 }

@@ -4,8 +4,9 @@
 // a time), and sends on the answers kept with sessions. It sleeps until a socket or the wake
 // descriptor is ready: adding a session, queueing bytes to send and removing a session wake it so
 // that it waits again over the new set. The inactivity thread closes sessions idle longer than the
-// time-out, checking once a second while there are sessions and sleeping without a timer while there
-// are none. AddSession, RemoveSession, FindSession and Wake are safe from any thread.
+// time-out, and sessions whose request is not complete by its deadline however slowly its bytes come,
+// checking once a second while there are sessions and sleeping without a timer while there are none.
+// AddSession, RemoveSession, FindSession, FindLongestIdle and Wake are safe from any thread.
 //
 // Lock order: m_hLock before a session's m_mutexSend; m_mutexInact is taken alone. No callback or
 // session close runs while m_hLock is held.
@@ -35,6 +36,7 @@ public:
 
     static constexpr int kMaxSession = 64;
     static constexpr std::int64_t kDefaultInactTimeout = 120000;
+    static constexpr std::int64_t kDefaultRequestDeadline = 30000;
     static constexpr unsigned kInactCheckPeriod = 1000;
 
     XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer);
@@ -54,12 +56,18 @@ public:
     // Takes the session out, closes it and reports it to the server. Nothing for an unknown handle.
     void RemoveSession(int nHandle);
     std::shared_ptr<XSession> FindSession(int nHandle) const;
+    // The session silent for longest among those still reading their request (a session waiting for
+    // its answer is not counted), with the milliseconds since it last received or sent; null when
+    // there is none.
+    std::shared_ptr<XSession> FindLongestIdle(std::int64_t* pnIdleMs) const;
     int GetCount() const { return m_nCount.load(); }
     // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
     // thread itself, which builds its next wait afresh anyway.
     void Wake();
     // Milliseconds of silence after which a session is closed.
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
+    // Milliseconds from a request's first byte by which the whole request must have come.
+    void SetRequestDeadline(std::int64_t nMilliseconds) { m_dwRequestDeadline = nMilliseconds; }
 
 private:
     static unsigned ManageThreadProc(void* argument);
@@ -85,6 +93,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bInactEnded{false};
     std::atomic<std::int64_t> m_dwInactTimeout{kDefaultInactTimeout};
+    std::atomic<std::int64_t> m_dwRequestDeadline{kDefaultRequestDeadline};
 
     // Guards the stop request of the inactivity thread, which waits on m_condInact.
     std::mutex m_mutexInact;

@@ -61,38 +61,6 @@ bool MakeFolder(const XStringA& path, XStringA& error)
     return true;
 }
 
-bool CreateNewFile(const XStringA& path, const XStringA& text, XStringA& error)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path.GetBuffer(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = ErrorText("cannot create", path, errno);
-        return false;
-    }
-    const char* data = text.GetBuffer();
-    int left = text.GetLength();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = ErrorText("cannot write", path, errno);
-            ::close(fd);
-            ::unlink(path.GetBuffer());
-            return false;
-        }
-        data += written;
-        left -= static_cast<int>(written);
-    }
-    if (::close(fd) != 0) {
-        error = ErrorText("cannot write", path, errno);
-        ::unlink(path.GetBuffer());
-        return false;
-    }
-    return true;
-}
-
 bool HasDisplay()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {

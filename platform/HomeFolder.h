@@ -12,8 +12,5 @@ bool IsFolder(const XStringA& path);
 // Creates the folder and its missing parents, new ones readable by the user only; true when the folder
 // exists afterwards. The error text of a failure goes to error.
 bool MakeFolder(const XStringA& path, XStringA& error);
-// Writes text into a file that does not exist yet (readable by the user only); false, touching nothing,
-// when it exists or cannot be written, with the reason in error.
-bool CreateNewFile(const XStringA& path, const XStringA& text, XStringA& error);
 // True when the session has a graphical display (DISPLAY or WAYLAND_DISPLAY is set and not empty).
 bool HasDisplay();

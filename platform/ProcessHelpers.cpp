@@ -1,6 +1,7 @@
 #include "ProcessHelpers.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,4 +52,11 @@ XStringA GetProcessFileName(int processId)
     }
     SecureWipe(buffer, sizeof(buffer));
     return name;
+}
+
+bool ReleaseFreeMemory()
+{
+    // Freed large buffers stay in the allocator's heaps and arenas, counted in the resident size, until
+    // they are trimmed.
+    return ::malloc_trim(0) != 0;
 }

@@ -11,6 +11,9 @@ bool IsUserAdmin();
 int RunElevated(const XStringA& folder, const XStringA& program, const XStringA& parameters);
 // There are no process privileges to enable here: always false.
 bool AddPrivilege(const XStringA& privilegeName);
+// Gives the memory the allocator holds free back to the system, as after a large job; true when some
+// was given back.
+bool ReleaseFreeMemory();
 // The name of the process with this id (its "comm" name, at most 15 characters); empty when the
 // process does not exist or cannot be queried.
 XStringA GetProcessFileName(int processId);

@@ -100,9 +100,9 @@ bool SyncFolderOf(const XStringA& path)
 }
 
 // Writes text to a new file beside path, flushes it to the disk with the old file's permissions, puts
-// it in the old file's place and flushes the folder. On any failure the sibling is removed and path is
-// as it was.
-bool ReplaceFileContents(const XStringA& path, const XStringA& text)
+// it in the old file's place and flushes the folder. On any failure the sibling is removed, path is as
+// it was and the reason goes to *pError when given.
+bool ReplaceFileContents(const XStringA& path, const XStringA& text, XStringA* pError = nullptr)
 {
     const int slash = path.ReverseFind("/");
     const XStringA name = slash >= 0 ? path.Mid(slash + 1) : path;
@@ -110,7 +110,9 @@ bool ReplaceFileContents(const XStringA& path, const XStringA& text)
     std::vector<char> temporary(pattern.GetBuffer(), pattern.GetBuffer() + pattern.GetLength() + 1);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        TRACE_ERROR("XIniFile::Save", "cannot write beside %@ : %d (%s)", path, errno, std::strerror(errno));
+        const int error = errno;
+        TRACE_ERROR("XIniFile::Save", "cannot write beside %@ : %d (%s)", path, error, std::strerror(error));
+        if (pError != nullptr) pError->Format("cannot write beside %@: %s", path, std::strerror(error));
         return false;
     }
     struct stat info;
@@ -135,6 +137,7 @@ bool ReplaceFileContents(const XStringA& path, const XStringA& text)
     if (!written) {
         ::unlink(temporary.data());
         TRACE_ERROR("XIniFile::Save", "writing %@ failed : %d (%s)", path, error, std::strerror(error));
+        if (pError != nullptr) pError->Format("cannot write %@: %s", path, std::strerror(error));
         return false;
     }
     // The new name is in place; a folder that cannot be flushed only risks the rename on a crash.
@@ -460,6 +463,11 @@ bool XIniFile::WriteLines()
     // The whole file goes to a sibling first and replaces the old one only once it is on the disk, so a
     // crash or a full disk half-way leaves the old file whole.
     return ReplaceFileContents(TargetOf(m_strPath), text);
+}
+
+bool XIniFile::WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error)
+{
+    return ReplaceFileContents(TargetOf(path), text, &error);
 }
 
 bool XIniFile::IsLoaded() const

@@ -65,6 +65,9 @@ public:
     // file as it was. False when not loaded or when the file cannot be written (the store then stays
     // dirty); true at once when nothing changed.
     bool Save();
+    // Writes text as the whole file at path the crash-safe way Save does (a flushed sibling renamed into
+    // place), creating it or replacing it; false, with the reason in error, when it cannot be written.
+    static bool WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error);
 
     bool IsLoaded() const;
     bool IsDirty() const;

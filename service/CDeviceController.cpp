@@ -4,6 +4,7 @@
 #include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
+#include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -185,6 +186,13 @@ void CDeviceController::ClearJobs()
           static_cast<int>(dropped.size()));
 }
 
+void CDeviceController::StopTakingJobs()
+{
+    Quit();
+    Resume();
+    ClearJobs();
+}
+
 int CDeviceController::GetJobCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutexQueue);
@@ -197,15 +205,20 @@ int CDeviceController::ThreadFunc()
     // rest of the queue to ClearJobs, and a sample print gets the printer after the job in hand. A job
     // whose connection failed has been answered; the next one tries to connect again.
     bool tookJob = false;
+    bool tookLargeJob = false;
     while (!IsQuitting() && !m_bBusy) {
         std::unique_ptr<CWebPrintData> job = PopJob();
         if (!job) break;
         tookJob = true;
         ExecuteJob(*job);
+        if (job->GetMemorySize() >= kLargeJobBytes) tookLargeJob = true;
     }
     // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
     // job nothing was opened, and the worker makes no virtual call then.
     if (tookJob) Disconnect();
+    // What a large job took (its copies, the printer's buffers) is free once the run has ended: it goes
+    // back to the system rather than staying with the allocator.
+    if (tookLargeJob) ReleaseFreeMemory();
     GoToSleep();
     return 0;
 }

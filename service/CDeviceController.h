@@ -95,6 +95,8 @@ public:
     // The most memory the jobs waiting for one printer may hold together. Jobs come faster than a printer
     // prints them, and each holds up to its whole body: without a bound, a client could fill the memory.
     static constexpr std::size_t kMaxQueuedBytes = std::size_t{256} << 20;
+    // A job at least this large gives the memory it held back to the system when it is done.
+    static constexpr std::size_t kLargeJobBytes = std::size_t{1} << 20;
 
     // Takes the job, appends it to the queue and wakes the worker. A null job is ignored.
     void AddJob(std::unique_ptr<CWebPrintData> job);
@@ -111,6 +113,10 @@ public:
     bool IsDuplicated(int requestId) const;
     // Answers every queued job with "error" and destroys it.
     void ClearJobs();
+    // The first step of a shutdown: the worker ends after the job in hand, and every queued job is
+    // answered "error" now, so that inquiries about them are answered while the server still serves.
+    // Returns at once; the destructor waits for the worker.
+    void StopTakingJobs();
     int GetJobCount() const;
 
     // Executes every call of the job and returns its code: the code of its last failing call, or "success"

@@ -149,10 +149,16 @@ bool CDeviceManager::TestPrint(const XStringA& deviceText)
     return printed;
 }
 
-int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
+void CDeviceManager::StopControllers()
 {
     std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    for (const auto& controller : m_arrControllers) controller->StopTakingJobs();
+}
 
+int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
+{
+    // The job is parsed before the lock is taken: parsing a large one takes a while, and the jobs of
+    // other clients, built on other threads, need not wait for it.
     std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
     if (!job) {
         TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", body);
@@ -170,6 +176,8 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         answer += MakeResponseBody(kResultInvalidJsonData, requestId, job->GetResponseId());
         return kHttpOk;
     }
+
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
     const auto it = Find(name);
     if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) {
         answer += MakeResponseBody(kResultNotFoundDevice, requestId, job->GetResponseId());

@@ -1,6 +1,7 @@
 // The device manager: owns one device controller per configured printer, routes each print job to the
 // controller its URL names, and answers at once whether the job was accepted. Controllers are made by
-// the factory the application installs. Safe from any thread: every operation holds m_hLock.
+// the factory the application installs. Safe from any thread: every operation holds m_hLock, except
+// the parse of a posted job, which comes before it.
 //
 // Locks: m_hLock is taken before a controller's queue lock and before the result store's lock.
 #pragma once
@@ -50,6 +51,8 @@ public:
     // Prints the sample label of a definition that has not been saved, on a controller made for it and
     // destroyed after; false for a text that does not parse or another type. Holds no lock while printing.
     bool TestPrint(const XStringA& deviceText);
+    // At shutdown: every controller answers its queued jobs "error" and stops after the job in hand.
+    void StopControllers();
 
     // Handles one posted print job for the printer name: refuses it (not JSON, mode 3, "functions" not an
     // object, no usable printer, still queued with the same "id") or registers and queues it. answer receives

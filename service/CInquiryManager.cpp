@@ -94,6 +94,7 @@ std::int64_t CInquiryManager::ThreadFunc()
             if (TakeAnswer(*it->second, now, answer)) {
                 answers.push_back(std::move(answer));
                 it = m_mapInquiry.erase(it);
+                ++m_nSending;
                 continue;
             }
             const CInquiry& inquiry = *it->second;
@@ -103,11 +104,50 @@ std::int64_t CInquiryManager::ThreadFunc()
             ++it;
         }
     }
+    SendAnswers(responder, answers);
+    return nextTimeout;
+}
+
+void CInquiryManager::SendAnswers(IInquiryResponder* responder, const std::vector<Answer>& answers)
+{
+    if (answers.empty()) return;
     // Sent after the lock is given back: a send reaches into the HTTP server's own locks.
     for (const Answer& answer : answers) {
         if (responder != nullptr) responder->SendInquiryAnswer(answer.handle, answer.body);
     }
-    return nextTimeout;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        m_nSending -= static_cast<int>(answers.size());
+    }
+    m_condAnswered.notify_all();
+}
+
+bool CInquiryManager::WaitUntilAnswered(std::int64_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_hLock);
+    return m_condAnswered.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                   [this] { return m_mapInquiry.empty() && m_nSending == 0; });
+}
+
+void CInquiryManager::AnswerAllNow(int code)
+{
+    std::vector<Answer> answers;
+    IInquiryResponder* responder = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        responder = m_pResponder;
+        for (const auto& [responseId, inquiry] : m_mapInquiry) {
+            int requestId = inquiry->m_nRequestId;
+            m_resultStore.GetRequestId(responseId, requestId);
+            answers.push_back(
+                {inquiry->m_hSession, CDeviceManager::MakeResponseBody(code, requestId, responseId)});
+            TRACE("CInquiryManager::AnswerAllNow", "handle : %d, logicalName : %@, %@", inquiry->m_hSession,
+                  inquiry->m_strLogicalName, answers.back().body);
+        }
+        m_mapInquiry.clear();
+        m_nSending += static_cast<int>(answers.size());
+    }
+    SendAnswers(responder, answers);
 }
 
 bool CInquiryManager::TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answer& answer)

@@ -8,8 +8,11 @@
 // nearest time-out — and sleeps without a time limit while no inquiry waits, so an idle server does no
 // work here. Answers are sent outside the map's lock.
 //
-// Threads: RegisterInquiry and NotifyResultStored are safe from any thread. Locks: m_hLock is taken
-// before the result store's lock; m_mutexSignal is a leaf.
+// At shutdown the service waits, for a bounded time, until every inquiry has been answered, and then
+// answers the ones left at once.
+//
+// Threads: RegisterInquiry, NotifyResultStored, WaitUntilAnswered and AnswerAllNow are safe from any
+// thread. Locks: m_hLock is taken before the result store's lock; m_mutexSignal is a leaf.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "CInquiry.h"
 #include "XStringA.h"
@@ -53,6 +57,12 @@ public:
     // Wakes the thread to look at the waiting inquiries again: a result became final.
     void NotifyResultStored();
     int GetInquiryCount() const;
+    // Waits until no inquiry waits and every answer taken has been sent, at most the milliseconds
+    // given; true when that came.
+    bool WaitUntilAnswered(std::int64_t milliseconds);
+    // Answers every waiting inquiry now with the code (the full answer form with the job's request
+    // identifier), on the caller's thread.
+    void AnswerAllNow(int code);
     // Ends the thread; waiting inquiries stay unanswered. Idempotent.
     void StopWorker();
 
@@ -72,6 +82,8 @@ private:
     void WaitForSignal(std::int64_t milliseconds);
     // REQUIRES: m_hLock held. True when the inquiry is done and its answer is in answer.
     bool TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answer& answer);
+    // Sends the answers taken, with no lock held, and marks them sent.
+    void SendAnswers(IInquiryResponder* responder, const std::vector<Answer>& answers);
 
     CRequestResultStore& m_resultStore;
     Clock m_clock;
@@ -79,6 +91,9 @@ private:
 
     mutable std::mutex m_hLock;
     std::map<XStringA, std::unique_ptr<CInquiry>> m_mapInquiry;
+    // Answers taken out of the map and not yet sent; m_condAnswered is told when they are.
+    int m_nSending = 0;
+    std::condition_variable m_condAnswered;
 
     std::mutex m_mutexSignal;
     std::condition_variable m_condSignal;

@@ -7,6 +7,7 @@
 #include "JsonText.h"
 #include "LocalAddresses.h"
 #include "OstraVersion.h"
+#include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -29,6 +30,8 @@ constexpr const char* kProductName = "Ostra Server";
 constexpr const char* kServerSegment = "Tessaro";
 // The longest header value a preflight answer echoes.
 constexpr int kMaxEchoedHeader = 1024;
+// A job at least this large leaves freed memory behind that is given back to the system.
+constexpr int kLargeJobBytes = 1024 * 1024;
 
 bool IsPrefix(const XStringA& segment)
 {
@@ -102,6 +105,7 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
     // The addresses and the rule are in place before the listener admits anyone.
     m_listLocalAddress = GetLocalIPv4Addresses(kMaxLocalAddresses);
     m_bRestrictPublic = restrictPublic;
+    m_jobPool.Start();
     if (StartUp(port) != 0) {
         TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
         return false;
@@ -111,7 +115,14 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
 
 void COstraHttpServer::StopServer()
 {
+    StopAcceptingJobs();
     Stop();
+}
+
+void COstraHttpServer::StopAcceptingJobs()
+{
+    StopListening();
+    m_jobPool.Stop();
 }
 
 void COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
@@ -184,7 +195,7 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
 }
 
 int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle,
-                                 const XHttpRequest& request)
+                                 XHttpRequest& request)
 {
     const XStringAList segments = rest.Split("/", true, false);
     XStringA name = Segment(segments, 0);
@@ -198,10 +209,16 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         return kOk;
     }
     if (action.IsEmpty()) {
-        XStringA answer;
-        const int status = m_deviceManager.AddRequest(request.GetBody(), name, answer);
-        response.AppendBody(answer);
-        return status;
+        // The body moves to the worker; the request stays with its connection until that goes.
+        auto work = [this, handle, name, body = request.TakeBody()]() mutable {
+            AnswerJob(handle, name, std::move(body));
+        };
+        if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+        // The server is stopping: the job is not taken.
+        TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, job for %@ refused",
+                    handle, name);
+        response.AppendBody(CDeviceManager::MakeShortResponse(kResultError));
+        return kOk;
     }
     if (action == "checkStatus" || action == "checkStatus.zpn")
         return ExecuteInquiry(response, name, handle, request);
@@ -329,6 +346,21 @@ bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request) const
     const XStringA host = origin.Mid(schemeEnd + 3);
     const XStringA withoutSlashes = origin.Left(schemeEnd + 1) + host;
     return m_listAllowedOrigins.Find(withoutSlashes) >= 0 || m_listAllowedOrigins.Find(host) >= 0;
+}
+
+void COstraHttpServer::AnswerJob(int handle, const XStringA& name, XStringA body)
+{
+    XHttpResponse response;
+    XStringA answer;
+    response.SetStatus(m_deviceManager.AddRequest(body, name, answer));
+    response.AppendBody(answer);
+    SendResponse(handle, response);
+    Disconnect(handle, false);
+    // What parsing a large body took is free now (the queued job holds its own copy): it goes back to
+    // the system rather than staying with the process.
+    const bool bLarge = body.GetLength() >= kLargeJobBytes;
+    body = XStringA();
+    if (bLarge) ReleaseFreeMemory();
 }
 
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const

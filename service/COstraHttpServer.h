@@ -1,12 +1,15 @@
 // The program's HTTP server: admits or refuses each peer, reads the URL of each request and hands it to
 // the device manager (print jobs), to the inquiry manager (status inquiries) or to the small HTML pages,
 // then sends the answer and closes the connection, except where an inquiry answers later. It also
-// answers browsers' cross-origin preflights, so that a page may post JSON.
+// answers browsers' cross-origin preflights, so that a page may post JSON. A print job is built and
+// answered on a worker of its job pool, so that a large one holds up no other client.
 //
-// Threads: StartServer and StopServer on the owner's thread; Accepted on the listen thread; requests
-// on the session manager's thread, one at a time; SendInquiryAnswer on the inquiry thread.
+// Threads: StartServer, StopServer and the shutdown steps on the owner's thread; Accepted on the listen
+// thread; requests on the session manager's thread, one at a time; print jobs on the pool's workers;
+// SendInquiryAnswer on the inquiry thread.
 #pragma once
 
+#include "CJobWorkerPool.h"
 #include "IInquiryResponder.h"
 #include "XHttpServer.h"
 #include "XStringAList.h"
@@ -38,6 +41,9 @@ public:
     // when the port cannot be listened on.
     bool StartServer(int port, bool restrictPublic);
     void StopServer();
+    // The first step of a shutdown: no new client is accepted, and the jobs being built get their
+    // answers; the connections open stay served.
+    void StopAcceptingJobs();
 
     // Sends a 200 answer with the body and closes the connection.
     void SendInquiryAnswer(int handle, const XStringA& body) override;
@@ -48,7 +54,7 @@ protected:
     void HttpRequestReceived(int handle, XHttpRequest& request) override;
 
     // The part of the path after the prefix, for each method; the HTTP status, or kAnswerLater.
-    int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, const XHttpRequest& request);
+    int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, XHttpRequest& request);
     int ExecutGet(int handle, const XStringA& rest, XHttpResponse& response);
 
 private:
@@ -63,6 +69,8 @@ private:
     bool IsOriginAllowed(const XHttpRequest& request) const;
     // The JSON answers under the reserved segment "Tessaro": the printer list and the server information.
     int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
+    // Pool worker: builds the job, queues it and sends the immediate answer.
+    void AnswerJob(int handle, const XStringA& name, XStringA body);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;
@@ -74,4 +82,6 @@ private:
     XStringAList m_listAllowedOrigins;
     XStringA m_strHomeKind;
     bool m_bAllowFileCalls = true;
+
+    CJobWorkerPool m_jobPool;
 };

@@ -124,14 +124,25 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
         // place, which gives what reading its text as a document would; any other entry takes the text way.
         XStringA callName;
         XStringA argumentText;
+        // The whole entry goes only into the detailed trace: the printer's trace of the command lines
+        // a job makes holds its texts already, and a large job traced twice filled the log.
+        const bool bDetailed = IsTraceEnabled(kMainTraceKey, 2);
         if (document.ReadFirstMember(name.GetBuffer(), callName, argumentText)) {
-            if (IsTraceEnabled(kMainTraceKey, 1))
-                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, document.GetString(name.GetBuffer()));
+            if (bDetailed)
+                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }", name,
+                                     document.GetString(name.GetBuffer()));
+            else
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@, %d bytes }", name, callName,
+                      argumentText.GetLength());
             record->Set(callName, argumentText);
         } else {
             const XStringA entryText = document.GetString(name.GetBuffer());
             if (entryText.IsEmpty()) continue;
-            TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, entryText);
+            if (bDetailed)
+                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }", name,
+                                     entryText);
+            else
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %d bytes }", name, entryText.GetLength());
             ReadEntry(entryText, *record);
         }
         m_pFunctionList.push_back(std::move(record));

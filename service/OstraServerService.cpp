@@ -2,6 +2,7 @@
 
 #include "CDeviceController.h"
 #include "COstraServerConfig.h"
+#include "ResultCode.h"
 #include "Trace.h"
 
 OstraServerService::OstraServerService()
@@ -61,6 +62,22 @@ void OstraServerService::CleanUpWebServer()
     m_HttpServer.StopServer();
     m_bWebServerStarted = false;
     TRACE("OstraServerService::CleanUpWebServer", "success");
+}
+
+void OstraServerService::StopServing()
+{
+    if (!m_bWebServerStarted) return;
+    // No new client, and the jobs being built get their immediate answers.
+    m_HttpServer.StopAcceptingJobs();
+    // Queued jobs are answered "error" now, which ends their inquiries; a job in hand may still finish
+    // and give its inquiry the real answer within the wait.
+    m_DeviceManager.StopControllers();
+    if (!m_InquiryManager.WaitUntilAnswered(kStopWaitMs)) {
+        TRACE("OstraServerService::StopServing", "%d inquiries still waiting are answered error",
+              m_InquiryManager.GetInquiryCount());
+        m_InquiryManager.AnswerAllNow(kResultError);
+    }
+    CleanUpWebServer();
 }
 
 bool OstraServerService::RemoveDevice(const XStringA& name)

@@ -3,9 +3,13 @@
 // instance is made on first use; the application wires it (configuration, controller factory) before
 // it starts the web server. Start-up and shutdown calls belong to the application's thread.
 //
-// Shutdown order: the HTTP server stops (no new jobs or inquiries), then the inquiry thread, then the
-// controllers finish the job in hand and answer their queues; the result store goes last.
+// Shutdown order (StopServing): the server stops taking clients and jobs; the controllers answer their
+// queued jobs "error" and stop after the job in hand; the open inquiries get their answers, those still
+// waiting after a bounded wait "error"; only then does the HTTP server close. Then the inquiry thread
+// ends, the controllers finish the job in hand, and the result store goes last.
 #pragma once
+
+#include <cstdint>
 
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
@@ -33,12 +37,18 @@ public:
     void InitDevices();
     // Stops the HTTP server; traced.
     void CleanUpWebServer();
+    // Stops the service for good, telling every client that waits for an answer before the HTTP server
+    // closes (at most about kStopWaitMs); nothing when the web server is not running.
+    void StopServing();
     // Removes the printer from the device manager and, when that succeeded, from the configuration.
     bool RemoveDevice(const XStringA& name);
     // Prints the sample label on the configured printer of that name.
     bool PrintSample(const XStringA& name);
     // Prints the sample label with settings that have not been saved.
     bool TestPrint(const XStringA& deviceText);
+
+    // How long a shutdown waits for the jobs in hand to give their inquiries a real answer.
+    static constexpr std::int64_t kStopWaitMs = 2000;
 
     bool IsWebServerStarted() const { return m_bWebServerStarted; }
     CDeviceManager& GetDeviceManager() { return m_DeviceManager; }

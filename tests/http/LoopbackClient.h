@@ -72,6 +72,13 @@ public:
         return text;
     }
 
+    // True when nothing (no byte, no close) comes from the server for the milliseconds given.
+    bool IsQuietFor(int nMs) const
+    {
+        pollfd entry{m_fd, POLLIN, 0};
+        return ::poll(&entry, 1, nMs) == 0;
+    }
+
     // True when the server closes the connection without answering anything.
     bool ClosedWithoutAnswer() const
     {

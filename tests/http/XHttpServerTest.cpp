@@ -238,8 +238,11 @@ TEST_F(XHttpServerTest, HalfRequestHoldsUpNobody)
     EXPECT_EQ(requests[2].body, "0123456789");
 }
 
-TEST_F(XHttpServerTest, SixtyOneConnectionsThenAFreedPlaceServesAtOnce)
+// At the limit the server stops accepting: the next client waits in the backlog, unanswered and not
+// closed, and is served as soon as a place frees.
+TEST_F(XHttpServerTest, PastTheLimitAClientWaitsForAFreedPlace)
 {
+    m_server.SetCrowdedIdleLimit(4 * LoopbackClient::kGuardMs);  // no silent session gives way here
     std::vector<std::unique_ptr<LoopbackClient>> waiting;
     for (int i = 0; i < XServer::kMaxServerSession; ++i) {
         waiting.push_back(std::make_unique<LoopbackClient>(Port()));
@@ -247,18 +250,94 @@ TEST_F(XHttpServerTest, SixtyOneConnectionsThenAFreedPlaceServesAtOnce)
     }
     ASSERT_TRUE(m_server.WaitFor([&] { return m_server.GetSessionCount() == XServer::kMaxServerSession; }));
 
-    LoopbackClient refused(Port());
-    EXPECT_TRUE(refused.ClosedWithoutAnswer());
-    EXPECT_EQ(m_trace.Count("************************************************** Out of socket count"), 1);
+    LoopbackClient next(Port());
+    ASSERT_TRUE(next.IsConnected());
+    ASSERT_TRUE(next.Send(kGet));
+    EXPECT_TRUE(next.IsQuietFor(300));
+    EXPECT_EQ(m_server.GetSessionCount(), XServer::kMaxServerSession);
 
     waiting.front()->Close();
-    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nDisconnected == 1; }));
-    EXPECT_NE(Ask(kGet).find("200 OK"), std::string::npos);
+    EXPECT_NE(next.ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("Out of socket count"), 0);
 
     // The waiting ones still complete.
     ASSERT_TRUE(waiting.back()->Send("{}"));
     EXPECT_NE(waiting.back()->ReadToClose().find("200 OK"), std::string::npos);
     EXPECT_EQ(m_server.RequestCount(), 2);
+}
+
+TEST_F(XHttpServerTest, TwoHundredConcurrentClientsAreAllAnswered)
+{
+    constexpr int kClients = 200;
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(clients.back()->IsConnected()) << i;
+        ASSERT_TRUE(clients.back()->Send(kGet)) << i;
+    }
+    int nAnswered = 0;
+    for (const auto& client : clients) {
+        if (client->ReadToClose().find("{\"method\":\"GET\"}") != std::string::npos) ++nAnswered;
+    }
+    EXPECT_EQ(nAnswered, kClients);
+    EXPECT_EQ(m_server.RequestCount(), kClients);
+}
+
+// Every place is held by a client that has gone silent: the longest-silent one that is still reading
+// its request gives way to a waiting client; one whose request is whole and waits for its answer does
+// not.
+TEST_F(XHttpServerTest, SilentClientsGiveWayToAWaitingOne)
+{
+    m_server.SetCrowdedIdleLimit(1000);
+    LoopbackClient held(Port());
+    ASSERT_TRUE(held.Send("POST /hold HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == 1; }));
+    std::vector<std::unique_ptr<LoopbackClient>> silent;
+    // Each sends the first byte of a request and then nothing.
+    for (int i = 1; i < XServer::kMaxServerSession; ++i) {
+        silent.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(silent.back()->Send("G"));
+    }
+    ASSERT_TRUE(m_server.WaitFor([&] {
+        return m_server.m_nDeliveries >= XServer::kMaxServerSession &&
+               m_server.GetSessionCount() == XServer::kMaxServerSession;
+    }));
+
+    LoopbackClient newcomer(Port());
+    ASSERT_TRUE(newcomer.Send(kGet));
+    EXPECT_NE(newcomer.ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("sessions full, client waiting: closing handle"), 1);
+
+    XHttpResponse response;
+    response.SetStatus(200);
+    response.AppendBody("{\"Result\":\"success\"}");
+    m_server.SendResponse(m_server.Requests().front().nHandle, response);
+    m_server.Disconnect(m_server.Requests().front().nHandle, false);
+    EXPECT_NE(held.ReadToClose().find("success"), std::string::npos);
+}
+
+// A hundred clients each send a byte now and then, so none looks silent, but no request of theirs is
+// ever whole: the deadline closes them, and a client behind them in the backlog is answered.
+TEST(XServerTest, TricklingClientsAreClosedAtTheRequestDeadline)
+{
+    TraceCapture trace(kMainTraceKey);
+    RecordingServer server;
+    server.SetRequestDeadline(2000);
+    ASSERT_EQ(server.StartUp(0), 0);
+    std::vector<std::unique_ptr<LoopbackClient>> trickling;
+    for (int i = 0; i < 100; ++i) {
+        trickling.push_back(std::make_unique<LoopbackClient>(server.GetPort()));
+        ASSERT_TRUE(trickling.back()->Send("GET /slow HTTP/1.1\r\nX-Slow: "));
+    }
+    LoopbackClient valid(server.GetPort());
+    ASSERT_TRUE(valid.Send(kGet));
+    std::future<std::string> answer = std::async(std::launch::async, [&] { return valid.ReadToClose(); });
+    while (answer.wait_for(std::chrono::milliseconds(400)) != std::future_status::ready) {
+        for (const auto& client : trickling) client->Send("a");  // a closed one fails: that is fine
+    }
+    EXPECT_NE(answer.get().find("200 OK"), std::string::npos);
+    EXPECT_GT(trace.Count("request not complete within 2000 ms. session close."), 0);
+    EXPECT_EQ(trace.Count("sessions full, client waiting"), 0);
 }
 
 TEST_F(XHttpServerTest, LongAnswerGoesOutWhileOthersAreServed)

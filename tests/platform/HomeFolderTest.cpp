@@ -60,7 +60,7 @@ TEST(HomeFolderTest, UserConfigFolderFollowsXdgThenHome)
     }
 }
 
-TEST(HomeFolderTest, FoldersAreMadeWithParentsAndFilesOnlyWhenNew)
+TEST(HomeFolderTest, FoldersAreMadeWithParents)
 {
     TempFolder root;
     const std::string deep = root.File("a/b/c");
@@ -72,13 +72,8 @@ TEST(HomeFolderTest, FoldersAreMadeWithParentsAndFilesOnlyWhenNew)
     ASSERT_EQ(0, ::stat(deep.c_str(), &status));
     EXPECT_EQ(0700u, status.st_mode & 0777u);
 
-    const std::string file = root.File("a/tessaro.ini");
-    EXPECT_TRUE(CreateNewFile(file.c_str(), "[Tessaro]\r\n", error));
-    EXPECT_EQ("[Tessaro]\r\n", TempFolder::Read(file));
-    // An existing file is never overwritten, and a file cannot stand in for a folder.
-    EXPECT_FALSE(CreateNewFile(file.c_str(), "other", error));
-    EXPECT_NE(-1, error.Find("File exists")) << error.GetBuffer();
-    EXPECT_EQ("[Tessaro]\r\n", TempFolder::Read(file));
+    const std::string file = root.Write("a/tessaro.ini", "[Tessaro]\r\n");
+    // A file cannot stand in for a folder.
     EXPECT_FALSE(MakeFolder((file + "/below").c_str(), error));
     EXPECT_FALSE(IsFolder(file.c_str()));
 }

@@ -321,6 +321,43 @@ TEST_F(XIniFileTest, ASaveFailingHalfWayLeavesTheOldFileWhole)
               fs::status(m_strPath).permissions());
 }
 
+// A whole file written from scratch (the first start's default) takes the same crash-safe way: a new
+// file appears complete under its name, an empty one left by a crash is replaced by a new file rather
+// than filled in place, and a write that fails half-way leaves nothing behind.
+TEST_F(XIniFileTest, AWholeFileIsWrittenBesideAndRenamedIntoPlace)
+{
+    const std::string strText = "[Tessaro]\r\nListenPort=18080\r\n";
+    const std::string created = m_folder.File("created.ini");
+    XStringA error;
+    ASSERT_TRUE(XIniFile::WriteWholeFile(created.c_str(), strText.c_str(), error)) << error.GetBuffer();
+    EXPECT_EQ(strText, TempFolder::Read(created));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(created).permissions());
+
+    // A second name for the empty file still sees it empty afterwards: the text went into a new file.
+    const std::string empty = m_folder.Write("empty.ini", "");
+    const std::string witness = m_folder.File("witness");
+    fs::create_hard_link(empty, witness);
+    ASSERT_TRUE(XIniFile::WriteWholeFile(empty.c_str(), strText.c_str(), error)) << error.GetBuffer();
+    EXPECT_EQ(strText, TempFolder::Read(empty));
+    EXPECT_EQ("", TempFolder::Read(witness));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const std::string refused = m_folder.File("refused.ini");
+    const bool bWritten = XIniFile::WriteWholeFile(refused.c_str(), strText.c_str(), error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(bWritten);
+    EXPECT_NE(-1, error.Find("refused.ini")) << error.GetBuffer();
+    int nEntries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_folder.Path())) ++nEntries;
+    EXPECT_EQ(3, nEntries);
+}
+
 TEST_F(XIniFileTest, TheDestructorSavesPendingChanges)
 {
     Load("[A]\r\na=1\r\n")->SetString("A", "b", "2");

@@ -149,6 +149,27 @@ TEST_F(CInquiryManagerTest, LongTimeoutEndsBeforeTheConnectionIsClosedForSilence
               m_responder.Answers()[0]);
 }
 
+// At shutdown: the wait ends once the inquiries whose jobs end are answered; those left then hear the
+// code at once, with their job's request identifier.
+TEST_F(CInquiryManagerTest, AtShutdownEveryWaitingInquiryIsAnswered)
+{
+    EXPECT_TRUE(m_inquiries.WaitUntilAnswered(0));
+    Register("EndingId", 2);
+    Register("StuckId", 3);
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(4, "Printer1", 0, "EndingId", 30));
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(5, "Printer1", 0, "StuckId", 30));
+    EXPECT_FALSE(m_inquiries.WaitUntilAnswered(50));
+
+    Finish("EndingId", kResultError, 2);
+    ASSERT_TRUE(m_responder.WaitForAnswers(1));
+    EXPECT_FALSE(m_inquiries.WaitUntilAnswered(50));
+    m_inquiries.AnswerAllNow(kResultError);
+    EXPECT_TRUE(m_inquiries.WaitUntilAnswered(0));
+    ASSERT_EQ(2u, m_responder.Answers().size());
+    EXPECT_EQ("5 {\"RequestID\":3,\"ResponseID\":\"StuckId\",\"Result\":\"error\"}",
+              m_responder.Answers()[1]);
+}
+
 TEST_F(CInquiryManagerTest, StoppingLeavesWaitingInquiriesUnanswered)
 {
     Register("NeverId", 1);

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -95,6 +98,13 @@ public:
         return Receive();
     }
 
+    // True when the server has sent something (or closed) that waits to be read.
+    bool HasAnswerWaiting() const
+    {
+        pollfd entry{m_fd, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+
 private:
     int m_fd = -1;
     bool m_bConnected = false;
@@ -106,6 +116,37 @@ std::string Member(const std::string& json, const char* name)
     if (!document.Parse(json.c_str())) return "<not JSON: " + json + ">";
     return document.GetString(name).GetBuffer();
 }
+
+// The front end, telling the test how many complete requests have reached it.
+class CountingServer : public COstraHttpServer
+{
+public:
+    using COstraHttpServer::COstraHttpServer;
+    ~CountingServer() override { StopServer(); }
+
+    bool WaitForRequests(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutexCount);
+        return m_condCount.wait_for(lock, std::chrono::milliseconds(kGuardMs),
+                                    [&] { return m_nCount >= count; });
+    }
+
+protected:
+    void HttpRequestReceived(int handle, XHttpRequest& request) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexCount);
+            ++m_nCount;
+        }
+        m_condCount.notify_all();
+        COstraHttpServer::HttpRequestReceived(handle, request);
+    }
+
+private:
+    std::mutex m_mutexCount;
+    std::condition_variable m_condCount;
+    int m_nCount = 0;
+};
 
 // The program's front end over its real services, with gate controllers for printers.
 class COstraHttpServerTest : public ::testing::Test
@@ -141,7 +182,7 @@ protected:
     CGateControllerFactory m_factory{m_store, m_sink};
     CInquiryManager m_inquiries{m_store};
     CDeviceManager m_devices{m_store};
-    COstraHttpServer m_server{m_devices, m_inquiries, m_store};
+    CountingServer m_server{m_devices, m_inquiries, m_store};
     int m_port = 0;
 };
 
@@ -260,6 +301,28 @@ TEST_F(COstraHttpServerTest, InquiryThatTimesOutLeavesTheResultForTheNextOne)
     m_factory.m_gate.Open();
     const Reply final = Exchange("GET", "/OstraServer/Printer1/" + responseId);
     EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})", final.body);
+}
+
+// A large job is whole at the server and being built: another client's job is answered meanwhile,
+// before the large one. (16 MB keeps the sanitizer build quick; bench/ posts 60 MB.)
+TEST_F(COstraHttpServerTest, ALargeJobHoldsUpNoOtherClient)
+{
+    const std::string text(16u << 20, 'A');
+    const std::string large = R"({"id":30,"functions":{"func0":{"drawDeviceFont":[")" + text +
+                              R"(",10,20,"3",1,1,0,"TRUE","false",1]}}})";
+    Connection largeClient(m_port);
+    largeClient.Send("POST", "/OstraServer/Printer1", large);
+    ASSERT_TRUE(m_server.WaitForRequests(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    const Reply small = Exchange("POST", "/OstraServer/Printer1", kJob);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ("ready", Member(small.body, "Result"));
+    EXPECT_FALSE(largeClient.HasAnswerWaiting());
+    RecordProperty("small_job_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+
+    EXPECT_EQ("ready", Member(largeClient.Receive().body, "Result"));
 }
 
 TEST_F(COstraHttpServerTest, OnlyThisComputerIsServedWhenRestricted)

@@ -73,7 +73,24 @@ TEST_F(CWebPrintDataTest, ModeChoosesTheApiSetAndTheTraceTellsWhich)
     EXPECT_NE(std::string::npos, traces.find("devicename: Printer1, Response ID : " +
                                              std::string(oldApi->GetResponseId().GetBuffer()) +
                                              ", oldVersion : 0, function count : 2"));
-    EXPECT_NE(std::string::npos, traces.find("{ func1 : {\"printBuffer\":[]} }"));
+    EXPECT_NE(std::string::npos, traces.find("{ func1 : printBuffer, 0 bytes }")) << traces;
+}
+
+// With the ordinary trace a job's calls are named with their sizes, not copied: the printer's trace
+// of its command lines holds the texts, and a large job is not written to the log twice.
+TEST_F(CWebPrintDataTest, TheOrdinaryTraceNamesCallsWithoutCopyingThem)
+{
+    TraceCapture capture(kMainTraceKey, 1);
+    const std::string text(5000, 'Q');
+    const auto job =
+        CWebPrintData::Create("Printer1", (R"({"id":1,"functions":{"func0":{"drawDeviceFont":[")" + text +
+                                           R"(",1]},"func1":"{\"printBuffer\":[]}"}})")
+                                              .c_str());
+    ASSERT_NE(nullptr, job);
+    const std::string traces = capture.Text();
+    EXPECT_NE(std::string::npos, traces.find("{ func0 : drawDeviceFont, 5003 bytes }")) << traces;
+    EXPECT_NE(std::string::npos, traces.find("{ func1 : 18 bytes }")) << traces;
+    EXPECT_EQ(std::string::npos, traces.find("QQQQ"));
 }
 
 TEST_F(CWebPrintDataTest, FunctionListForms)

@@ -1,0 +1,58 @@
+#include "CJobWorkerPool.h"
+
+CJobWorkerPool::CJobWorkerPool(int nWorkers) : m_nWorkers(nWorkers > 0 ? nWorkers : 1)
+{}
+
+CJobWorkerPool::~CJobWorkerPool()
+{
+    Stop();
+}
+
+void CJobWorkerPool::Start()
+{
+    std::lock_guard<std::mutex> start(m_mutexStart);
+    std::lock_guard<std::mutex> lock(m_mutexWork);
+    if (m_bAccepting) return;
+    m_bAccepting = true;
+    for (int i = 0; i < m_nWorkers; ++i) m_workers.emplace_back([this] { WorkerLoop(); });
+}
+
+bool CJobWorkerPool::Submit(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexWork);
+        if (!m_bAccepting) return false;
+        m_queue.push_back(std::move(work));
+    }
+    m_condWork.notify_one();
+    return true;
+}
+
+void CJobWorkerPool::Stop()
+{
+    std::lock_guard<std::mutex> start(m_mutexStart);
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexWork);
+        m_bAccepting = false;
+        workers.swap(m_workers);
+    }
+    m_condWork.notify_all();
+    for (std::thread& worker : workers) worker.join();
+}
+
+void CJobWorkerPool::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutexWork);
+    for (;;) {
+        // A stopping pool still runs what was queued: each piece is a client waiting for its answer.
+        m_condWork.wait(lock, [this] { return !m_queue.empty() || !m_bAccepting; });
+        if (m_queue.empty()) return;
+        std::function<void()> work = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        work();
+        work = nullptr;  // what the work held goes before the lock is taken again
+        lock.lock();
+    }
+}
