@@ -10,7 +10,7 @@
 class CItemFrame
 {
 public:
-    // nQuarterTurns 0-3: 0 upright, 1 a quarter turn clockwise (the item's top towards the left edge),
+    // nQuarterTurns 0-3: 0 upright, 1 a quarter turn clockwise (the item's top towards the right edge),
     // 2 upside down, 3 a quarter turn counter-clockwise.
     CItemFrame(std::int64_t x, std::int64_t y, int nQuarterTurns);
 

@@ -136,7 +136,14 @@ void Paint1DBarcode(PaintTarget& target, const CommandFields& fields)
     if (nType >= 5 && nType <= 8) nSymbology = EanSymbology(nType, fields.data);
     symbol.Settings().symbology = nSymbology;
     if (nType == 9) UseGs1(symbol, fields.data);
-    if (!symbol.Encode(fields.data)) return ReportEncodeFailure(target, pszName, symbol);
+    // ITF-14 data may carry its check digit; the library wants the 13 digits before it.
+    const bool bItfCheck = nType == 15 && fields.data.size() == 14 && AllDigits(fields.data);
+    if (!symbol.Encode(bItfCheck ? fields.data.substr(0, 13) : fields.data))
+        return ReportEncodeFailure(target, pszName, symbol);
+    if (bItfCheck && symbol.GetText().back() != fields.data.back()) {
+        target.problems.Add(target.nLine, "ITF-14 check digit %c should be %c; drawn with %c",
+                            fields.data.back(), symbol.GetText().back(), symbol.GetText().back());
+    }
 
     const CItemFrame frame = target.Frame(n[0], n[1], nRotation);
     int nWidth = 0, nDrawnHeight = nHeight;
