@@ -39,7 +39,14 @@ CLabelPrinter::~CLabelPrinter()
 
 bool CLabelPrinter::IsPortReady() const
 {
+    if (m_pCapture != nullptr) return true;
     return m_port.IsOpened() && CPortListMng::GetInstance().IsConnected(m_port.GetPortId());
+}
+
+void CLabelPrinter::CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
+{
+    m_pCapture = pSink;
+    m_pModel = pSink != nullptr ? pModel : nullptr;
 }
 
 int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
@@ -109,6 +116,10 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
         TRACE_ERROR("CLabelPrinter::Write", "LENGTH IS ZERO");
         return 0;
     }
+    if (m_pCapture != nullptr) {
+        m_pCapture->append(reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(nCount));
+        return nCount;
+    }
     return CPortListMng::GetInstance().Write(m_port.GetPortId(), pBytes, nCount);
 }
 
@@ -135,6 +146,12 @@ bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& 
         return false;
     }
     if (pBuffer == nullptr || nBufferSize < 1) return false;
+    if (m_pCapture != nullptr) {
+        // A captured job has no printer: its status is "no error".
+        pBuffer[0] = 0x00;
+        nReadCount = 1;
+        return true;
+    }
     CPortListMng& registry = CPortListMng::GetInstance();
     registry.Clear(m_port.GetPortId());
     const auto* pQuery = reinterpret_cast<const unsigned char*>(kStatusQuery);
@@ -170,6 +187,7 @@ bool CLabelPrinter::CheckModel()
 
 int CLabelPrinter::ReadStatus()
 {
+    if (m_pCapture != nullptr) return LabelStatus::kNoError;
     CPortListMng& registry = CPortListMng::GetInstance();
     // Only what has come is read, so that a printer with nothing to say does not hold the caller.
     unsigned char input[CStatusBacklog::kCapacity];

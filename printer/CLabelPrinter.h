@@ -4,6 +4,8 @@
 // sample print while the worker holds back); it has no lock of its own.
 #pragma once
 
+#include <string>
+
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
@@ -49,6 +51,12 @@ public:
     // Takes one status byte the printer sent by itself (after reading what is waiting) as a code;
     // 100 when none is waiting.
     int ReadStatus();
+
+    // Turns capture on (pSink not null) or off: while it is on, every byte meant for the printer is
+    // appended to *pSink instead, the model is pModel, and the status queries answer "no error" at once
+    // without sending anything. Used to draw a job's label without a printer.
+    // REQUIRES: *pSink outlives the capture; the port is closed.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel);
 
     bool IsOpened() const { return m_port.IsOpened(); }
     int GetPortId() const { return m_port.GetPortId(); }
@@ -170,6 +178,7 @@ private:
     CPortFacade m_port;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
+    std::string* m_pCapture = nullptr;
     // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
     // that one printer's bytes are never reported as another's.
     CStatusBacklog m_statusBacklog;

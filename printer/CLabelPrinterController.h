@@ -40,6 +40,11 @@ public:
                    const XStringA& responseId, XStringA& readText) override;
     int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId) override;
+    // Captures what the calls send instead of writing it to a port (CLabelPrinter::CaptureTo). For a
+    // controller that runs no queued job: its calls are made by the caller's thread.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel) { m_printer.CaptureTo(pSink, pModel); }
+    // The lines collected for a label not printed yet.
+    const CZPNQueue& GetCommandBuffer() const { return m_printer.GetCommandBuffer(); }
 
 private:
     friend class CLabelApiContext;
