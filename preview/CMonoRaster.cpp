@@ -93,15 +93,19 @@ void CMonoRaster::OrBits(std::int64_t x, std::int64_t y, const unsigned char* pB
     const std::int64_t nFirst = std::max<std::int64_t>(0, -x);
     const std::int64_t nLast = std::min<std::int64_t>(nBits, m_nWidth - x);
     if (nFirst >= nLast) return;
-    if (x >= 0 && (x & 7) == 0) {
-        // Byte-aligned: whole source bytes, the last one masked to the bits that exist.
+    if (x >= 0) {
+        // Whole source bytes, the last one masked to the bits that land on the picture, each spread over
+        // the one or two bytes it falls on; a masked bit never reaches beyond the picture's width.
+        const int nShift = static_cast<int>(x & 7);
         const int nBytes = static_cast<int>((nLast + 7) / 8);
         unsigned char* pOut = pRow + (x >> 3);
         for (int i = 0; i < nBytes; ++i) {
             unsigned char b = pBits[i];
             const std::int64_t nLeft = nLast - static_cast<std::int64_t>(i) * 8;
             if (nLeft < 8) b &= static_cast<unsigned char>(0xFF << (8 - nLeft));
-            pOut[i] |= b;
+            pOut[i] |= static_cast<unsigned char>(b >> nShift);
+            const auto spill = static_cast<unsigned char>(b << (8 - nShift));
+            if (nShift != 0 && spill != 0) pOut[i + 1] |= spill;
         }
         return;
     }

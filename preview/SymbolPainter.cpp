@@ -140,9 +140,10 @@ void Paint1DBarcode(PaintTarget& target, const CommandFields& fields)
     const bool bItfCheck = nType == 15 && fields.data.size() == 14 && AllDigits(fields.data);
     if (!symbol.Encode(bItfCheck ? fields.data.substr(0, 13) : fields.data))
         return ReportEncodeFailure(target, pszName, symbol);
-    if (bItfCheck && symbol.GetText().back() != fields.data.back()) {
+    const std::string text = symbol.GetText();
+    if (bItfCheck && !text.empty() && text.back() != fields.data.back()) {
         target.problems.Add(target.nLine, "ITF-14 check digit %c should be %c; drawn with %c",
-                            fields.data.back(), symbol.GetText().back(), symbol.GetText().back());
+                            fields.data.back(), text.back(), text.back());
     }
 
     const CItemFrame frame = target.Frame(n[0], n[1], nRotation);
