@@ -61,15 +61,20 @@ std::string PictureBytes()
             static_cast<std::size_t>(printer.GetCommandBuffer().GetLength())};
 }
 
-std::string Job(bool bPictureOnly)
+// What a label holds besides the picture.
+enum Parts { kPictureOnly = 0, kTexts = 1, kSymbols = 2, kAll = 3 };
+
+std::string Job(int nParts)
 {
     CLabelPrinter printer;
     printer.setLength(1218, 24, "G", 0);
-    if (!bPictureOnly) {
+    if ((nParts & kTexts) != 0) {
         printer.drawDeviceFont("SHIP TO: Example Warehouse", 40, 40, "4", 1, 1, 0, false, true, 0);
         printer.drawDeviceFont("12 Harbour Road, Unit 7", 40, 90, "3", 1, 1, 0, false, false, 0);
         printer.drawDeviceFont("PRIORITY", 520, 40, "5", 1, 1, 0, true, false, 0);
         printer.drawVectorFont("Handle with care", 40, 150, "U", 28, 36, "0", false, false, false, 0, "L", 0);
+    }
+    if ((nParts & kSymbols) != 0) {
         printer.draw1DBarcode(kCode128, 40, 220, 1, 3, 8, 160, 0, 1);
         printer.drawQRCode(kQr, 560, 220, 1, "M", 6, 0);
     }
@@ -88,16 +93,18 @@ PreviewLabel Render(const std::string& bytes)
     return out;
 }
 
-void BM_WholeLabel(benchmark::State& state)
+// The label with the parts of the argument: all, the picture alone, the picture and the symbols, the
+// picture and the texts.
+void BM_Label(benchmark::State& state)
 {
-    const std::string bytes = Job(false);
-    for (auto _ : state) benchmark::DoNotOptimize(Render(bytes).picture.CountBlack());
+    const std::string bytes = Job(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Render(bytes).picture.IsEmpty());
 }
-BENCHMARK(BM_WholeLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label)->Arg(kAll)->Arg(kPictureOnly)->Arg(kSymbols)->Arg(kTexts)->Unit(benchmark::kMillisecond);
 
 void BM_WholeLabelAsPng(benchmark::State& state)
 {
-    const std::string bytes = Job(false);
+    const std::string bytes = Job(kAll);
     for (auto _ : state) {
         std::vector<unsigned char> png;
         XStringA error;
@@ -106,13 +113,6 @@ void BM_WholeLabelAsPng(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeLabelAsPng)->Unit(benchmark::kMillisecond);
-
-void BM_PictureOnly(benchmark::State& state)
-{
-    const std::string bytes = Job(true);
-    for (auto _ : state) benchmark::DoNotOptimize(Render(bytes).picture.CountBlack());
-}
-BENCHMARK(BM_PictureOnly)->Unit(benchmark::kMillisecond);
 
 // libzint alone: encode and raster each symbol at the same module size, no text, no file.
 void BM_ZintOnly(benchmark::State& state)

@@ -34,6 +34,9 @@ bool MakeImage(const unsigned char* pRows, int nWidth, int nHeight, int nStride,
 bool Write(const QImage& image, QIODevice& device, XStringA& error)
 {
     QImageWriter writer(&device, "png");
+    // Quality 90 is zlib's fastest level: two-colour labels compress well at any level, and the
+    // default level takes several times as long.
+    writer.setQuality(90);
     if (writer.write(image)) return true;
     error = writer.errorString().toUtf8().constData();
     return false;

@@ -35,6 +35,19 @@ bool CItemFrame::Fill(CMonoRaster& label, std::int64_t u0, std::int64_t v0, std:
 void CItemFrame::Draw(CMonoRaster& label, const CMonoRaster& picture, std::int64_t u, std::int64_t v,
                       bool bReverse) const
 {
+    if (m_nTurns == 0) {
+        // Upright: whole rows at once, the box first made white when the picture's white is to print.
+        if (bReverse)
+            label.FillRect(m_x + u, m_y + v, m_x + u + picture.GetWidth(), m_y + v + picture.GetHeight());
+        for (int j = 0; j < picture.GetHeight(); ++j) {
+            if (bReverse) {
+                label.ClearBits(m_x + u, m_y + v + j, picture.Row(j), picture.GetWidth());
+            } else {
+                label.OrBits(m_x + u, m_y + v + j, picture.Row(j), picture.GetWidth());
+            }
+        }
+        return;
+    }
     for (int j = 0; j < picture.GetHeight(); ++j) {
         for (int i = 0; i < picture.GetWidth(); ++i) {
             const bool bBlack = picture.Get(i, j);

@@ -88,6 +88,16 @@ bool CMonoRaster::FillRect(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
 
 void CMonoRaster::OrBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits)
 {
+    PutBits(x, y, pBits, nBits, true);
+}
+
+void CMonoRaster::ClearBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits)
+{
+    PutBits(x, y, pBits, nBits, false);
+}
+
+void CMonoRaster::PutBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits, bool bBlack)
+{
     if (y < 0 || y >= m_nHeight || nBits <= 0) return;
     unsigned char* pRow = m_bytes.data() + static_cast<std::size_t>(y) * m_nStride;
     const std::int64_t nFirst = std::max<std::int64_t>(0, -x);
@@ -95,24 +105,38 @@ void CMonoRaster::OrBits(std::int64_t x, std::int64_t y, const unsigned char* pB
     if (nFirst >= nLast) return;
     if (x >= 0) {
         // Whole source bytes, the last one masked to the bits that land on the picture, each spread over
-        // the one or two bytes it falls on; a masked bit never reaches beyond the picture's width.
+        // the one or two bytes it falls on (the carry); a masked bit never reaches beyond the width.
         const int nShift = static_cast<int>(x & 7);
         const int nBytes = static_cast<int>((nLast + 7) / 8);
+        const int nTail = static_cast<int>(nLast & 7);
         unsigned char* pOut = pRow + (x >> 3);
+        unsigned carry = 0;
         for (int i = 0; i < nBytes; ++i) {
-            unsigned char b = pBits[i];
-            const std::int64_t nLeft = nLast - static_cast<std::int64_t>(i) * 8;
-            if (nLeft < 8) b &= static_cast<unsigned char>(0xFF << (8 - nLeft));
-            pOut[i] |= static_cast<unsigned char>(b >> nShift);
-            const auto spill = static_cast<unsigned char>(b << (8 - nShift));
-            if (nShift != 0 && spill != 0) pOut[i + 1] |= spill;
+            unsigned b = pBits[i];
+            if (i == nBytes - 1 && nTail != 0) b &= 0xFFu << (8 - nTail);
+            const auto mask = static_cast<unsigned char>((b >> nShift) | carry);
+            carry = (b << (8 - nShift)) & 0xFFu;
+            pOut[i] = bBlack ? static_cast<unsigned char>(pOut[i] | mask)
+                             : static_cast<unsigned char>(pOut[i] & ~mask);
+        }
+        if (carry != 0) {
+            const auto mask = static_cast<unsigned char>(carry);
+            pOut[nBytes] = bBlack ? static_cast<unsigned char>(pOut[nBytes] | mask)
+                                  : static_cast<unsigned char>(pOut[nBytes] & ~mask);
         }
         return;
     }
+    auto put = [bBlack](unsigned char& byte, unsigned char mask) {
+        if (bBlack) {
+            byte |= mask;
+        } else {
+            byte &= static_cast<unsigned char>(~mask);
+        }
+    };
     for (std::int64_t i = nFirst; i < nLast; ++i) {
         if ((pBits[i >> 3] & (0x80 >> (i & 7))) == 0) continue;
         const std::int64_t nx = x + i;
-        pRow[nx >> 3] |= static_cast<unsigned char>(0x80 >> (nx & 7));
+        put(pRow[nx >> 3], static_cast<unsigned char>(0x80 >> (nx & 7)));
     }
 }
 

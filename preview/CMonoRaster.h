@@ -33,6 +33,8 @@ public:
     // Sets the dots of nBits packed bits (high bit first) into row y from column x on, as black over
     // what is there; bits outside the picture are dropped.
     void OrBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits);
+    // The same, making the dots of the set bits white.
+    void ClearBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits);
     // Turns the picture by half a turn in place.
     void RotateHalfTurn();
     // The smallest box holding every black dot: false when there is none.
@@ -41,6 +43,7 @@ public:
 
 private:
     void FillSpan(int y, int x0, int x1, Ink ink);
+    void PutBits(std::int64_t x, std::int64_t y, const unsigned char* pBits, int nBits, bool bBlack);
 
     int m_nWidth = 0;
     int m_nHeight = 0;

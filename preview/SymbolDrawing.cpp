@@ -33,22 +33,30 @@ void DrawModuleRows(PaintTarget& target, const CItemFrame& frame, const CZintSym
                     const std::vector<int>& rowHeights, int& nWidth, int& nHeight)
 {
     nWidth = symbol.GetWidth() * nModule;
+    nHeight = 0;
+    const int nRows = std::min(symbol.GetRows(), static_cast<int>(rowHeights.size()));
+    for (int r = 0; r < nRows; ++r) nHeight += rowHeights[static_cast<std::size_t>(r)];
+    // The symbol is laid out upright in a picture of its own, a row of modules at a time, then placed.
+    CMonoRaster picture;
+    if (static_cast<long long>(nWidth) * nHeight > PaintTarget::kMaxItemDots ||
+        !picture.Allocate(nWidth, nHeight)) {
+        target.problems.Add(target.nLine, "the symbol is too large to draw; not drawn");
+        return;
+    }
+    std::vector<unsigned char> bits(static_cast<std::size_t>(picture.GetStride()));
     int v = 0;
-    for (int r = 0; r < symbol.GetRows() && r < static_cast<int>(rowHeights.size()); ++r) {
-        // Each run of dark modules is one box.
-        for (int c = 0; c < symbol.GetWidth();) {
-            if (!symbol.IsSet(r, c)) {
-                ++c;
-                continue;
-            }
-            const int nStart = c;
-            while (c < symbol.GetWidth() && symbol.IsSet(r, c)) ++c;
-            frame.Fill(target.label, static_cast<std::int64_t>(nStart) * nModule, v,
-                       static_cast<std::int64_t>(c) * nModule, v + rowHeights[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < nRows; ++r) {
+        std::fill(bits.begin(), bits.end(), 0);
+        for (int c = 0; c < symbol.GetWidth(); ++c) {
+            if (!symbol.IsSet(r, c)) continue;
+            for (int x = c * nModule; x < (c + 1) * nModule; ++x)
+                bits[static_cast<std::size_t>(x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
+        for (int k = 0; k < rowHeights[static_cast<std::size_t>(r)]; ++k)
+            picture.OrBits(0, v + k, bits.data(), nWidth);
         v += rowHeights[static_cast<std::size_t>(r)];
     }
-    nHeight = v;
+    frame.Draw(target.label, picture, 0, 0, false);
 }
 
 int MeasureTwoWidthRow(const CZintSymbol& symbol, int nNarrow, int nWide)
@@ -65,15 +73,26 @@ int DrawTwoWidthRow(PaintTarget& target, const CItemFrame& frame, const CZintSym
 {
     const std::vector<int> runs = Runs(symbol);
     const int nMin = Narrowest(runs);
-    std::int64_t u = 0;
+    const int nWidth = MeasureTwoWidthRow(symbol, nNarrow, nWide);
+    CMonoRaster picture;
+    if (static_cast<long long>(nWidth) * nHeight > PaintTarget::kMaxItemDots ||
+        !picture.Allocate(nWidth, nHeight)) {
+        target.problems.Add(target.nLine, "the bar code is too large to draw; not drawn");
+        return nWidth;
+    }
+    std::vector<unsigned char> bits(static_cast<std::size_t>(picture.GetStride()));
+    int x = 0;
     bool bBar = true;
     for (const int n : runs) {
         const int nDots = n > nMin ? nWide : nNarrow;
-        if (bBar) frame.Fill(target.label, u, 0, u + nDots, nHeight);
-        u += nDots;
+        for (int k = 0; bBar && k < nDots; ++k)
+            bits[static_cast<std::size_t>((x + k) >> 3)] |= static_cast<unsigned char>(0x80 >> ((x + k) & 7));
+        x += nDots;
         bBar = !bBar;
     }
-    return static_cast<int>(u);
+    for (int y = 0; y < nHeight; ++y) picture.OrBits(0, y, bits.data(), nWidth);
+    frame.Draw(target.label, picture, 0, 0, false);
+    return nWidth;
 }
 
 void DrawReadableText(PaintTarget& target, const CItemFrame& frame, std::string_view text, int nWidth,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BitmapFont.h"
 #include "CPixelBuffer.h"
@@ -27,16 +28,25 @@ std::int64_t AlignedStart(std::string_view align, int nWidth)
     return 0;
 }
 
-// Nearest-dot stretch of a picture to a new size.
+// Nearest-dot stretch of a picture to a new size, a row at a time.
 bool Stretch(const CMonoRaster& in, int nWidth, int nHeight, CMonoRaster& out)
 {
     if (!out.Allocate(nWidth, nHeight)) return false;
+    std::vector<int> columns(static_cast<std::size_t>(nWidth));
+    for (int x = 0; x < nWidth; ++x)
+        columns[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<long long>(x) * in.GetWidth() / nWidth);
+    std::vector<unsigned char> row(static_cast<std::size_t>(out.GetStride()));
     for (int y = 0; y < nHeight; ++y) {
-        const int sy = static_cast<int>(static_cast<long long>(y) * in.GetHeight() / nHeight);
+        const unsigned char* pIn =
+            in.Row(static_cast<int>(static_cast<long long>(y) * in.GetHeight() / nHeight));
+        std::fill(row.begin(), row.end(), 0);
         for (int x = 0; x < nWidth; ++x) {
-            if (in.Get(static_cast<int>(static_cast<long long>(x) * in.GetWidth() / nWidth), sy))
-                out.Set(x, y);
+            const int sx = columns[static_cast<std::size_t>(x)];
+            if ((pIn[sx >> 3] & (0x80 >> (sx & 7))) != 0)
+                row[static_cast<std::size_t>(x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
+        out.OrBits(0, y, row.data(), nWidth);
     }
     return true;
 }
@@ -55,11 +65,15 @@ bool RenderTrueType(const std::u16string& text, int nPixelHeight, bool bBold, bo
     if (cx <= 0 || cy <= 0 || static_cast<long long>(cx) * cy > PaintTarget::kMaxItemDots ||
         !painter.Draw(cx, cy, false, pixels) || !out.Allocate(cx, cy))
         return false;
+    std::vector<unsigned char> row(static_cast<std::size_t>(out.GetStride()));
     for (int y = 0; y < cy; ++y) {
         const std::uint32_t* pRow = pixels.Row(y);
+        std::fill(row.begin(), row.end(), 0);
         for (int x = 0; x < cx; ++x) {
-            if (PixelGrey(pRow[x]) < 128) out.Set(x, y);
+            if (PixelGrey(pRow[x]) < 128)
+                row[static_cast<std::size_t>(x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
+        out.OrBits(0, y, row.data(), cx);
     }
     return true;
 }
