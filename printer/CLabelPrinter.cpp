@@ -117,6 +117,11 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
         return 0;
     }
     if (m_pCapture != nullptr) {
+        if (m_pCapture->size() + static_cast<std::size_t>(nCount) > kMaxCaptureBytes) {
+            TRACE_ERROR("CLabelPrinter::Write", "captured job larger than %d bytes",
+                        static_cast<int>(kMaxCaptureBytes));
+            return 0;
+        }
         m_pCapture->append(reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(nCount));
         return nCount;
     }

@@ -21,6 +21,8 @@ public:
     static constexpr int kMax2DData = 4096;
     // Room for the answer to the status query.
     static constexpr int kStatusAnswerSize = 128;
+    // A captured job keeps at most this many bytes; a write beyond fails as a closed port's would.
+    static constexpr std::size_t kMaxCaptureBytes = 256 * 1024 * 1024;
     // Files sent as they are or drawn as pictures are refused above this size.
     static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
 
