@@ -4,6 +4,7 @@
 
 #include "CDosDeviceMap.h"
 #include "CFindUsbList.h"
+#include "CJobPreviewer.h"
 #include "COstraDesktop.h"
 #include "ControllerFactory.h"
 #include "GuiRuntime.h"
@@ -106,6 +107,9 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     m_bGuiStarted = true;
     // The printers are in place before the port opens, so that the first client to connect finds them.
     service->InitDevices();
+    // POST .../<printer>/preview draws a job's labels instead of printing them.
+    m_pJobPreviewer = std::make_unique<CJobPreviewer>(m_config);
+    service->GetHttpServer().SetJobPreviewer(m_pJobPreviewer.get());
     if (!service->InitWebServer()) {
         XStringA message;
         message.Format("Cannot start Web server on port %d", port);
@@ -138,6 +142,7 @@ void COstraServerApp::ExitInstance()
         m_bServiceMade = false;
     }
     m_pControllerFactory.reset();
+    m_pJobPreviewer.reset();
     if (m_bGuiStarted) {
         StopGuiRuntime();
         m_bGuiStarted = false;

@@ -12,6 +12,7 @@
 #include "CTraceMessageSink.h"
 #include "CommandLine.h"
 #include "IDeviceControllerFactory.h"
+#include "IJobPreviewer.h"
 
 class COstraDesktop;
 
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<COstraDesktop> m_pDesktop;
     XStringA m_strLastMessage;
     std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
+    std::unique_ptr<IJobPreviewer> m_pJobPreviewer;
     bool m_bServiceMade = false;
     bool m_bGuiStarted = false;
 };

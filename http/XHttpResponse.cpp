@@ -105,13 +105,20 @@ void XHttpResponse::AppendBody(const XStringA& text)
     m_strBody.Append(text);
 }
 
+void XHttpResponse::AppendBodyBytes(const void* pBytes, int nCount)
+{
+    m_strBody.Append(pBytes, nCount);
+    m_bBinaryBody = true;
+}
+
 XStringA XHttpResponse::GetText() const
 {
     XStringA text;
     text.Empty(m_strHeader.GetLength() + m_strBody.GetLength() + 2 * m_strLineEnd.GetLength());
     text.Append(m_strHeader);
     text.Append(m_strLineEnd);
-    text.Append(m_strBody);
-    text.Append(m_strLineEnd);
+    // By length: a binary body may hold zero bytes.
+    text.Append(m_strBody.GetBuffer(), m_strBody.GetLength());
+    if (!m_bBinaryBody) text.Append(m_strLineEnd);
     return text;
 }

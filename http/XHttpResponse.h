@@ -29,6 +29,8 @@ public:
     // Appends one header line; the line end is added.
     void AddHeader(const XStringA& line);
     void AppendBody(const XStringA& text);
+    // Appends bytes that need not be text (a picture); such a body is sent without a final line end.
+    void AppendBodyBytes(const void* pBytes, int nCount);
     // The header block, a blank line, the body and a final line end.
     XStringA GetText() const;
 
@@ -47,4 +49,5 @@ private:
     XStringA m_strHeader;
     XStringA m_strBody;
     XStringA m_strLineEnd = "\r\n";
+    bool m_bBinaryBody = false;
 };

@@ -49,7 +49,14 @@ CLabelPrinter::~CLabelPrinter()
 
 bool CLabelPrinter::IsPortReady() const
 {
+    if (m_pCapture != nullptr) return true;
     return m_port.IsOpened() && CPortListMng::GetInstance().IsConnected(m_port.GetPortId());
+}
+
+void CLabelPrinter::CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
+{
+    m_pCapture = pSink;
+    m_pModel = pSink != nullptr ? pModel : nullptr;
 }
 
 int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
@@ -122,6 +129,15 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
     if (pBytes == nullptr || nCount <= 0) {
         TRACE_ERROR("CLabelPrinter::Write", "LENGTH IS ZERO");
         return 0;
+    }
+    if (m_pCapture != nullptr) {
+        if (m_pCapture->size() + static_cast<std::size_t>(nCount) > kMaxCaptureBytes) {
+            TRACE_ERROR("CLabelPrinter::Write", "captured job larger than %d bytes",
+                        static_cast<int>(kMaxCaptureBytes));
+            return 0;
+        }
+        m_pCapture->append(reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(nCount));
+        return nCount;
     }
     if (!HoldPortForJob()) return 0;
     CPortListMng& registry = CPortListMng::GetInstance();
@@ -266,6 +282,12 @@ bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& 
         return false;
     }
     if (pBuffer == nullptr || nBufferSize < 1) return false;
+    if (m_pCapture != nullptr) {
+        // A captured job has no printer: its status is "no error".
+        pBuffer[0] = 0x00;
+        nReadCount = 1;
+        return true;
+    }
     CPortLeaseGuard turn(m_port.GetPortId(), CPortLease::kTurnWaitMs);
     if (!turn.IsHeld()) return false;
     CPortListMng& registry = CPortListMng::GetInstance();
@@ -304,6 +326,7 @@ bool CLabelPrinter::CheckModel()
 
 int CLabelPrinter::ReadStatus()
 {
+    if (m_pCapture != nullptr) return LabelStatus::kNoError;
     CPortListMng& registry = CPortListMng::GetInstance();
     // Bytes a printer sharing the port is waiting for as an answer are not taken as status here.
     CPortLeaseGuard turn(m_port.GetPortId(), CPortLease::kTurnWaitMs);

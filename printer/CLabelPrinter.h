@@ -9,6 +9,8 @@
 // never puts its bytes or its questions in between.
 #pragma once
 
+#include <string>
+
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
@@ -25,6 +27,8 @@ public:
     static constexpr int kMax2DData = 4096;
     // Room for the answer to the status query.
     static constexpr int kStatusAnswerSize = 128;
+    // A captured job keeps at most this many bytes; a write beyond fails as a closed port's would.
+    static constexpr std::size_t kMaxCaptureBytes = 256 * 1024 * 1024;
     // Files sent as they are or drawn as pictures are refused above this size.
     static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
 
@@ -62,6 +66,12 @@ public:
     // How long ConfirmDelivery waits for the answer after nBytes: ten seconds, and 10 ms more for every
     // KB still on its way (a printer that reads 100 KB a second), at most two minutes.
     static int ConfirmTimeout(long long nBytes);
+
+    // Turns capture on (pSink not null) or off: while it is on, every byte meant for the printer is
+    // appended to *pSink instead, the model is pModel, and the status queries answer "no error" at once
+    // without sending anything. Used to draw a job's label without a printer.
+    // REQUIRES: *pSink outlives the capture; the port is closed.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel);
 
     bool IsOpened() const { return m_port.IsOpened(); }
     int GetPortId() const { return m_port.GetPortId(); }
@@ -204,6 +214,7 @@ private:
     bool m_bJobLease = false;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
+    std::string* m_pCapture = nullptr;
     // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
     // that one printer's bytes are never reported as another's.
     CStatusBacklog m_statusBacklog;

@@ -46,6 +46,11 @@ public:
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
+    // Captures what the calls send instead of writing it to a port (CLabelPrinter::CaptureTo). For a
+    // controller that runs no queued job: its calls are made by the caller's thread.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel) { m_printer.CaptureTo(pSink, pModel); }
+    // The lines collected for a label not printed yet.
+    const CZPNQueue& GetCommandBuffer() const { return m_printer.GetCommandBuffer(); }
 
 private:
     friend class CLabelApiContext;

@@ -4,6 +4,7 @@
 #include "CInquiryManager.h"
 #include "CRequestResultStore.h"
 #include "CZPNJson.h"
+#include "IJobPreviewer.h"
 #include "JsonText.h"
 #include "LocalAddresses.h"
 #include "OstraVersion.h"
@@ -222,7 +223,25 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
     }
     if (action == "checkStatus" || action == "checkStatus.zpn")
         return ExecuteInquiry(response, name, handle, request);
+    if (action == "preview") return ExecutePreview(response, name, request);
     return kNotFound;
+}
+
+int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& name,
+                                     const XHttpRequest& request)
+{
+    if (m_pPreviewer == nullptr) return kNotFound;
+    std::vector<unsigned char> png;
+    XStringA answer;
+    if (!m_pPreviewer->Preview(name, request.GetBody(), png, answer)) {
+        response.AppendBody(answer);
+        return kOk;
+    }
+    // The status line comes first, then the picture's type and the picture.
+    response.SetStatus(kOk);
+    response.AddHeader("Content-Type: image/png");
+    response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
+    return kOk;
 }
 
 int COstraHttpServer::ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,

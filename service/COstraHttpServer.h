@@ -16,6 +16,7 @@
 
 class CDeviceManager;
 class CInquiryManager;
+class IJobPreviewer;
 class CRequestResultStore;
 
 class COstraHttpServer : public XHttpServer, public IInquiryResponder
@@ -45,6 +46,10 @@ public:
     // answers; the connections open stay served.
     void StopAcceptingJobs();
 
+    // Who draws the labels of POST .../<printer>/preview; without one that path answers 404.
+    // REQUIRES: set before StartServer; previewer outlives the server.
+    void SetJobPreviewer(IJobPreviewer* previewer) { m_pPreviewer = previewer; }
+
     // Sends a 200 answer with the body and closes the connection.
     void SendInquiryAnswer(int handle, const XStringA& body) override;
 
@@ -60,6 +65,8 @@ protected:
 private:
     int ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,
                        const XHttpRequest& request);
+    // The job's labels as image/png, or its failure as JSON.
+    int ExecutePreview(XHttpResponse& response, const XStringA& name, const XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
                         int timeout);
     // The headers a browser's preflight asks for; the status is set here.
@@ -75,6 +82,7 @@ private:
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;
     CRequestResultStore& m_resultStore;
+    IJobPreviewer* m_pPreviewer = nullptr;
 
     // Written by StartServer before the listener runs; read on the listen thread after.
     XStringAList m_listLocalAddress;

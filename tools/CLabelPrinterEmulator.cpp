@@ -89,6 +89,11 @@ bool CLabelPrinterEmulator::SetRecordFile(const XStringA& strPath)
     return m_pRecordFile != nullptr;
 }
 
+void CLabelPrinterEmulator::SetRecordListener(std::function<void(const char*, std::size_t)> listener)
+{
+    m_recordListener = std::move(listener);
+}
+
 void CLabelPrinterEmulator::SetRecordInMemory(bool bKeep)
 {
     std::lock_guard<std::mutex> lock(m_mutexState);
@@ -303,6 +308,7 @@ void CLabelPrinterEmulator::Record(const char* pBytes, std::size_t nCount)
         std::fwrite(pBytes, 1, nCount, m_pRecordFile);
         std::fflush(m_pRecordFile);
     }
+    if (m_recordListener) m_recordListener(pBytes, nCount);
     std::lock_guard<std::mutex> lock(m_mutexState);
     if (m_bRecordInMemory) {
         // Grow by hand so that the outgrown buffer is wiped before it is released.

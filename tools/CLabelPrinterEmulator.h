@@ -57,6 +57,8 @@ public:
     bool SetRecordFile(const XStringA& strPath);
     // Keeps the recorded bytes in memory for GetRecorded (default on); the program turns it off.
     void SetRecordInMemory(bool bKeep);
+    // REQUIRES: before Start. Hands every recorded piece to the listener too, on the service thread.
+    void SetRecordListener(std::function<void(const char* pBytes, std::size_t nCount)> listener);
 
     void SetStatus(unsigned char byStatus);
     unsigned char GetStatus() const;
@@ -160,6 +162,7 @@ private:
     // Set before Start and read by the service thread only after it.
     int m_nReceiveBuffer = 0;
     std::FILE* m_pRecordFile = nullptr;
+    std::function<void(const char*, std::size_t)> m_recordListener;
     std::unique_ptr<CEmulatorLink> m_pLink;
     std::thread m_thread;
 };

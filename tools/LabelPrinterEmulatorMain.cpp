@@ -10,20 +10,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "CDiscoveryResponder.h"
+#include "CEmulatorPreview.h"
 #include "CLabelPrinterEmulator.h"
+#include "GuiRuntime.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: label-printer-emulator [--listen 127.0.0.1:PORT | --pty] [--model NAME] [--record FILE]\n"
-    "                              [--status BYTE] [--receive-buffer BYTES]\n"
+    "                              [--status BYTE] [--receive-buffer BYTES] [--preview DIR]\n"
     "                              [--discovery KINDS --mac AA:BB:CC:DD:EE:FF --address A.B.C.D]\n"
     "Listens on 127.0.0.1:9100 unless told otherwise (addresses outside 127.0.0.0/8 are refused).\n"
     "  --model NAME  the model name answered to the model query ^PI0 (default VL-420)\n"
     "  --status BYTE the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
+    "  --preview DIR draws each printed label as DIR/label-0001.png, label-0002.png, ...\n"
     "--discovery answers the network discovery requests of the kinds (1, 2 or 3 for both) with the MAC\n"
     "and address given; it works only inside a named network namespace (ip netns exec NAME ...).\n"
     "Commands on standard input, one a line:\n"
@@ -33,6 +38,7 @@ constexpr const char* kUsage =
     "  pause         stop reading (the client's writes fill the buffers); resume: read again\n"
     "  refuse        refuse new connections; drop: accept and close them; accept: serve them again\n"
     "  xoff          send XOFF (0x13) to the clients, as a printer whose buffer is full; xon: XON (0x11)\n"
+    "  preview       with --preview: draw the label being built as DIR/label-NNNN-in-progress.png\n"
     "  quit          stop, as SIGINT and SIGTERM do\n";
 
 struct Options
@@ -42,6 +48,7 @@ struct Options
     bool bPty = false;
     std::string strModel = CLabelPrinterEmulator::kDefaultModel;
     std::string strRecord;
+    std::string strPreview;
     int nStatus = 0;
     int nReceiveBuffer = 0;
     int nDiscoveryKinds = 0;
@@ -86,6 +93,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.strModel = strValue;
         } else if (strName == "--record") {
             options.strRecord = strValue;
+        } else if (strName == "--preview") {
+            options.strPreview = strValue;
         } else if (strName == "--status") {
             bOk = ParseNumber(strValue, 0, 255, options.nStatus);
         } else if (strName == "--discovery") {
@@ -104,8 +113,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
+// The catalogue's geometry of the model, or the default one.
+PreviewModel PreviewModelOf(const std::string& strModel)
+{
+    PreviewModel model;
+    PreviewModel::FromCatalogue(strModel.c_str(), model);
+    return model;
+}
+
 // Carries out one command line; false for "quit".
-bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator)
+bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator, CEmulatorPreview* pPreview)
 {
     const auto nSpace = strLine.find(' ');
     const std::string strVerb = strLine.substr(0, nSpace);
@@ -116,6 +133,13 @@ bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator)
         emulator.SetStatus(static_cast<unsigned char>(nValue));
     } else if (strVerb == "model" && !strArgument.empty()) {
         emulator.SetModel(strArgument.c_str());
+        if (pPreview != nullptr) pPreview->SetModel(PreviewModelOf(strArgument));
+    } else if (strVerb == "preview" && pPreview != nullptr) {
+        const std::string strPath = pPreview->WriteInProgress();
+        if (strPath.empty()) return true;
+        std::printf("ok preview %s\n", strPath.c_str());
+        std::fflush(stdout);
+        return true;
     } else if (strVerb == "close") {
         emulator.CloseConnections();
     } else if (strVerb == "pause" || strVerb == "resume") {
@@ -138,7 +162,8 @@ bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator)
 }
 
 // Reads what standard input has; false at "quit". Sets bOpen to false at its end.
-bool ReadCommands(std::string& strPending, bool& bOpen, CLabelPrinterEmulator& emulator)
+bool ReadCommands(std::string& strPending, bool& bOpen, CLabelPrinterEmulator& emulator,
+                  CEmulatorPreview* pPreview)
 {
     char buffer[512];
     const ssize_t nRead = ::read(STDIN_FILENO, buffer, sizeof(buffer));
@@ -152,7 +177,7 @@ bool ReadCommands(std::string& strPending, bool& bOpen, CLabelPrinterEmulator& e
         std::string strLine = strPending.substr(0, nEnd);
         strPending.erase(0, nEnd + 1);
         if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        if (!RunCommand(strLine, emulator)) return false;
+        if (!RunCommand(strLine, emulator, pPreview)) return false;
     }
     // A line without end that grows past any command is noise.
     if (strPending.size() > 4096) strPending.clear();
@@ -195,6 +220,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", emulator.GetLastError().GetBuffer());
         return 1;
     }
+    // Label pictures: vector texts need the GUI object, made here on the main thread.
+    std::unique_ptr<CEmulatorPreview> pPreview;
+    if (!options.strPreview.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.strPreview, error)) {
+            std::fprintf(stderr, "--preview: %s is not a folder\n", options.strPreview.c_str());
+            return 1;
+        }
+        StartGuiRuntime(true);
+        pPreview = std::make_unique<CEmulatorPreview>(options.strPreview, PreviewModelOf(options.strModel));
+        emulator.SetRecordListener(
+            [&pPreview](const char* pBytes, std::size_t nCount) { pPreview->Feed(pBytes, nCount); });
+    }
     const bool bStarted =
         options.bPty ? emulator.StartPty() : emulator.Start(options.strAddress.c_str(), options.nPort);
     if (!bStarted) {
@@ -232,11 +270,13 @@ int main(int argc, char** argv)
             break;
         }
         if (fds[0].revents != 0) break;
-        if (fds[1].revents != 0) bRunning = ReadCommands(strPending, bInputOpen, emulator);
+        if (fds[1].revents != 0) bRunning = ReadCommands(strPending, bInputOpen, emulator, pPreview.get());
     }
     responder.Stop();
     emulator.Stop();
     ::close(fdSignal);
+    pPreview.reset();
+    StopGuiRuntime();
     std::printf("stopped after %zu bytes\n", emulator.GetRecordedLength());
     return 0;
 }

@@ -97,4 +97,21 @@ TEST(XHttpResponseTest, RedirectAndAuthenticateFollowTheStandardHeaders)
     EXPECT_EQ(header.find("HTTP/1.1 401 Unauthorized\r\n"), 0u);
 }
 
+// A picture's bytes go out as they are, zero bytes included, and without the line end a text body gets.
+TEST(XHttpResponseTest, BinaryBodyIsSentByteForByte)
+{
+    ResponseSettings settings("S", false);
+    XHttpResponse response;
+    response.SetStatus(200);
+    response.AddHeader("Content-Type: image/png");
+    const unsigned char picture[] = {0x89, 'P', 'N', 'G', 0x00, 0x0D, 0x0A, 0x00};
+    response.AppendBodyBytes(picture, sizeof(picture));
+    const XStringA text = response.GetText();
+    const std::string sent(text.GetBuffer(), static_cast<std::size_t>(text.GetLength()));
+    const std::string body(reinterpret_cast<const char*>(picture), sizeof(picture));
+    ASSERT_GE(sent.size(), body.size());
+    EXPECT_EQ(body, sent.substr(sent.size() - body.size()));
+    EXPECT_NE(std::string::npos, sent.find("Content-Type: image/png\r\n\r\n" + body));
+}
+
 }  // namespace

@@ -276,4 +276,58 @@ TEST(LabelPrinterEmulatorProgramTest, RunsUntilTerminatedAndRecordsToItsFile)
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << nStatus;
 }
 
+// With --preview the program draws each printed label as a PNG file with a running number, and its
+// "preview" command draws the label being built.
+TEST(LabelPrinterEmulatorProgramTest, DrawsPrintedLabelsIntoThePreviewFolder)
+{
+    TempFolder folder;
+    int pipeIn[2], pipeOut[2];
+    ASSERT_EQ(0, ::pipe2(pipeIn, O_CLOEXEC));
+    ASSERT_EQ(0, ::pipe2(pipeOut, O_CLOEXEC));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(pipeIn[0], STDIN_FILENO);
+        ::dup2(pipeOut[1], STDOUT_FILENO);
+        ::execl(LABEL_PRINTER_EMULATOR, LABEL_PRINTER_EMULATOR, "--listen", "127.0.0.1:0", "--preview",
+                folder.Path().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeIn[0]);
+    ::close(pipeOut[1]);
+    // One line of the program's standard output.
+    auto readLine = [&] {
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            const std::string more = Client::ReceiveFrom(pipeOut[0], 1);
+            if (more.empty()) break;
+            line += more;
+        }
+        return line;
+    };
+    const std::string banner = readLine();
+    ASSERT_EQ(0u, banner.find("listening on 127.0.0.1:")) << banner;
+    const int nPort = std::stoi(banner.substr(banner.find(':') + 1));
+
+    Client client;
+    ASSERT_EQ(0, client.Connect(nPort));
+    const std::string job =
+        "SW200\r\nSL100,0,G,0\r\nBD0,0,50,50,O\r\nP1,1\r\nBD0,0,9,9,O\r\nP1,1\r\nBD5,5,9,9,O\r\n";
+    client.Send(job + "^cu\r\n");
+    // The status answer comes after every byte before it was recorded, and so drawn.
+    EXPECT_EQ(std::string(1, '\0'), client.Receive(1));
+    ASSERT_EQ(8, ::write(pipeIn[1], "preview\n", 8));
+    EXPECT_EQ("ok preview " + folder.File("label-0003-in-progress.png") + "\n", readLine());
+    for (const char* pszName : {"label-0001.png", "label-0002.png", "label-0003-in-progress.png"}) {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(0u, TempFolder::Read(folder.File(pszName)).find("\x89PNG"));
+    }
+    ASSERT_EQ(5, ::write(pipeIn[1], "quit\n", 5));
+    int nStatus = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &nStatus, 0));
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    ::close(pipeIn[1]);
+    ::close(pipeOut[0]);
+}
+
 }  // namespace

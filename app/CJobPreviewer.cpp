@@ -1,0 +1,91 @@
+#include "CJobPreviewer.h"
+
+#include <memory>
+
+#include "CDeviceInfo.h"
+#include "CLabelInterpreter.h"
+#include "COstraServerConfig.h"
+#include "CWebPrintData.h"
+#include "CZPNDeviceList.h"
+#include "LabelJobCapture.h"
+#include "LabelPng.h"
+#include "ResultCode.h"
+
+namespace {
+
+// A job whose "mode" is 3 is refused, as the device manager refuses it.
+constexpr int kRefusedMode = 3;
+
+// The text as the inside of a JSON string.
+XStringA JsonText(const XStringA& text)
+{
+    XStringA out;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(text.GetBuffer()[i]);
+        if (c == '"' || c == '\\') {
+            out.AppendChar('\\');
+            out.AppendChar(static_cast<char>(c));
+        } else if (c < 0x20 || c >= 0x7F) {
+            out.AppendFormat("\\u%04x", static_cast<int>(c));
+        } else {
+            out.AppendChar(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+XStringA Failure(int requestId, int code, const XStringA& reason)
+{
+    XStringA answer;
+    answer.Format("{\"RequestID\":%d,\"Result\":\"%s\",\"Reason\":\"%@\"}", requestId, GetResultWord(code),
+                  JsonText(reason));
+    return answer;
+}
+
+}  // namespace
+
+CJobPreviewer::CJobPreviewer(const COstraServerConfig& config) : m_config(config)
+{}
+
+bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body,
+                            std::vector<unsigned char>& png, XStringA& answer)
+{
+    const std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(printerName, body);
+    if (!job || (job->IsModeSet() && job->GetMode() == kRefusedMode)) {
+        answer =
+            Failure(job ? job->GetRequestId() : 0, kResultInvalidJsonData, "the body is not a print job");
+        return false;
+    }
+    // The configured model: its catalogue entry checks the widths and gives the resolution.
+    const std::unique_ptr<CDeviceInfo> device = CDeviceInfo::Parse(m_config.GetDeviceText(printerName));
+    const XStringA model = device ? device->m_strPhysical : XStringA(PreviewModel::kDefaultModel);
+    const CZPNDeviceInfo* pEntry = CZPNDeviceList::GetInstance()->FindDevice(model);
+
+    const CapturedLabelJob captured = CaptureLabelJob(*job, pEntry);
+    if (captured.nResult != kResultSuccess) {
+        XStringA reason;
+        reason.Format("%@ gave \"%s\"", captured.strFailedCall, GetResultWord(captured.nResult));
+        answer = Failure(job->GetRequestId(), captured.nResult, reason);
+        return false;
+    }
+
+    PreviewModel geometry;
+    if (pEntry == nullptr || !PreviewModel::FromCatalogue(model, geometry)) geometry = PreviewModel();
+    std::vector<PreviewLabel> labels;
+    CLabelInterpreter interpreter(geometry, [&labels](PreviewLabel& label) {
+        if (static_cast<int>(labels.size()) < kMaxLabels) labels.push_back(std::move(label));
+    });
+    interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.bytes.data()), captured.bytes.size());
+    // A job that prints nothing shows the label it built.
+    if (labels.empty())
+        interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.unsent.data()),
+                         captured.unsent.size());
+    interpreter.Finish();
+    if (labels.empty()) labels.push_back(interpreter.RenderPending());
+    XStringA error;
+    if (!EncodeSheetPng(labels, png, error)) {
+        answer = Failure(job->GetRequestId(), kResultError, error);
+        return false;
+    }
+    return true;
+}
