@@ -134,7 +134,7 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
 
     std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
     if (!job) {
-        TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", body);
+        TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", TraceExcerpt(body));
         answer += MakeResponseBody(kResultInvalidJsonData, 0, CResponseIdGenerator::Shared().Next());
         return kHttpOk;
     }

@@ -118,12 +118,15 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
         XStringA argumentText;
         if (document.ReadFirstMember(name.GetBuffer(), callName, argumentText)) {
             if (IsTraceEnabled(kMainTraceKey, 1))
-                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, document.GetString(name.GetBuffer()));
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", TraceExcerpt(name),
+                      TraceExcerpt(document.GetString(name.GetBuffer())));
             record->Set(callName, argumentText);
         } else {
             const XStringA entryText = document.GetString(name.GetBuffer());
             if (entryText.IsEmpty()) continue;
-            TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", name, entryText);
+            if (IsTraceEnabled(kMainTraceKey, 1))
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@ }", TraceExcerpt(name),
+                      TraceExcerpt(entryText));
             ReadEntry(entryText, *record);
         }
         m_pFunctionList.push_back(std::move(record));
