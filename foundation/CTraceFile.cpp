@@ -27,6 +27,7 @@ bool CTraceFile::Open(const XStringA& path)
         return false;
     }
     m_strPath = path;
+    m_tChecked = TimePoint::min();
     const std::intmax_t size = SizeAt(path);
     m_nSize = size < 0 ? 0 : static_cast<std::uintmax_t>(size);
     return true;
@@ -38,13 +39,18 @@ void CTraceFile::Close()
     m_file.clear();
     m_strPath.Empty();
     m_nSize = 0;
+    m_tChecked = TimePoint::min();
 }
 
-bool CTraceFile::IsStillAtPath() const
+bool CTraceFile::IsStillAtPath(TimePoint now)
 {
     if (!m_file.is_open()) return false;
+    // A clock set back counts as time gone by.
+    if (now >= m_tChecked && now < m_tChecked + kCheckInterval) return true;
     const std::intmax_t size = SizeAt(m_strPath);
-    return size >= 0 && static_cast<std::uintmax_t>(size) == m_nSize;
+    if (size < 0 || static_cast<std::uintmax_t>(size) != m_nSize) return false;
+    m_tChecked = now;
+    return true;
 }
 
 void CTraceFile::Append(const void* bytes, int length)

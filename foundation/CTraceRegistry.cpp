@@ -188,7 +188,7 @@ CTraceFile* CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extensio
 CTraceFile* CTraceRegistry::OpenFile(_TRACE_INFO_& info, TimePoint now)
 {
     CTraceFile& file = m_files[info.strCurrentFile];
-    if (file.IsStillAtPath()) return &file;
+    if (file.IsStillAtPath(now)) return &file;
     const XStringA path = MakePath(info.strCurrentFile);
     std::error_code ignored;
     if (!std::filesystem::exists(path.GetBuffer(), ignored)) {

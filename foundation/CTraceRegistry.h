@@ -5,10 +5,10 @@
 // One lock (m_mutexTraces) guards the table and is held for the lookup and for the whole file write, so
 // a trace that is being closed is never written afterwards, lines of one trace land in call order, and
 // the roll-over decision and the write that follows it cannot be split by another writer. A file stays
-// open for appending between messages; before each write its path is checked, and a file that was
-// removed, moved away or replaced is opened again by name, so files may be read, moved or deleted while
-// the program runs. Traces whose file names meet (the same base name in the same minute) share one open
-// file.
+// open for appending between messages; its path is checked before a write at most once a second, and a
+// file that was removed, moved away or replaced is opened again by name (lines of that second still go
+// to the old file), so files may be read, moved or deleted while the program runs. Traces whose file names
+// meet (the same base name in the same minute) share one open file.
 //
 // A file's age is measured from the time this process first wrote to it under its current name, or
 // re-created it after it had been removed: the standard library gives no birth time of a file, and a file

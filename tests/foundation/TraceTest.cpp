@@ -290,18 +290,23 @@ TEST_F(TraceTest, FileMovedAwayOrChangedIsOpenedAgainByName)
     TRACE_DEVICE(101, "A::B", "second");
     const std::string path = LogFile("NetPort_1214_0835.log");
     fs::rename(path, path + ".moved");
+    // The path is looked at again once a second: until then lines follow the file.
+    TRACE_DEVICE(100, "A::B", "same second");
+    Advance(1s);
     TRACE_DEVICE(100, "A::B", "after the move");
     TRACE_DEVICE(101, "A::B", "and on");
     const std::string moved = TempFolder::Read(path + ".moved");
     EXPECT_NE(moved.find(":  second\r\n"), std::string::npos);
+    EXPECT_NE(moved.find(":  same second\r\n"), std::string::npos);
     EXPECT_EQ(moved.find("after"), std::string::npos);
     EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  after the move\r\n"), std::string::npos);
     EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  and on\r\n"), std::string::npos);
 
     // Cut short by a tool that keeps the name: lines go on at the end of what is left.
     fs::resize_file(path, 0);
+    Advance(1s);
     TRACE_DEVICE(101, "A::B", "after the cut");
-    EXPECT_EQ(0u, ReadLog("NetPort_1214_0835.log").find("(08:35:12.345) A::B("));
+    EXPECT_EQ(0u, ReadLog("NetPort_1214_0835.log").find("(08:35:14.345) A::B("));
     EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  after the cut\r\n"), std::string::npos);
     EXPECT_EQ(ReadLog("NetPort_1214_0835.log").find("and on"), std::string::npos);
 }
