@@ -38,5 +38,5 @@ struct JsonTree
     // one up by name). The views point into the tree, which is never changed after parsing.
     std::unordered_map<std::string_view, const JsonValue*> nameIndex;
     bool bIndexed = false;
-    int nLookups = 0;
+    std::size_t nNamesWalked = 0;
 };
