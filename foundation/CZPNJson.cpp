@@ -5,7 +5,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "JsonTree.h"
@@ -269,7 +271,7 @@ int EstimateArrayText(const JsonValue& array)
     std::size_t estimate = 0;
     for (auto it = array.Begin(); it != array.End(); ++it)
         estimate += (it->IsString() ? it->GetStringLength() : 12) + 1;
-    return estimate > (1u << 20) ? 1 << 20 : static_cast<int>(estimate);
+    return estimate > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(estimate);
 }
 
 XStringA TextOf(const JsonValue& value)
@@ -318,7 +320,8 @@ bool CZPNJson::Parse(const char* text)
     repaired[used] = 0;
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
-    auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));
+    auto tree =
+        std::make_unique<JsonTree>(JsonTree::ChunkFor(used), std::max(JsonTree::kStackSize, used + 1));
     bool ok = false;
     if (repairedWhole) {
         tree->document.Parse(repaired.get());
