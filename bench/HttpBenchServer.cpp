@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     BenchServer server;
     // The application's name replaces the framework's, as the print server does at start-up.
-    XHttpResponse::s_strServerName = "Ostra Server/1.0";
+    XHttpResponse::SetServerName("Ostra Server/1.0");
     if (server.StartUp(nPort) != 0) {
         std::fprintf(stderr, "cannot listen on port %d\n", nPort);
         return 1;

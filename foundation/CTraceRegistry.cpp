@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "ProgramLocation.h"
 
@@ -52,17 +51,6 @@ XStringA MakeLine(TimePoint time, const char* operation, int line, bool isError,
     return text;
 }
 
-// Opens the file for appending (creating it), writes the bytes with one unbuffered write and closes it.
-// A file that cannot be opened drops the bytes; the next message tries again.
-void AppendToFile(const XStringA& path, const void* bytes, int length)
-{
-    std::ofstream file;
-    file.rdbuf()->pubsetbuf(nullptr, 0);
-    file.open(path.GetBuffer(), std::ios::binary | std::ios::app);
-    if (!file.is_open()) return;
-    file.write(static_cast<const char*>(bytes), length);
-}
-
 XStringA CutExeSuffix(const XStringA& baseName)
 {
     if (!baseName.EndsWith(".exe")) return baseName;
@@ -99,7 +87,12 @@ void CTraceRegistry::Register(int key, int level, const XStringA& baseName, cons
 void CTraceRegistry::Close(int key)
 {
     std::lock_guard<std::mutex> lock(m_mutexTraces);
-    m_traces.erase(key);
+    const auto found = m_traces.find(key);
+    if (found != m_traces.end()) {
+        const XStringA fileName = found->second.strCurrentFile;
+        m_traces.erase(found);
+        if (!fileName.IsEmpty()) ReleaseFile(fileName);
+    }
     if (!m_traces.empty()) return;
     m_strFolder.Empty();
     m_bFolderSet = false;
@@ -119,9 +112,10 @@ void CTraceRegistry::WriteText(int key, int minLevel, const char* operation, int
     const auto found = m_traces.find(key);
     if (found == m_traces.end() || found->second.nLevel < minLevel) return;
     const TimePoint now = Now();
-    const XStringA path = PrepareFile(found->second, ".log", now);
+    CTraceFile* file = PrepareFile(found->second, ".log", now);
+    if (file == nullptr) return;
     const XStringA text = MakeLine(now, operation, line, isError, message);
-    AppendToFile(path, text.GetBuffer(), text.GetLength());
+    file->Append(text.GetBuffer(), text.GetLength());
 }
 
 void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
@@ -130,7 +124,8 @@ void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
     std::lock_guard<std::mutex> lock(m_mutexTraces);
     const auto found = m_traces.find(key);
     if (found == m_traces.end() || found->second.nLevel < 1) return;
-    AppendToFile(PrepareFile(found->second, ".bin", Now()), bytes, length);
+    CTraceFile* file = PrepareFile(found->second, ".bin", Now());
+    if (file != nullptr) file->Append(bytes, length);
 }
 
 void CTraceRegistry::WriteFatal(const char* operation, int line, const XStringA& message)
@@ -143,7 +138,10 @@ void CTraceRegistry::WriteFatal(const char* operation, int line, const XStringA&
     std::error_code ignored;
     std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
     const XStringA text = MakeLine(now, operation, line, true, message);
-    AppendToFile(MakePath(MakeFileName("fatal", ".log", now)), text.GetBuffer(), text.GetLength());
+    // Fatal lines are rare: their file is opened for the one line.
+    CTraceFile file;
+    if (file.Open(MakePath(MakeFileName("fatal", ".log", now))))
+        file.Append(text.GetBuffer(), text.GetLength());
 }
 
 XStringA CTraceRegistry::GetFolder()
@@ -170,31 +168,55 @@ void CTraceRegistry::SetDefaultFolderIfUnset()
     m_bFolderSet = true;
 }
 
-XStringA CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extension, TimePoint now)
+CTraceFile* CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extension, TimePoint now)
 {
     if (info.strCurrentFile.IsEmpty()) {
         info.strCurrentFile = MakeFileName(info.strBaseName, extension, now);
         info.tCreated = now;
     }
-    XStringA path = MakePath(info.strCurrentFile);
-    std::error_code missing;
-    const std::uintmax_t size = std::filesystem::file_size(path.GetBuffer(), missing);
-    if (missing) {
-        // This write makes the file (again, when it was moved away): its age starts now.
-        std::error_code ignored;
-        std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
-        info.tCreated = now;
-        return path;
-    }
-    const bool tooBig = size / (1024 * 1024) >= kSizeLimitMiB;
+    CTraceFile* file = OpenFile(info, now);
+    if (file == nullptr) return nullptr;
+    const bool tooBig = file->GetSize() / (1024 * 1024) >= kSizeLimitMiB;
     const bool tooOld = info.tCreated < now - kAgeLimit;
-    if (!tooBig && !tooOld) return path;
+    if (!tooBig && !tooOld) return file;
     // Within the same minute the new name is the old one, and writing goes on in the same file.
     const XStringA next = MakeFileName(info.strBaseName, extension, now);
-    if (next == info.strCurrentFile) return path;
+    if (next == info.strCurrentFile) return file;
+    return RollOver(info, next, now);
+}
+
+CTraceFile* CTraceRegistry::OpenFile(_TRACE_INFO_& info, TimePoint now)
+{
+    CTraceFile& file = m_files[info.strCurrentFile];
+    if (file.IsStillAtPath(now)) return &file;
+    const XStringA path = MakePath(info.strCurrentFile);
+    std::error_code ignored;
+    if (!std::filesystem::exists(path.GetBuffer(), ignored)) {
+        // This write makes the file (again, when it was moved away): its age starts now.
+        std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
+        info.tCreated = now;
+    }
+    if (file.Open(path)) return &file;
+    // Dropped; the next message tries again.
+    m_files.erase(info.strCurrentFile);
+    return nullptr;
+}
+
+CTraceFile* CTraceRegistry::RollOver(_TRACE_INFO_& info, const XStringA& next, TimePoint now)
+{
+    const XStringA previous = info.strCurrentFile;
     info.strCurrentFile = next;
     info.tCreated = now;
-    return MakePath(next);
+    ReleaseFile(previous);
+    return OpenFile(info, now);
+}
+
+void CTraceRegistry::ReleaseFile(const XStringA& fileName)
+{
+    for (const auto& [key, info] : m_traces) {
+        if (info.strCurrentFile == fileName) return;
+    }
+    m_files.erase(fileName);
 }
 
 XStringA CTraceRegistry::MakePath(const XStringA& fileName) const

@@ -4,9 +4,11 @@
 //
 // One lock (m_mutexTraces) guards the table and is held for the lookup and for the whole file write, so
 // a trace that is being closed is never written afterwards, lines of one trace land in call order, and
-// the roll-over decision and the write that follows it cannot be split by another writer. Files are
-// opened for appending and closed again for every message, so they may be read, moved or deleted while
-// the program runs.
+// the roll-over decision and the write that follows it cannot be split by another writer. A file stays
+// open for appending between messages; its path is checked before a write at most once a second, and a
+// file that was removed, moved away or replaced is opened again by name (lines of that second still go
+// to the old file), so files may be read, moved or deleted while the program runs. Traces whose file names
+// meet (the same base name in the same minute) share one open file.
 //
 // A file's age is measured from the time this process first wrote to it under its current name, or
 // re-created it after it had been removed: the standard library gives no birth time of a file, and a file
@@ -17,6 +19,7 @@
 #include <map>
 #include <mutex>
 
+#include "CTraceFile.h"
 #include "XStringA.h"
 
 // One open trace.
@@ -62,13 +65,23 @@ private:
     // REQUIRES: m_mutexTraces held by the caller, for all of these.
     std::chrono::system_clock::time_point Now() const;
     void SetDefaultFolderIfUnset();
-    // The path of the trace's file for a write now, after naming it and rolling it over as needed.
-    XStringA PrepareFile(_TRACE_INFO_& info, const char* extension,
-                         std::chrono::system_clock::time_point now);
+    // The open file of the trace for a write now, after naming it and rolling it over as needed; null
+    // when it cannot be opened.
+    CTraceFile* PrepareFile(_TRACE_INFO_& info, const char* extension,
+                            std::chrono::system_clock::time_point now);
+    // The open file of the trace's current name, opened (again) when the path no longer names it.
+    CTraceFile* OpenFile(_TRACE_INFO_& info, std::chrono::system_clock::time_point now);
+    // The one place where a trace moves on to a new file (size or age): the old file is let go and the
+    // new one opened.
+    CTraceFile* RollOver(_TRACE_INFO_& info, const XStringA& next, std::chrono::system_clock::time_point now);
+    // Closes the file of that name unless another trace still writes to it.
+    void ReleaseFile(const XStringA& fileName);
     XStringA MakePath(const XStringA& fileName) const;
 
     std::mutex m_mutexTraces;
     std::map<int, _TRACE_INFO_> m_traces;
+    // The open files by file name; a name no trace writes to any more is closed.
+    std::map<XStringA, CTraceFile> m_files;
     // The log folder without a trailing "/" ("" is the root folder), valid while m_bFolderSet.
     bool m_bFolderSet = false;
     XStringA m_strFolder;

@@ -5,7 +5,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "JsonTree.h"
@@ -96,12 +98,33 @@ std::size_t CopyUnicodeEscape(const char* text, int unit, char* out, std::size_t
     return length;
 }
 
+// The bytes that end a run of plain copying, outside strings and inside them.
+struct SpecialBytes
+{
+    bool outside[256] = {};
+    bool inside[256] = {};
+    constexpr SpecialBytes()
+    {
+        for (const char c : {'"', '{', '[', '}', ']'}) outside[static_cast<unsigned char>(c)] = true;
+        for (const char c : {'"', '\\', '\n', '\r', '\t', '\f', '\b'})
+            inside[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+
+// The end of the run from i on that holds none of the special bytes.
+std::size_t RunEnd(const char* text, std::size_t i, std::size_t length, const bool (&special)[256])
+{
+    while (i < length && !special[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
 // Copies text into out (room for 2 * length + 1) so that hand-written bodies parse: raw line breaks,
 // tabs and the like inside strings become escapes, and a backslash that does not start one of the
 // escapes n, r, t, f, b, quote, backslash or u with four hexadecimal digits is doubled, so a Windows path
 // such as C:\data survives as written. Inside or outside a string is decided by counting quotes that no
 // backslash escapes. Also counts the nesting of objects and arrays and gives up (false) beyond
-// CZPNJson::kMaxNesting.
+// CZPNJson::kMaxNesting. Runs of bytes that need nothing are copied whole.
 bool RepairText(const char* text, std::size_t length, char* out, std::size_t& used)
 {
     std::size_t n = 0;
@@ -109,6 +132,11 @@ bool RepairText(const char* text, std::size_t length, char* out, std::size_t& us
     int depth = 0;
     std::size_t i = 0;
     while (i < length) {
+        const std::size_t runEnd = RunEnd(text, i, length, inString ? kSpecial.inside : kSpecial.outside);
+        std::memcpy(out + n, text + i, runEnd - i);
+        n += runEnd - i;
+        i = runEnd;
+        if (i == length) break;
         const char c = text[i];
         if (!inString) {
             out[n++] = c;
@@ -120,7 +148,7 @@ bool RepairText(const char* text, std::size_t length, char* out, std::size_t& us
                     used = n;
                     return false;
                 }
-            } else if ((c == '}' || c == ']') && depth > 0) {
+            } else if (depth > 0) {
                 --depth;
             }
             continue;
@@ -146,9 +174,9 @@ bool RepairText(const char* text, std::size_t length, char* out, std::size_t& us
                 out[n++] = '\\';
                 ++i;
             }
-        } else if (const char letter = EscapeLetterOf(c); letter != 0 && text[i - 1] != '\\') {
+        } else if (text[i - 1] != '\\') {
             out[n++] = '\\';
-            out[n++] = letter;
+            out[n++] = EscapeLetterOf(c);
             ++i;
         } else {
             out[n++] = c;
@@ -166,25 +194,29 @@ bool NameIs(const JsonValue& name, const char* text, std::size_t length)
 
 // Depth first: each member's own name before the objects nested in its value, and those before the
 // member's later siblings.
-const JsonValue* SearchObject(const JsonValue& object, const char* name, std::size_t length)
+// walked counts the names compared.
+const JsonValue* SearchObject(const JsonValue& object, const char* name, std::size_t length,
+                              std::size_t& walked)
 {
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        ++walked;
         if (NameIs(it->name, name, length)) return &it->value;
         if (it->value.IsObject()) {
-            if (const JsonValue* found = SearchObject(it->value, name, length)) return found;
+            if (const JsonValue* found = SearchObject(it->value, name, length, walked)) return found;
         }
     }
     return nullptr;
 }
 
-const JsonValue* SearchTree(const JsonValue& root, const char* name, std::size_t length)
+const JsonValue* SearchTree(const JsonValue& root, const char* name, std::size_t length, std::size_t& walked)
 {
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
+        ++walked;
         if (NameIs(it->name, name, length)) return &it->value;
     }
     for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
         if (!it->value.IsObject()) continue;
-        if (const JsonValue* found = SearchObject(it->value, name, length)) return found;
+        if (const JsonValue* found = SearchObject(it->value, name, length, walked)) return found;
     }
     return nullptr;
 }
@@ -214,15 +246,17 @@ void BuildIndex(JsonTree& tree)
     tree.bIndexed = true;
 }
 
-// A few lookups walk the tree; after that one walk indexes every name.
-constexpr int kLookupsBeforeIndex = 8;
+// Lookups walk the tree until the walks have compared about as many names as indexing a tree costs
+// (an entry in the index is dearer than a comparison); then one walk indexes every name. A job of a
+// few dozen calls is never indexed, one of thousands after a lookup or two.
+constexpr std::size_t kNamesWalkedBeforeIndex = 2048;
 
 const JsonValue* FindMember(JsonTree& tree, const char* name)
 {
     if (name == nullptr || !tree.document.IsObject()) return nullptr;
     const std::size_t length = std::strlen(name);
-    if (!tree.bIndexed && ++tree.nLookups > kLookupsBeforeIndex) BuildIndex(tree);
-    if (!tree.bIndexed) return SearchTree(tree.document, name, length);
+    if (!tree.bIndexed && tree.nNamesWalked >= kNamesWalkedBeforeIndex) BuildIndex(tree);
+    if (!tree.bIndexed) return SearchTree(tree.document, name, length, tree.nNamesWalked);
     const auto found = tree.nameIndex.find(std::string_view(name, length));
     return found == tree.nameIndex.end() ? nullptr : found->second;
 }
@@ -284,9 +318,20 @@ void AppendTextOf(const JsonValue& value, XStringA& out)
     }
 }
 
+// About the length of an array's text form, so that it is built in one allocation: each element's
+// characters or digits and its "|".
+int EstimateArrayText(const JsonValue& array)
+{
+    std::size_t estimate = 0;
+    for (auto it = array.Begin(); it != array.End(); ++it)
+        estimate += (it->IsString() ? it->GetStringLength() : 12) + 1;
+    return estimate > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(estimate);
+}
+
 XStringA TextOf(const JsonValue& value)
 {
     XStringA text;
+    if (value.IsArray()) text.Empty(EstimateArrayText(value));
     AppendTextOf(value, text);
     return text;
 }
@@ -329,7 +374,8 @@ bool CZPNJson::Parse(const char* text)
     repaired[used] = 0;
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
-    auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));
+    auto tree =
+        std::make_unique<JsonTree>(JsonTree::ChunkFor(used), std::max(JsonTree::kStackSize, used + 1));
     bool ok = false;
     if (repairedWhole) {
         tree->document.Parse(repaired.get());

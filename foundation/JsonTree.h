@@ -19,6 +19,7 @@ struct JsonTree
     // for a known text starts with a chunk in proportion to it, since every chunk is wiped when freed.
     static constexpr std::size_t kChunkSize = 4096;
     static constexpr std::size_t kSmallestChunk = 256;
+    static constexpr std::size_t kStackSize = 1024;
 
     static std::size_t ChunkFor(std::size_t textLength)
     {
@@ -26,7 +27,11 @@ struct JsonTree
         return wanted < kSmallestChunk ? kSmallestChunk : (wanted > kChunkSize ? kChunkSize : wanted);
     }
 
-    explicit JsonTree(std::size_t chunkSize = kChunkSize) : pool(chunkSize), document(&pool) {}
+    // The parse stack holds a string's characters before they move to the pool, so for a known text it
+    // starts as large as the text: a long string then costs no regrowth, each a copy and a wipe.
+    explicit JsonTree(std::size_t chunkSize = kChunkSize, std::size_t stackSize = kStackSize)
+        : pool(chunkSize), document(&pool, stackSize)
+    {}
     JsonTree(const JsonTree&) = delete;
     JsonTree& operator=(const JsonTree&) = delete;
 
@@ -38,5 +43,5 @@ struct JsonTree
     // one up by name). The views point into the tree, which is never changed after parsing.
     std::unordered_map<std::string_view, const JsonValue*> nameIndex;
     bool bIndexed = false;
-    int nLookups = 0;
+    std::size_t nNamesWalked = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -195,7 +196,15 @@ int DuplicateText(const char* text, std::unique_ptr<char[]>& out)
 
 bool IsAsciiText(const char* text, int length)
 {
-    for (int i = 0; i < length; ++i) {
+    // Eight bytes at a time: long job texts are mostly ASCII and checked whole.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof(word));
+        if ((word & kHighBits) != 0) return false;
+    }
+    for (; i < length; ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     }
     return true;

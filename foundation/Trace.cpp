@@ -53,3 +53,17 @@ XStringA GetTraceFolder()
 {
     return CTraceRegistry::Instance().GetFolder();
 }
+
+XStringA TraceExcerpt(const XStringA& body)
+{
+    const int length = body.GetLength();
+    if (length <= kMaxTracedBody) return body;
+    // A UTF-8 character is at most four bytes: stepping back over at most three continuation bytes
+    // finds its start.
+    int cut = kMaxTracedBody;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(body.GetBuffer()[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    XStringA excerpt = body.Left(cut);
+    excerpt.AppendFormat("… %d bytes more", length - cut);
+    return excerpt;
+}

@@ -156,7 +156,8 @@ void XStringA::Clear()
 
 void XStringA::Empty(int room)
 {
-    if (m_nLength == 0) return;
+    // An empty string keeps its buffer when it has the room asked for.
+    if (m_nLength == 0 && room <= m_nCapacity) return;
     ReleaseBuffer();
     if (room <= kInlineCapacity) {
         UseInline();

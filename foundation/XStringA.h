@@ -39,6 +39,7 @@ public:
 
     void Assign(const char* text);
     void Assign(const XStringA& other);
+    // Empties the text, with room for that many bytes before the next allocation.
     void Empty(int room = 0);
     // Empties the text but keeps the buffer, its bytes wiped.
     void Clear();
@@ -71,6 +72,8 @@ public:
     void Remove(const char* text);
     void Replace(const char* oldText, const char* newText);
     XStringAList Split(const char* delimiters, bool skipEmpty, bool keepDelimiter) const;
+    // The same pieces, added to the end of out (under its lock, taken once).
+    void SplitInto(XStringAList& out, const char* delimiters, bool skipEmpty, bool keepDelimiter) const;
 
     // Formats like printf (see XStringFormatter.h); the arguments must be numbers, C texts or XStringA.
     // Formatting keeps the buffer (its old bytes wiped) so that a string formatted again and again does not

@@ -202,19 +202,45 @@ void XStringA::Replace(const char* oldText, const char* newText)
 XStringAList XStringA::Split(const char* delimiters, bool skipEmpty, bool keepDelimiter) const
 {
     XStringAList list;
+    SplitInto(list, delimiters, skipEmpty, keepDelimiter);
+    return list;
+}
+
+void XStringA::SplitInto(XStringAList& out, const char* delimiters, bool skipEmpty, bool keepDelimiter) const
+{
     const int delimiterCount = SafeLength(delimiters);
     if (delimiterCount == 0) {
-        list.Add(*this);
-        return list;
+        out.Add(*this);
+        return;
     }
+    // The pieces go straight into the list under one hold of its lock. A piece is kept as the C text it
+    // starts with, as adding a string to a list keeps it.
+    std::lock_guard<std::recursive_mutex> lock(out.m_mutexElements);
+    std::deque<XStringA>& pieces = out.m_elements;
+    const auto addPiece = [&](int from, int to) {
+        const char* text = m_pData + from;
+        const void* nul = std::memchr(text, 0, static_cast<std::size_t>(to - from));
+        const int length =
+            nul == nullptr ? to - from : static_cast<int>(static_cast<const char*>(nul) - text);
+        pieces.push_back(XStringA(text, length, 0));
+    };
+    const auto nextDelimiter = [&](int from) {
+        if (delimiterCount == 1) {
+            const void* found =
+                std::memchr(m_pData + from, delimiters[0], static_cast<std::size_t>(m_nLength - from));
+            return found == nullptr ? m_nLength : static_cast<int>(static_cast<const char*>(found) - m_pData);
+        }
+        for (int i = from; i < m_nLength; ++i) {
+            if (std::memchr(delimiters, m_pData[i], static_cast<std::size_t>(delimiterCount)) != nullptr)
+                return i;
+        }
+        return m_nLength;
+    };
     int start = 0;
-    for (int i = 0; i < m_nLength; ++i) {
-        if (std::memchr(delimiters, m_pData[i], static_cast<std::size_t>(delimiterCount)) == nullptr)
-            continue;
+    for (int i = nextDelimiter(0); i < m_nLength; i = nextDelimiter(i + 1)) {
         const int end = keepDelimiter ? i + 1 : i;
-        if (!skipEmpty || end > start) list.Add(XStringA(m_pData + start, end - start, 0));
+        if (!skipEmpty || end > start) addPiece(start, end);
         start = i + 1;
     }
-    if (!skipEmpty || m_nLength > start) list.Add(XStringA(m_pData + start, m_nLength - start, 0));
-    return list;
+    if (!skipEmpty || m_nLength > start) addPiece(start, m_nLength);
 }

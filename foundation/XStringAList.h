@@ -35,6 +35,9 @@ public:
     void CopyTo(XStringAList& other) const;
 
 private:
+    // XStringA::SplitInto fills a list directly, under one hold of its lock.
+    friend class XStringA;
+
     std::deque<XStringA>::const_iterator At(int index) const;
 
     // A deque: indexing is constant time, and adding at the end keeps references from ElementAt valid.

@@ -2,8 +2,9 @@
 
 #include <ctime>
 
+std::mutex XHttpResponse::s_mutexServerName;
 XStringA XHttpResponse::s_strServerName;
-bool XHttpResponse::s_bAllowOrigin = false;
+std::atomic<bool> XHttpResponse::s_bAllowOrigin{false};
 
 namespace {
 
@@ -37,7 +38,25 @@ constexpr StatusName kStatusNames[] = {
     {505, "505 Version Not Supported"},
 };
 
+// Statuses whose answer never has a body.
+bool HasNoBody(int nStatus)
+{
+    return nStatus == 204 || nStatus == 304;
+}
+
 }  // namespace
+
+void XHttpResponse::SetServerName(const XStringA& name)
+{
+    std::lock_guard<std::mutex> lock(s_mutexServerName);
+    s_strServerName = name;
+}
+
+XStringA XHttpResponse::GetServerName()
+{
+    std::lock_guard<std::mutex> lock(s_mutexServerName);
+    return s_strServerName;
+}
 
 XStringA XHttpResponse::StatusText(int nStatus)
 {
@@ -74,7 +93,8 @@ void XHttpResponse::SetStatus(int nStatus)
     m_strHeader.Append(StatusText(nStatus));
     m_strHeader.Append(m_strLineEnd);
     if (s_bAllowOrigin && m_bAllowOrigin) AddHeader("Access-Control-Allow-Origin: *");
-    if (!s_strServerName.IsEmpty()) AddHeader(XStringA("Server: ", s_strServerName));
+    const XStringA serverName = GetServerName();
+    if (!serverName.IsEmpty()) AddHeader(XStringA("Server: ", serverName));
     AddHeader(XStringA("Date: ", CurrentDate()));
 }
 
@@ -117,6 +137,7 @@ XStringA XHttpResponse::GetText() const
     text.Empty(m_strHeader.GetLength() + m_strBody.GetLength() + 2 * m_strLineEnd.GetLength());
     text.Append(m_strHeader);
     text.Append(m_strLineEnd);
+    if (HasNoBody(m_nStatus)) return text;
     // By length: a binary body may hold zero bytes.
     text.Append(m_strBody.GetBuffer(), m_strBody.GetLength());
     if (!m_bBinaryBody) text.Append(m_strLineEnd);

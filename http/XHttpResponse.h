@@ -1,8 +1,11 @@
 // One HTTP answer: the status line, the header lines and the body, rendered as the text the server
 // sends before it closes the connection (no Content-Length: the close marks the end). A response
-// belongs to the thread that builds it; the two process-wide settings are written at start-up, before
-// the first connection is accepted, and only read afterwards.
+// belongs to the thread that builds it; the two process-wide settings are safe from any thread (every
+// server sets them when it is made, while the servers already running read them for each answer).
 #pragma once
+
+#include <atomic>
+#include <mutex>
 
 #include "XStringA.h"
 
@@ -10,9 +13,11 @@ class XHttpResponse
 {
 public:
     // The value of the "Server" header; no such header while it is empty.
-    static XStringA s_strServerName;
+    static void SetServerName(const XStringA& name);
+    static XStringA GetServerName();
     // Whether "Access-Control-Allow-Origin: *" is sent.
-    static bool s_bAllowOrigin;
+    static void SetAllowOrigin(bool bAllow) { s_bAllowOrigin = bAllow; }
+    static bool GetAllowOrigin() { return s_bAllowOrigin; }
 
     XHttpResponse() = default;
     virtual ~XHttpResponse() = default;
@@ -31,7 +36,8 @@ public:
     void AppendBody(const XStringA& text);
     // Appends bytes that need not be text (a picture); such a body is sent without a final line end.
     void AppendBodyBytes(const void* pBytes, int nCount);
-    // The header block, a blank line, the body and a final line end.
+    // The header block, a blank line, the body and a final line end; a status that has no body (204,
+    // 304) ends with the blank line.
     XStringA GetText() const;
 
     int GetStatus() const { return m_nStatus; }
@@ -44,6 +50,10 @@ public:
     static XStringA CurrentDate();
 
 private:
+    static std::mutex s_mutexServerName;
+    static XStringA s_strServerName;
+    static std::atomic<bool> s_bAllowOrigin;
+
     bool m_bAllowOrigin = true;
     int m_nStatus = 0;
     XStringA m_strHeader;

@@ -5,9 +5,7 @@
 
 XHttpServer::XHttpServer()
 {
-    // Written only when it differs, so a second server made while another runs reads, not writes.
-    if (!(XHttpResponse::s_strServerName == "ZEPHRAN-HttpServer/1.0"))
-        XHttpResponse::s_strServerName = "ZEPHRAN-HttpServer/1.0";
+    XHttpResponse::SetServerName("ZEPHRAN-HttpServer/1.0");
 }
 
 XHttpServer::~XHttpServer()

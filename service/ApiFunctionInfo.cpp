@@ -1,6 +1,7 @@
 // Argument text of one API call: conversion, splitting and typed reads.
 #include "ApiFunctionInfo.h"
 
+#include <cstring>
 #include <memory>
 
 #include "SecureWipe.h"
@@ -31,8 +32,16 @@ void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText
     listParam.RemoveAll();
     if (argumentText.IsEmpty() || argumentText == "|") return;
 
-    // Split at every "|" dropping empty pieces: the tokens a "|" tokenizer would give.
-    listParam = ToSystemCodePage(argumentText).Split("|", true, false);
+    // Split at every "|" dropping empty pieces: the tokens a "|" tokenizer would give. ASCII text without
+    // NUL bytes reads the same in the system code page, so it is split without a converted copy.
+    const bool plain =
+        IsAsciiText(argumentText.GetBuffer(), argumentText.GetLength()) &&
+        std::strlen(argumentText.GetBuffer()) == static_cast<std::size_t>(argumentText.GetLength());
+    if (plain) {
+        argumentText.SplitInto(listParam, "|", true, false);
+    } else {
+        ToSystemCodePage(argumentText).SplitInto(listParam, "|", true, false);
+    }
     if (listParam.GetCount() == 0) listParam.Add(XStringA());
 }
 

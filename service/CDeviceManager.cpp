@@ -161,7 +161,7 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
     // other clients, built on other threads, need not wait for it.
     std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
     if (!job) {
-        TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", body);
+        TRACE_ERROR("CDeviceManager::AddRequest", "Invalid JSON Data\n%@", TraceExcerpt(body));
         answer += MakeResponseBody(kResultInvalidJsonData, 0, CResponseIdGenerator::Shared().Next());
         return kHttpOk;
     }

@@ -92,8 +92,8 @@ COstraHttpServer::COstraHttpServer(CDeviceManager& deviceManager, CInquiryManage
                                    CRequestResultStore& resultStore)
     : m_deviceManager(deviceManager), m_inquiryManager(inquiryManager), m_resultStore(resultStore)
 {
-    XHttpResponse::s_strServerName = "Ostra Server/1.0";
-    XHttpResponse::s_bAllowOrigin = true;
+    XHttpResponse::SetServerName("Ostra Server/1.0");
+    XHttpResponse::SetAllowOrigin(true);
 }
 
 COstraHttpServer::~COstraHttpServer()
@@ -162,6 +162,7 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
     const XStringA first = Segment(segments, 0);
     const XStringA& method = request.GetMethod();
 
+    const XStringA rest = IsPrefix(first) ? TextAfterFirstSegment(path, first) : XStringA();
     int status = kServerError;
     if (!IsOriginAllowed(request)) {
         TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, origin not allowed", handle);
@@ -173,20 +174,17 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
     } else if (method == "OPTIONS") {
         AnswerPreflight(response, request);
         status = kNoContent;
+    } else if (rest.IsEmpty()) {
+        // A prefix alone names nothing here.
+        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, invalid url:%@", handle, path);
+        status = kNotFound;
+    } else if (method == "GET") {
+        status = ExecutGet(handle, rest, response);
+    } else if (method == "POST") {
+        status = ExecutPOST(response, rest, handle, request);
     } else {
-        const XStringA rest = TextAfterFirstSegment(path, first);
-        // A prefix with nothing after it names nothing.
-        if (rest.IsEmpty()) status = kNotFound;
-        if (!rest.IsEmpty()) {
-            if (method == "GET") {
-                status = ExecutGet(handle, rest, response);
-            } else if (method == "POST") {
-                status = ExecutPOST(response, rest, handle, request);
-            } else {
-                TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, not support method : %@",
-                            handle, method);
-            }
-        }
+        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, not support method : %@", handle,
+                    method);
     }
     if (status == kAnswerLater) return;
     // A preflight's status line is already in place, with its headers after it.
@@ -249,7 +247,7 @@ int COstraHttpServer::ExecuteInquiry(XHttpResponse& response, const XStringA& na
 {
     CZPNJson document;
     if (!document.Parse(request.GetBody().GetBuffer())) {
-        TRACE_ERROR("COstraHttpServer::ExecutPOST", "Invalid JSON Data\n%@", request.GetBody());
+        TRACE_ERROR("COstraHttpServer::ExecutPOST", "Invalid JSON Data\n%@", TraceExcerpt(request.GetBody()));
         response.AppendBody(CDeviceManager::MakeShortResponse(kResultInvalidJsonData));
         return kBadRequest;
     }

@@ -61,6 +61,10 @@ protected:
     // The part of the path after the prefix, for each method; the HTTP status, or kAnswerLater.
     int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, XHttpRequest& request);
     int ExecutGet(int handle, const XStringA& rest, XHttpResponse& response);
+    // The workers that build print jobs, for a server whose requests are handed in without a listener:
+    // started, and stopped once every job handed to them is built.
+    void StartJobWorkers() { m_jobPool.Start(); }
+    void FinishJobWorkers() { m_jobPool.Stop(); }
 
 private:
     int ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,

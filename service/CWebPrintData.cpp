@@ -129,20 +129,21 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
         const bool bDetailed = IsTraceEnabled(kMainTraceKey, 2);
         if (document.ReadFirstMember(name.GetBuffer(), callName, argumentText)) {
             if (bDetailed)
-                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }", name,
-                                     document.GetString(name.GetBuffer()));
+                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }",
+                                     TraceExcerpt(name), TraceExcerpt(document.GetString(name.GetBuffer())));
             else
-                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@, %d bytes }", name, callName,
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %@, %d bytes }", TraceExcerpt(name), callName,
                       argumentText.GetLength());
             record->Set(callName, argumentText);
         } else {
             const XStringA entryText = document.GetString(name.GetBuffer());
             if (entryText.IsEmpty()) continue;
             if (bDetailed)
-                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }", name,
-                                     entryText);
+                TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }",
+                                     TraceExcerpt(name), TraceExcerpt(entryText));
             else
-                TRACE("CWebPrintData::GetAPIList", "{ %@ : %d bytes }", name, entryText.GetLength());
+                TRACE("CWebPrintData::GetAPIList", "{ %@ : %d bytes }", TraceExcerpt(name),
+                      entryText.GetLength());
             ReadEntry(entryText, *record);
         }
         m_pFunctionList.push_back(std::move(record));

@@ -280,6 +280,62 @@ TEST_F(TraceTest, RollsOverByAgeAndARemovedFileStartsAgain)
     EXPECT_NE(again.find("still young"), std::string::npos);
 }
 
+TEST_F(TraceTest, FileMovedAwayOrChangedIsOpenedAgainByName)
+{
+    // Two traces of one base name in one minute share the file; neither takes the other's lines for a
+    // change made outside.
+    RegisterTrace(100, 1, "NetPort", "");
+    RegisterTrace(101, 1, "NetPort", "");
+    TRACE_DEVICE(100, "A::B", "first");
+    TRACE_DEVICE(101, "A::B", "second");
+    const std::string path = LogFile("NetPort_1214_0835.log");
+    fs::rename(path, path + ".moved");
+    // The path is looked at again once a second: until then lines follow the file.
+    TRACE_DEVICE(100, "A::B", "same second");
+    Advance(1s);
+    TRACE_DEVICE(100, "A::B", "after the move");
+    TRACE_DEVICE(101, "A::B", "and on");
+    const std::string moved = TempFolder::Read(path + ".moved");
+    EXPECT_NE(moved.find(":  second\r\n"), std::string::npos);
+    EXPECT_NE(moved.find(":  same second\r\n"), std::string::npos);
+    EXPECT_EQ(moved.find("after"), std::string::npos);
+    EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  after the move\r\n"), std::string::npos);
+    EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  and on\r\n"), std::string::npos);
+
+    // Cut short by a tool that keeps the name: lines go on at the end of what is left.
+    fs::resize_file(path, 0);
+    Advance(1s);
+    TRACE_DEVICE(101, "A::B", "after the cut");
+    EXPECT_EQ(0u, ReadLog("NetPort_1214_0835.log").find("(08:35:14.345) A::B("));
+    EXPECT_NE(ReadLog("NetPort_1214_0835.log").find(":  after the cut\r\n"), std::string::npos);
+    EXPECT_EQ(ReadLog("NetPort_1214_0835.log").find("and on"), std::string::npos);
+}
+
+TEST_F(TraceTest, LongBodiesAreCutInTheirTraceLine)
+{
+    struct Row
+    {
+        const char* name;
+        std::string body;
+        std::string expected;
+    };
+    const std::string limit(kMaxTracedBody, 'a');
+    // A three-byte character that would straddle the limit is left out whole.
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string straddling = std::string(kMaxTracedBody - 1, 'a') + euro + "bc";
+    const Row rows[] = {
+        {"short", "{\"id\":1}", "{\"id\":1}"},
+        {"exactly the limit", limit, limit},
+        {"one byte more", limit + "z", limit + "… 1 bytes more"},
+        {"64 KiB", limit + std::string(60 * 1024, 'z'), limit + "… 61440 bytes more"},
+        {"a character on the limit", straddling, std::string(kMaxTracedBody - 1, 'a') + "… 5 bytes more"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.expected, TraceExcerpt(XStringA(row.body.c_str())).GetBuffer());
+    }
+}
+
 TEST_F(TraceTest, ReopenedTraceStartsANewFileName)
 {
     RegisterTrace(100, 1, "NetPort", "");

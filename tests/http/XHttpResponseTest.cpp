@@ -12,15 +12,15 @@ class ResponseSettings
 {
 public:
     ResponseSettings(const char* serverName, bool bAllowOrigin)
-        : m_saved(XHttpResponse::s_strServerName), m_bSaved(XHttpResponse::s_bAllowOrigin)
+        : m_saved(XHttpResponse::GetServerName()), m_bSaved(XHttpResponse::GetAllowOrigin())
     {
-        XHttpResponse::s_strServerName = serverName;
-        XHttpResponse::s_bAllowOrigin = bAllowOrigin;
+        XHttpResponse::SetServerName(serverName);
+        XHttpResponse::SetAllowOrigin(bAllowOrigin);
     }
     ~ResponseSettings()
     {
-        XHttpResponse::s_strServerName = m_saved;
-        XHttpResponse::s_bAllowOrigin = m_bSaved;
+        XHttpResponse::SetServerName(m_saved);
+        XHttpResponse::SetAllowOrigin(m_bSaved);
     }
 
 private:
@@ -55,6 +55,21 @@ TEST(XHttpResponseTest, LeavesOutUnsetHeaders)
     const std::regex expected(std::string("HTTP/1\\.1 404 Not Found\r\n") + kDatePattern +
                               "Content-Type: application/json\r\n\r\n\\{\"a\":1\\}\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(XHttpResponseTest, AnswersWithoutBodyEndWithTheHeaders)
+{
+    ResponseSettings settings("", false);
+    for (int status : {204, 304}) {
+        SCOPED_TRACE(status);
+        XHttpResponse response;
+        response.SetStatus(status);
+        response.AppendBody("ignored");
+        const std::string text = response.GetText().GetBuffer();
+        const std::regex expected(std::string("HTTP/1\\.1 ") + XHttpResponse::StatusText(status).GetBuffer() +
+                                  "\r\n" + kDatePattern + "\r\n");
+        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    }
 }
 
 TEST(XHttpResponseTest, StatusTexts)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -183,6 +184,21 @@ TEST_F(XHttpServerTest, AnswersRequestsSplitIntoRandomChunks)
         EXPECT_EQ(requests.back().body, body);
         EXPECT_EQ(requests.back().url, "/job" + std::to_string(round));
     }
+}
+
+TEST_F(XHttpServerTest, ServerMadeWhileAnotherAnswersLeavesItsAnswersWhole)
+{
+    // Every server names itself when it is made; the one running reads the name for each answer.
+    std::atomic<bool> bStop{false};
+    std::thread maker([&bStop] {
+        while (!bStop) RecordingServer another;
+    });
+    for (int i = 0; i < 20; ++i) {
+        const std::string answer = Ask(kGet);
+        EXPECT_NE(answer.find("\r\nServer: ZEPHRAN-HttpServer/1.0\r\n"), std::string::npos) << answer;
+    }
+    bStop = true;
+    maker.join();
 }
 
 TEST_F(XHttpServerTest, ClosesWhatCannotBecomeARequestAndServesTheNext)

@@ -12,6 +12,7 @@
 #include "ProgramLocation.h"
 #include "ResultCode.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 
 namespace {
 
@@ -109,6 +110,19 @@ TEST_F(CDeviceManagerTest, RefusalsComeInTheirFixedOrder)
         EXPECT_EQ(row.result == std::string("ready"), m_store.Exists(answer.responseId.c_str()));
     }
     EXPECT_EQ(1, m_store.GetCount());
+}
+
+TEST_F(CDeviceManagerTest, RefusedBodyIsTracedOnlyInPart)
+{
+    // A client could otherwise grow the trace by the whole of every body it sends.
+    TraceCapture capture(kMainTraceKey, 1, "manager");
+    const std::string body = "not json " + std::string(1 << 20, 'x');
+    EXPECT_EQ("invalid json data", Post(body.c_str()).result);
+    const std::string traced = capture.Text();
+    const std::string expected = "Invalid JSON Data\n" + body.substr(0, kMaxTracedBody) + "… " +
+                                 std::to_string(body.size() - kMaxTracedBody) + " bytes more\r\n";
+    EXPECT_NE(std::string::npos, traced.find(expected));
+    EXPECT_LT(traced.size(), 2u * kMaxTracedBody);
 }
 
 TEST_F(CDeviceManagerTest, AcceptedJobRunsAndStoresItsAnswer)

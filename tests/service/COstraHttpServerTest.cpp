@@ -33,6 +33,8 @@ struct Reply
     std::string status;
     std::string headers;
     std::string body;
+    // The bytes after the blank line that ends the headers, as sent.
+    std::string rawBody;
     bool answered = false;
 };
 
@@ -86,6 +88,7 @@ public:
         reply.status = text.substr(0, text.find("\r\n"));
         reply.headers = text.substr(0, end + 2);
         reply.body = text.substr(end + 4);
+        reply.rawBody = reply.body;
         // The answer ends with one line end after the body.
         if (reply.body.size() >= 2) reply.body.resize(reply.body.size() - 2);
         return reply;
@@ -207,6 +210,7 @@ TEST_F(COstraHttpServerTest, UrlGrammarChoosesTheAnswer)
         {"POST", "/OstraServer", kJob, "HTTP/1.1 404 Not Found", ""},
         {"GET", "/OstraServer/", "", "HTTP/1.1 404 Not Found", ""},
         {"GET", "/OstraServer/Tessaro/other", "", "HTTP/1.1 404 Not Found", ""},
+        {"PUT", "/tessaro/", "", "HTTP/1.1 404 Not Found", ""},
         {"POST", "/OstraServer/Nobody", kJob, "HTTP/1.1 404 Not Found", ""},
         {"POST", "/OstraServer/Retired", kJob, "HTTP/1.1 200 OK", notFound},
         {"POST", "/OstraServer/Printer1/other", kJob, "HTTP/1.1 404 Not Found", ""},
@@ -258,13 +262,15 @@ TEST_F(COstraHttpServerTest, PreflightAllowsWhatThePageAsksFor)
           "Access-Control-Allow-Private-Network: true"}) {
         EXPECT_NE(std::string::npos, reply.headers.find(std::string("\r\n") + header + "\r\n")) << header;
     }
-    EXPECT_TRUE(reply.body.empty());
+    // A 204 ends with its headers.
+    EXPECT_EQ("", reply.rawBody);
 
     // Without those questions the answer holds only what is always allowed.
     const Reply plain = Exchange("OPTIONS", "/tessaro/anything/at/all");
     EXPECT_EQ("HTTP/1.1 204 No Content", plain.status);
     EXPECT_EQ(std::string::npos, plain.headers.find("Allow-Headers"));
     EXPECT_EQ(std::string::npos, plain.headers.find("Private-Network"));
+    EXPECT_EQ("", plain.rawBody);
 }
 
 TEST_F(COstraHttpServerTest, InquiryWaitsForTheJobAndIsAnsweredOnce)

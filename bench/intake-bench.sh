@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Intake of the running server with its trace off and on, against nginx, in one run: 500-byte jobs
+# (mode 3: parsed and refused, so no printer queue fills) under http_load with 2 threads x 50
+# connections, one request per connection, SECONDS (default 20) per server and round. ROUNDS (default
+# 3) repeats ours with DeviceLog=0, ours with DeviceLog=1 and nginx in turn, so a busy moment of a shared
+# machine weighs on all alike; the figures are the means of the rounds. Then a 4 MB job, 20 times: the
+# delay from its last byte to "ready", with each trace setting.
+# BEFORE=DIR adds the same server built elsewhere (DIR/app/ostra-server of a Release build, for example
+# of an earlier commit) to every round and to the 4 MB job, for before/after figures in one run.
+# Release build in build/bench; nginx is installed for the comparison only. Everything runs on
+# 127.0.0.1; servers are pinned to CPU 0, load to CPU 1.
+# Usage: [ROUNDS=N] [BEFORE=DIR] bench/intake-bench.sh [SECONDS]
+set -euo pipefail
+
+seconds="${1:-20}"
+rounds="${ROUNDS:-3}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/bench"
+work="$(mktemp -d)"
+nginx_port=18592
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target ostra-server label-printer-emulator server_bench http_load >/dev/null
+
+wait_line() {  # FILE PATTERN: the first matching line, waiting for it
+    for _ in $(seq 600); do
+        if grep -Eq -- "$2" "$1" 2>/dev/null; then grep -E -m1 -- "$2" "$1"; return 0; fi
+        sleep 0.1
+    done
+    echo "no '$2' in $1" >&2
+    return 1
+}
+
+taskset -c 1 "$build/tools/label-printer-emulator" --listen 127.0.0.1:0 --record "$work/printed.bin" \
+    < /dev/null > "$work/emulator.log" 2>&1 &
+pids+=($!)
+emulator_port="$(wait_line "$work/emulator.log" 'listening on' | sed 's/.*://')"
+
+# The servers to measure: name, program, port, DeviceLog.
+servers=("log0 $build/app/ostra-server 18590 0" "log1 $build/app/ostra-server 18591 1")
+if [ -n "${BEFORE:-}" ]; then
+    servers+=("before_log0 $BEFORE/app/ostra-server 18593 0" "before_log1 $BEFORE/app/ostra-server 18594 1")
+fi
+for entry in "${servers[@]}"; do
+    read -r name program port log <<<"$entry"
+    mkdir -p "$work/$name"
+    cat > "$work/$name/tessaro.ini" <<INI
+[Tessaro]
+ListenPort=$port
+DeviceLog=$log
+[Printer1]
+PrinterType=1
+Physical=VL-420
+PortType=1
+PortName=127.0.0.1:$emulator_port
+INI
+    taskset -c 0 "$program" --home "$work/$name" --headless 2> "$work/$name.err" &
+    pids+=($!)
+    "$build/bench/server_bench" "$port" first
+done
+
+source "$root/bench/nginx-yardstick.sh"
+install_nginx
+write_nginx_conf "$work/nginx" "$nginx_port" '{"RequestID":1,"ResponseID":"ABCDEFGH","Result":"invalid json data"}'
+taskset -c 0 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+pids+=($!)
+"$build/bench/server_bench" "$nginx_port" first 2>/dev/null || true
+
+prefix='{"id":1,"mode":3,"functions":{"func0":{"directDrawText":["'
+suffix='"]}}}'
+printf '%s%s%s' "$prefix" "$(head -c $((500 - ${#prefix} - ${#suffix})) /dev/zero | tr '\0' A)" "$suffix" \
+    > "$work/job.json"
+load() {  # NAME PORT: one load run, its figures kept under NAME
+    local line
+    line="$(taskset -c 1 "$build/bench/http_load" --port "$2" --path /OstraServer/Printer1 \
+        --body-file "$work/job.json" --threads 2 --connections 50 --seconds "$seconds")"
+    echo "$1: $line"
+    echo "$line" >> "$work/$1.txt"
+}
+for round in $(seq "$rounds"); do
+    echo "== round $round of $rounds, $seconds s each"
+    for entry in "${servers[@]}"; do
+        read -r name program port log <<<"$entry"
+        load "$name" "$port"
+    done
+    load nginx "$nginx_port"
+done
+
+echo "== a 4 MB job, 20 times: last byte to \"ready\""
+for entry in "${servers[@]}"; do
+    read -r name program port log <<<"$entry"
+    echo "$name: $("$build/bench/server_bench" "$port" bigjob 4194304 20)"
+done
+
+mean() {  # NAME: the mean requests/s over the rounds
+    grep '^answers' "$work/$1.txt" | awk '{ for (i = 1; i < NF; ++i) if ($i == "requests/s") { t += $(i + 1); n++ } }
+        END { printf "%.0f\n", t / n }'
+}
+echo "== means of $rounds round(s)"
+nginx_rps="$(mean nginx)"
+printf '%-12s %12s %10s\n' server requests/s "x nginx"
+printf '%-12s %12s %10s\n' nginx "$nginx_rps" 1.00
+for entry in "${servers[@]}"; do
+    read -r name program port log <<<"$entry"
+    rps="$(mean "$name")"
+    awk -v n="$name" -v o="$rps" -v t="$nginx_rps" 'BEGIN { printf "%-12s %12.0f %10.2f\n", n, o, o / t }'
+    eval "rps_$name=$rps"
+done
+echo "goals: log0 >= 0.75 x nginx, log1 >= 0.60 x nginx"
+awk -v a="$rps_log0" -v b="$rps_log1" 'BEGIN { printf "trace cost (1 - log1 / log0): %.0f %% (goal <= 20 %%)\n", 100 * (1 - b / a) }'
+if [ -n "${BEFORE:-}" ]; then
+    awk -v a="$rps_before_log0" -v b="$rps_before_log1" \
+        'BEGIN { printf "trace cost before: %.0f %%\n", 100 * (1 - b / a) }'
+fi

@@ -1,0 +1,65 @@
+#include "CTraceFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The size of the file at the path, or -1 when there is none.
+std::intmax_t SizeAt(const XStringA& path)
+{
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(path.GetBuffer(), missing);
+    return missing ? -1 : static_cast<std::intmax_t>(size);
+}
+
+}  // namespace
+
+bool CTraceFile::Open(const XStringA& path)
+{
+    Close();
+    // Unbuffered, so that each line goes out with the one write that keeps it whole between threads
+    // and processes appending to the same file.
+    m_file.rdbuf()->pubsetbuf(nullptr, 0);
+    m_file.open(path.GetBuffer(), std::ios::binary | std::ios::app);
+    if (!m_file.is_open()) {
+        m_file.clear();
+        return false;
+    }
+    m_strPath = path;
+    m_tChecked = TimePoint::min();
+    const std::intmax_t size = SizeAt(path);
+    m_nSize = size < 0 ? 0 : static_cast<std::uintmax_t>(size);
+    return true;
+}
+
+void CTraceFile::Close()
+{
+    if (m_file.is_open()) m_file.close();
+    m_file.clear();
+    m_strPath.Empty();
+    m_nSize = 0;
+    m_tChecked = TimePoint::min();
+}
+
+bool CTraceFile::IsStillAtPath(TimePoint now)
+{
+    if (!m_file.is_open()) return false;
+    // A clock set back counts as time gone by.
+    if (now >= m_tChecked && now < m_tChecked + kCheckInterval) return true;
+    const std::intmax_t size = SizeAt(m_strPath);
+    if (size < 0 || static_cast<std::uintmax_t>(size) != m_nSize) return false;
+    m_tChecked = now;
+    return true;
+}
+
+void CTraceFile::Append(const void* bytes, int length)
+{
+    if (!m_file.is_open() || length <= 0) return;
+    m_file.write(static_cast<const char*>(bytes), length);
+    if (!m_file) {
+        Close();
+        return;
+    }
+    m_nSize += static_cast<std::uintmax_t>(length);
+}
