@@ -220,6 +220,7 @@ void COstraServerApp::ApplyTraceSetting()
         CloseTrace(kMainTraceKey);
         return;
     }
+    SetTraceRetention(m_config.GetLogMaxAgeDays(), m_config.GetLogMaxSizeMB());
     OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
 }
 

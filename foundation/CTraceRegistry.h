@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "CTraceRetention.h"
 #include "XStringA.h"
 
 // One open trace.
@@ -55,6 +56,9 @@ public:
 
     // Replaces the wall clock that time-stamps lines and names files; null restores the system clock.
     void SetClock(Clock clock);
+    // The age and total size past which old trace files are removed (0: no limit); in force from the
+    // next start of the trace or roll-over.
+    void SetRetention(int maxAgeDays, int maxSizeMB);
 
 private:
     CTraceRegistry() = default;
@@ -66,6 +70,8 @@ private:
     XStringA PrepareFile(_TRACE_INFO_& info, const char* extension,
                          std::chrono::system_clock::time_point now);
     XStringA MakePath(const XStringA& fileName) const;
+    // Removes old trace files beyond the retention limits, sparing the files traces write to.
+    void PruneFolder(std::chrono::system_clock::time_point now);
 
     std::mutex m_mutexTraces;
     std::map<int, _TRACE_INFO_> m_traces;
@@ -73,4 +79,5 @@ private:
     bool m_bFolderSet = false;
     XStringA m_strFolder;
     Clock m_clock = nullptr;
+    CTraceRetention m_retention;
 };

@@ -53,3 +53,8 @@ XStringA GetTraceFolder()
 {
     return CTraceRegistry::Instance().GetFolder();
 }
+
+void SetTraceRetention(int maxAgeDays, int maxSizeMB)
+{
+    CTraceRegistry::Instance().SetRetention(maxAgeDays, maxSizeMB);
+}
