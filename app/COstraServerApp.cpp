@@ -8,6 +8,7 @@
 #include "ControllerFactory.h"
 #include "GuiRuntime.h"
 #include "HomeFolder.h"
+#include "IniReload.h"
 #include "OstraServerService.h"
 #include "OstraVersion.h"
 #include "ProgramLocation.h"
@@ -113,6 +114,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
     m_bGuiStarted = true;
     service->InitDevices();
+    m_pIniReloader = StartIniReloader(m_config, *service, m_pDesktop.get());
 
     XStringA ready;
     ready.Format("%s %d.%d.%d listening on port %d with %d printer(s); home folder %@", OSTRA_PRODUCT_NAME,
@@ -128,6 +130,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
 
 void COstraServerApp::ExitInstance()
 {
+    m_pIniReloader.reset();
     if (m_pDesktop) m_pDesktop->CloseWindows();
     if (m_bServiceMade) {
         OstraServerService* service = OstraServerService::GetInstance();

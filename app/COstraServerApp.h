@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "IDeviceControllerFactory.h"
 
+class CIniReloader;
 class COstraDesktop;
 
 class COstraServerApp
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<COstraDesktop> m_pDesktop;
     XStringA m_strLastMessage;
     std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
+    // Applies edits of tessaro.ini while the program runs; stopped before the service goes.
+    std::unique_ptr<CIniReloader> m_pIniReloader;
     bool m_bServiceMade = false;
     bool m_bGuiStarted = false;
 };
