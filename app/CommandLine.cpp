@@ -30,6 +30,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 const char* CommandLine::Usage()
 {
     return "Usage: ostra-server [--home DIR] [--headless]\n"
+           "       ostra-server --help | --version\n"
            "\n"
            "Local print server for label printers: web pages post print jobs to\n"
            "http://127.0.0.1:<port>/OstraServer/<printer>.\n"
@@ -40,7 +41,7 @@ const char* CommandLine::Usage()
            "  --headless   run without windows (also the case when there is no display);\n"
            "               start-up errors go to standard error, printer errors to the trace\n"
            "  --version    print the version and end\n"
-           "  --help       print this text and end\n"
+           "  --help, -h   print this text and end\n"
            "\n"
            "SIGINT (Ctrl-C) or SIGTERM stops the server.\n";
 }
