@@ -9,6 +9,7 @@
 #include "ControllerFactory.h"
 #include "GuiRuntime.h"
 #include "HomeFolder.h"
+#include "IniReload.h"
 #include "OstraServerService.h"
 #include "OstraVersion.h"
 #include "ProgramLocation.h"
@@ -116,6 +117,8 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         ShowMessage(message);
         return false;
     }
+    // Edits of tessaro.ini made while the program runs are applied from here on.
+    m_pIniReloader = StartIniReloader(m_config, *service, m_pDesktop.get());
 
     XStringA ready;
     ready.Format("%s %d.%d.%d listening on port %d with %d printer(s); home folder %@", OSTRA_PRODUCT_NAME,
@@ -131,6 +134,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
 
 void COstraServerApp::ExitInstance()
 {
+    m_pIniReloader.reset();
     if (m_pDesktop) m_pDesktop->CloseWindows();
     if (m_bServiceMade) {
         OstraServerService* service = OstraServerService::GetInstance();
@@ -232,6 +236,7 @@ void COstraServerApp::ApplyTraceSetting()
         CloseTrace(kMainTraceKey);
         return;
     }
+    SetTraceRetention(m_config.GetLogMaxAgeDays(), m_config.GetLogMaxSizeMB());
     OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
 }
 

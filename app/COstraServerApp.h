@@ -14,6 +14,7 @@
 #include "IDeviceControllerFactory.h"
 #include "IJobPreviewer.h"
 
+class CIniReloader;
 class COstraDesktop;
 
 class COstraServerApp
@@ -59,6 +60,8 @@ private:
     XStringA m_strLastMessage;
     std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
     std::unique_ptr<IJobPreviewer> m_pJobPreviewer;
+    // Applies edits of tessaro.ini while the program runs; stopped before the service goes.
+    std::unique_ptr<CIniReloader> m_pIniReloader;
     bool m_bServiceMade = false;
     bool m_bGuiStarted = false;
 };

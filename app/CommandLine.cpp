@@ -33,6 +33,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 const char* CommandLine::Usage()
 {
     return "Usage: ostra-server [--home DIR] [--headless]\n"
+           "       ostra-server --help | --version\n"
            "\n"
            "Local print server for label printers: web pages post print jobs to\n"
            "http://127.0.0.1:<port>/OstraServer/<printer>.\n"
@@ -46,7 +47,7 @@ const char* CommandLine::Usage()
            "  --api-reference [json]\n"
            "               print the web API reference (docs/api.md), or its call tables\n"
            "               as JSON, and end\n"
-           "  --help       print this text and end\n"
+           "  --help, -h   print this text and end\n"
            "\n"
            "SIGINT (Ctrl-C) or SIGTERM stops the server.\n";
 }

@@ -77,6 +77,7 @@ void CTraceRegistry::Register(int key, int level, const XStringA& baseName, cons
             if (m_strFolder.EndsWith("/")) m_strFolder.Delete(m_strFolder.GetLength() - 1, 1);
             m_bFolderSet = true;
         }
+        PruneFolder(Now());
     }
     if (m_traces.find(key) != m_traces.end()) return;
     _TRACE_INFO_& info = m_traces[key];
@@ -156,6 +157,12 @@ void CTraceRegistry::SetClock(Clock clock)
     m_clock = clock;
 }
 
+void CTraceRegistry::SetRetention(int maxAgeDays, int maxSizeMB)
+{
+    std::lock_guard<std::mutex> lock(m_mutexTraces);
+    m_retention.SetLimits(maxAgeDays, maxSizeMB);
+}
+
 std::chrono::system_clock::time_point CTraceRegistry::Now() const
 {
     return m_clock != nullptr ? m_clock() : std::chrono::system_clock::now();
@@ -208,6 +215,7 @@ CTraceFile* CTraceRegistry::RollOver(_TRACE_INFO_& info, const XStringA& next, T
     info.strCurrentFile = next;
     info.tCreated = now;
     ReleaseFile(previous);
+    PruneFolder(now);
     return OpenFile(info, now);
 }
 
@@ -224,4 +232,13 @@ XStringA CTraceRegistry::MakePath(const XStringA& fileName) const
     XStringA path;
     path.Format("%@/%@", m_strFolder, fileName);
     return path;
+}
+
+void CTraceRegistry::PruneFolder(std::chrono::system_clock::time_point now)
+{
+    std::set<XStringA> writing;
+    for (const auto& [key, info] : m_traces) {
+        if (!info.strCurrentFile.IsEmpty()) writing.insert(info.strCurrentFile);
+    }
+    m_retention.Prune(m_strFolder, writing, now);
 }

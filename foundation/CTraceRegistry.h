@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "CTraceFile.h"
+#include "CTraceRetention.h"
 #include "XStringA.h"
 
 // One open trace.
@@ -58,6 +59,9 @@ public:
 
     // Replaces the wall clock that time-stamps lines and names files; null restores the system clock.
     void SetClock(Clock clock);
+    // The age and total size past which old trace files are removed (0: no limit); in force from the
+    // next start of the trace or roll-over.
+    void SetRetention(int maxAgeDays, int maxSizeMB);
 
 private:
     CTraceRegistry() = default;
@@ -77,6 +81,8 @@ private:
     // Closes the file of that name unless another trace still writes to it.
     void ReleaseFile(const XStringA& fileName);
     XStringA MakePath(const XStringA& fileName) const;
+    // Removes old trace files beyond the retention limits, sparing the files traces write to.
+    void PruneFolder(std::chrono::system_clock::time_point now);
 
     std::mutex m_mutexTraces;
     std::map<int, _TRACE_INFO_> m_traces;
@@ -86,4 +92,5 @@ private:
     bool m_bFolderSet = false;
     XStringA m_strFolder;
     Clock m_clock = nullptr;
+    CTraceRetention m_retention;
 };

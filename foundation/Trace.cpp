@@ -67,3 +67,8 @@ XStringA TraceExcerpt(const XStringA& body)
     excerpt.AppendFormat("… %d bytes more", length - cut);
     return excerpt;
 }
+
+void SetTraceRetention(int maxAgeDays, int maxSizeMB)
+{
+    CTraceRegistry::Instance().SetRetention(maxAgeDays, maxSizeMB);
+}

@@ -31,6 +31,9 @@ XStringA TraceExcerpt(const XStringA& body);
 // The log folder in use: empty until a trace is registered or a fatal line is written, and again once
 // the last trace is closed.
 XStringA GetTraceFolder();
+// Trace files last written more than maxAgeDays ago, and the oldest while the trace files together
+// exceed maxSizeMB, are removed when the trace starts and at every roll-over (0: no such limit).
+void SetTraceRetention(int maxAgeDays, int maxSizeMB);
 
 template <class... Args>
 void TraceAt(int key, int minLevel, bool isError, const char* operation, int line, const char* format,

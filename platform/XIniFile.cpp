@@ -1,6 +1,7 @@
 #include "XIniFile.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,11 +89,16 @@ bool WriteAll(int fd, const char* bytes, std::size_t length)
     return true;
 }
 
-bool SyncFolderOf(const XStringA& path)
+// The folder a path names a file in: "/" for a file in the root, "." for a bare name.
+XStringA FolderOf(const XStringA& path)
 {
     const int slash = path.ReverseFind("/");
-    const XStringA folder = slash > 0 ? path.Left(slash) : XStringA(slash == 0 ? "/" : ".");
-    const int fd = ::open(folder.GetBuffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash > 0 ? path.Left(slash) : XStringA(slash == 0 ? "/" : ".");
+}
+
+bool SyncFolderOf(const XStringA& path)
+{
+    const int fd = ::open(FolderOf(path).GetBuffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
@@ -468,6 +474,36 @@ bool XIniFile::WriteLines()
 bool XIniFile::WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error)
 {
     return ReplaceFileContents(TargetOf(path), text, &error);
+}
+
+bool XIniFile::FindStrayLine(XStringA& line) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
+    bool insideSection = false;
+    for (const XStringA& text : m_lines) {
+        const XStringA trimmed = Trimmed(text);
+        const IniLineKind kind = ClassifyIniLine(trimmed, insideSection);
+        if (kind == IniLineKind::Other) {
+            line = trimmed;
+            return true;
+        }
+        insideSection = insideSection || kind == IniLineKind::Header;
+    }
+    return false;
+}
+
+bool XIniFile::WatchFolder(WatcherCallback callback, void* context)
+{
+    // Editors write a file in place or write a new one and rename it over the old; either ends in one
+    // of these events, while a program writing continuously beside it (a record file) raises none.
+    constexpr std::uint32_t kFinishedChanges =
+        IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO;
+    return Register(FolderOf(GetPath()), callback, context, kFinishedChanges);
+}
+
+void XIniFile::StopWatchingFolder()
+{
+    Unregister(FolderOf(GetPath()));
 }
 
 bool XIniFile::IsLoaded() const

@@ -3,9 +3,10 @@
 // spacing, order), editing lines in place. Safe from any thread: every operation holds m_mutexIni,
 // which the holder may take again; each operation is atomic, a sequence of them is not.
 //
-// It is a file system watcher, whose idle thread it starts, but it registers no directory: changes
-// that other programs make to the file while it is open are not noticed. A file that did not exist at
-// Open is never created: the store stays not loaded and refuses every change.
+// It is a file system watcher, whose idle thread it starts; it registers no directory until asked to
+// (WatchFolder), so changes that other programs make to the file are noticed only by an owner that
+// watches and loads again. A file that did not exist at Open is never created: the store stays not
+// loaded and refuses every change.
 #pragma once
 
 #include <map>
@@ -68,6 +69,16 @@ public:
     // Writes text as the whole file at path the crash-safe way Save does (a flushed sibling renamed into
     // place), creating it or replacing it; false, with the reason in error, when it cannot be written.
     static bool WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error);
+
+    // The first line that reads as nothing (not a comment, blank line, section header, or key line inside
+    // a section), trimmed; false when there is none.
+    bool FindStrayLine(XStringA& line) const;
+
+    // Calls callback on the watcher's thread for each entry added, removed, renamed or closed after
+    // writing in the folder of the file (one call per finished write, not per write); false when the
+    // folder cannot be watched. StopWatchingFolder: as Unregister requires.
+    bool WatchFolder(WatcherCallback callback, void* context);
+    void StopWatchingFolder();
 
     bool IsLoaded() const;
     bool IsDirty() const;

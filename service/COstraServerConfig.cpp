@@ -86,6 +86,18 @@ XStringA COstraServerConfig::GetCodePage() const
     return codePage.IsEmpty() ? XStringA(kDefaultCodePage) : codePage;
 }
 
+int COstraServerConfig::GetLogMaxAgeDays() const
+{
+    const int days = GetInt("LogMaxAgeDays", kDefaultLogMaxAgeDays);
+    return days >= 0 ? days : kDefaultLogMaxAgeDays;
+}
+
+int COstraServerConfig::GetLogMaxSizeMB() const
+{
+    const int megabytes = GetInt("LogMaxSizeMB", kDefaultLogMaxSizeMB);
+    return megabytes >= 0 ? megabytes : kDefaultLogMaxSizeMB;
+}
+
 std::vector<std::pair<XStringA, XStringA>> COstraServerConfig::GetDeviceNodes() const
 {
     std::vector<std::pair<XStringA, XStringA>> nodes;
@@ -165,13 +177,39 @@ bool COstraServerConfig::IsPortNameUsed(const XStringA& portName) const
     return false;
 }
 
+bool COstraServerConfig::CheckFile(XStringA& problem) const
+{
+    const XStringA path = GetFilePath();
+    XIniFile candidate;
+    if (path.IsEmpty() || !candidate.OpenPath(path)) {
+        problem.Format("%@ cannot be read", path);
+        return false;
+    }
+    XStringA line;
+    if (candidate.FindStrayLine(line)) {
+        problem.Format("%@ has a line that is no section, key or comment: %@", path, line);
+        return false;
+    }
+    return true;
+}
+
+bool COstraServerConfig::WatchFile(WatcherCallback callback, void* context)
+{
+    return m_Ini.WatchFolder(callback, context);
+}
+
+void COstraServerConfig::StopWatchingFile()
+{
+    m_Ini.StopWatchingFolder();
+}
+
 XStringA COstraServerConfig::MakeDefaultText()
 {
     XStringA text;
     text.Format(
         "[%s]\r\nListenPort=%d\r\nRestrictPublic=1\r\nCheckDupReq=0\r\nDeviceLog=0\r\n"
-        "CodePage=%s\r\n",
-        kSettingsSection, kDefaultListenPort, kDefaultCodePage);
+        "CodePage=%s\r\nLogMaxAgeDays=%d\r\nLogMaxSizeMB=%d\r\n",
+        kSettingsSection, kDefaultListenPort, kDefaultCodePage, kDefaultLogMaxAgeDays, kDefaultLogMaxSizeMB);
     return text;
 }
 

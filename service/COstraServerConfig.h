@@ -22,6 +22,9 @@ public:
     static constexpr const char* kSettingsSection = "Tessaro";
     static constexpr const char* kOldSettingsSection = "OstraBrowser";
     static constexpr const char* kDevicesSection = "Devices";
+    // How long, and up to what total size, the trace log's files are kept.
+    static constexpr int kDefaultLogMaxAgeDays = 14;
+    static constexpr int kDefaultLogMaxSizeMB = 100;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -47,6 +50,9 @@ public:
     bool GetAllowFileCalls() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
+    // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.
+    int GetLogMaxAgeDays() const;
+    int GetLogMaxSizeMB() const;
     // The "Devices" section: COM and LPT names with the device nodes they stand for, in file order.
     std::vector<std::pair<XStringA, XStringA>> GetDeviceNodes() const;
 
@@ -67,6 +73,15 @@ public:
     bool RemoveDevice(const XStringA& name);
     // Whether a printer section has exactly this "PortName".
     bool IsPortNameUsed(const XStringA& portName) const;
+
+    // Whether the file Load chose reads as an ini file now: it exists, can be read and has no line that
+    // reads as nothing; problem says why not. Does not change what is loaded.
+    bool CheckFile(XStringA& problem) const;
+    // Calls callback on the ini store's watcher thread for every finished change in the folder of the
+    // file Load chose (XIniFile::WatchFolder); false when it cannot be watched.
+    bool WatchFile(WatcherCallback callback, void* context);
+    // REQUIRES: as XFileSystemWatcher::Unregister requires.
+    void StopWatchingFile();
 
     // The text of a first-start configuration: the default port, local peers only, no printers.
     static XStringA MakeDefaultText();

@@ -18,6 +18,7 @@
 #include "CEmulatorPreview.h"
 #include "CLabelPrinterEmulator.h"
 #include "GuiRuntime.h"
+#include "OstraVersion.h"
 
 namespace {
 
@@ -25,12 +26,20 @@ constexpr const char* kUsage =
     "usage: label-printer-emulator [--listen 127.0.0.1:PORT | --pty] [--model NAME] [--record FILE]\n"
     "                              [--status BYTE] [--receive-buffer BYTES] [--preview DIR]\n"
     "                              [--discovery KINDS --mac AA:BB:CC:DD:EE:FF --address A.B.C.D]\n"
+    "       label-printer-emulator --help | --version\n"
     "Listens on 127.0.0.1:9100 unless told otherwise (addresses outside 127.0.0.0/8 are refused).\n"
-    "  --model NAME  the model name answered to the model query ^PI0 (default VL-420)\n"
-    "  --status BYTE the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
-    "  --preview DIR draws each printed label as DIR/label-0001.png, label-0002.png, ...\n"
-    "--discovery answers the network discovery requests of the kinds (1, 2 or 3 for both) with the MAC\n"
-    "and address given; it works only inside a named network namespace (ip netns exec NAME ...).\n"
+    "  --listen ADDRESS:PORT  where to listen (port 0: a free one, which it prints)\n"
+    "  --pty                  serve a pseudo-terminal instead, for serial printers (it prints the path)\n"
+    "  --model NAME           the model name answered to the model query ^PI0 (default VL-420)\n"
+    "  --record FILE          append every byte received, the two queries aside, to FILE\n"
+    "  --status BYTE          the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
+    "  --receive-buffer BYTES the socket's receive buffer size, to try a printer that reads slowly\n"
+    "  --preview DIR          draw each printed label as DIR/label-0001.png, label-0002.png, ...\n"
+    "  --discovery KINDS      answer the network discovery requests of the kinds (1, 2 or 3 for both)\n"
+    "                         with the --mac and --address given; only inside a named network namespace\n"
+    "                         (ip netns exec NAME ...)\n"
+    "  --version              print the version and end\n"
+    "  --help, -h             print this text and end\n"
     "Commands on standard input, one a line:\n"
     "  status BYTE   answer the status query with BYTE (0x40 or 64)\n"
     "  model NAME    answer the model query with NAME\n"
@@ -190,6 +199,11 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("label-printer-emulator %d.%d.%d\n", OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR,
+                    OSTRA_VERSION_PATCH);
         return 0;
     }
     Options options;

@@ -77,6 +77,17 @@ void COstraDesktop::Run(COstraServerConfig& config, std::function<void()> applyS
     signalWaiter.join();
 }
 
+void COstraDesktop::RefreshPrinterList()
+{
+    // The main window exists only while Run runs the event loop that carries out this call.
+    QMetaObject::invokeMethod(
+        m_pApplication.get(),
+        [this] {
+            if (m_pMainDlg) m_pMainDlg->FillList();
+        },
+        Qt::QueuedConnection);
+}
+
 void COstraDesktop::CloseWindows()
 {
     if (m_pMessageThread) {

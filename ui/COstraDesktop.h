@@ -2,7 +2,7 @@
 // window (the message sink of the controllers) with its holder, and the main window with the tray icon.
 // Made on the main thread before the service, which then shows printer errors in the message window;
 // Run shows the windows and returns when the user ends the program or SIGINT or SIGTERM arrives.
-// Main (user-interface) thread only, except the message sink.
+// Main (user-interface) thread only, except the message sink and RefreshPrinterList.
 //
 // Shutdown order: CloseWindows (message window hidden, its holder ended, main window and its worker
 // gone) before the service is released; the object itself, with the message window, after it.
@@ -38,6 +38,9 @@ public:
     // user chooses "Exit" or a termination signal arrives. applySettings runs after the server settings
     // dialog changed the configuration. REQUIRES: BlockTerminationSignals was called in main.
     void Run(COstraServerConfig& config, std::function<void()> applySettings);
+    // Fills the main window's printer list again from the configuration, on the user-interface thread.
+    // Safe from any thread.
+    void RefreshPrinterList();
     // Hides and closes the message window, ends its holder and destroys the main window.
     void CloseWindows();
 

@@ -371,6 +371,35 @@ TEST_F(TraceTest, BinaryTraceDumpsRawBytesAndRollsOverAsBin)
     EXPECT_EQ("SS", ReadLog("UsbPRN_1214_0836.bin"));
 }
 
+TEST_F(TraceTest, OldTraceFilesGoAtTheStartAndAtRollOver)
+{
+    // Files of earlier runs, last written 20 and 2 days before the fake now, and a file of the user's.
+    fs::create_directories(m_home.File("Log"));
+    const auto daysAgo = [](int days) {
+        return std::chrono::file_clock::from_sys(FakeNow() - std::chrono::hours(24) * days);
+    };
+    for (const auto& [name, days] : {std::pair{"OstraServer_1124_0900.log", 20},
+                                     std::pair{"NetPort_1212_0900.log", 2}, std::pair{"notes.txt", 20}}) {
+        m_home.Write(std::string("Log/") + name, "x");
+        fs::last_write_time(LogFile(name), daysAgo(days));
+    }
+    fs::resize_file(LogFile("NetPort_1212_0900.log"), 2 * 1024 * 1024);
+    SetTraceRetention(14, 4);
+
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    EXPECT_EQ(LogFileNames(), (std::vector<std::string>{"NetPort_1212_0900.log", "notes.txt"}));
+
+    // At the roll-over the folder holds more than 4 MB: the oldest trace file goes, the one just
+    // rolled over and the new one stay.
+    TRACE("A::B", "first");
+    fs::resize_file(LogFile("OstraServer_1214_0835.log"), 3 * 1024 * 1024);
+    Advance(60s);
+    TRACE("A::B", "rolled over");
+    EXPECT_EQ(LogFileNames(), (std::vector<std::string>{"OstraServer_1214_0835.log",
+                                                        "OstraServer_1214_0836.log", "notes.txt"}));
+    SetTraceRetention(CTraceRetention::kDefaultMaxAgeDays, CTraceRetention::kDefaultMaxSizeMB);
+}
+
 TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
 {
     TraceFatalAt("CService::Start", 9, "no memory for %d", 3);

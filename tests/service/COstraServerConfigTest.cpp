@@ -28,6 +28,8 @@ TEST_F(COstraServerConfigTest, WithoutAFileEverySettingHasItsDefault)
     EXPECT_FALSE(m_config.GetDeviceLog());
     EXPECT_TRUE(m_config.GetRestrictPublic());
     EXPECT_STREQ("CP1252", m_config.GetCodePage().GetBuffer());
+    EXPECT_EQ(14, m_config.GetLogMaxAgeDays());
+    EXPECT_EQ(100, m_config.GetLogMaxSizeMB());
     EXPECT_EQ(0, m_config.GetDeviceNames().GetCount());
     // Nothing can be written into a file that is not there.
     EXPECT_FALSE(m_config.SaveDevice("Printer1|1|X|2|COM3"));
@@ -146,7 +148,30 @@ TEST_F(COstraServerConfigTest, DefaultTextReadsAsTheDefaults)
     EXPECT_TRUE(m_config.GetRestrictPublic());
     EXPECT_FALSE(m_config.GetCheckDupReq());
     EXPECT_STREQ("CP1252", m_config.GetCodePage().GetBuffer());
+    EXPECT_EQ(14, m_config.GetLogMaxAgeDays());
+    EXPECT_EQ(100, m_config.GetLogMaxSizeMB());
     EXPECT_EQ(0, m_config.GetDeviceNames().GetCount());
+}
+
+TEST_F(COstraServerConfigTest, TraceRetentionSettings)
+{
+    struct Row
+    {
+        const char* text;
+        int days;
+        int megabytes;
+    } const rows[] = {
+        {"[Tessaro]\nLogMaxAgeDays=3\nLogMaxSizeMB=20\n", 3, 20},
+        {"[Tessaro]\nLogMaxAgeDays=0\nLogMaxSizeMB=0\n", 0, 0},
+        {"[Tessaro]\nLogMaxAgeDays=-5\nLogMaxSizeMB=lots\n", 14, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        m_home.Write("tessaro.ini", row.text);
+        ASSERT_TRUE(m_config.Load());
+        EXPECT_EQ(row.days, m_config.GetLogMaxAgeDays());
+        EXPECT_EQ(row.megabytes, m_config.GetLogMaxSizeMB());
+    }
 }
 
 }  // namespace
