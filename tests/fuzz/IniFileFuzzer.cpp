@@ -60,16 +60,25 @@ Sections Snapshot(const XIniFile& ini)
     return result;
 }
 
-// A name that the snapshot does not have, as section or as key of the section.
-std::string Fresh(const Sections& sections, const std::string& section, const char* stem)
+// A section name that the snapshot does not have.
+std::string FreshSection(const Sections& sections, const char* stem)
 {
     for (int n = 0;; ++n) {
         const std::string name = stem + std::to_string(n);
-        auto it = sections.find(section.empty() ? name : section);
+        if (sections.find(name) == sections.end()) return name;
+    }
+}
+
+// A key name that the section does not have (the section may be new, or have an empty name).
+std::string FreshKey(const Sections& sections, const std::string& section, const char* stem)
+{
+    auto it = sections.find(section);
+    for (int n = 0;; ++n) {
+        const std::string name = stem + std::to_string(n);
         if (it == sections.end()) return name;
         bool used = false;
         for (const auto& pair : it->second) used = used || pair.first == name;
-        if (!section.empty() && !used) return name;
+        if (!used) return name;
     }
 }
 
@@ -89,7 +98,7 @@ std::unique_ptr<XIniFile> SetFreshKeys(XIniFile& ini, const std::vector<std::str
     Sections expected = Snapshot(ini);
     std::vector<std::pair<std::string, std::string>> fresh;
     for (const std::string& section : sections) {
-        const std::string key = Fresh(expected, section, "fuzzkey");
+        const std::string key = FreshKey(expected, section, "fuzzkey");
         Check(ini.SetString(section.c_str(), key.c_str(), "fresh value"));
         // Stored without the quotes the file gets, read back with them.
         expected[section].emplace_back(key, "\"fresh value\"");
@@ -115,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XIniFile ini;
     Check(ini.OpenPath(FilePath()));
     const Sections first = Snapshot(ini);
-    auto second = SetFreshKeys(ini, {Fresh(first, "", "FuzzSection")});
+    auto second = SetFreshKeys(ini, {FreshSection(first, "FuzzSection")});
 
     // A fresh key in each of the first sections of the file lands in that section.
     const XStringAList names = second->GetSectionNames();
