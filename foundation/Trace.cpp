@@ -36,6 +36,11 @@ bool IsTraceEnabled(int key, int minLevel)
 void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError,
                     const XStringA& message)
 {
+    if (message.GetLength() > kMaxTracedLine) {
+        CTraceRegistry::Instance().WriteText(key, minLevel, operation, line, isError,
+                                             TraceExcerpt(message, kMaxTracedLine));
+        return;
+    }
     CTraceRegistry::Instance().WriteText(key, minLevel, operation, line, isError, message);
 }
 
@@ -54,13 +59,13 @@ XStringA GetTraceFolder()
     return CTraceRegistry::Instance().GetFolder();
 }
 
-XStringA TraceExcerpt(const XStringA& body)
+XStringA TraceExcerpt(const XStringA& body, int limit)
 {
     const int length = body.GetLength();
-    if (length <= kMaxTracedBody) return body;
+    if (length <= limit) return body;
     // A UTF-8 character is at most four bytes: stepping back over at most three continuation bytes
     // finds its start.
-    int cut = kMaxTracedBody;
+    int cut = limit;
     for (int back = 0; back < 3 && (static_cast<unsigned char>(body.GetBuffer()[cut]) & 0xC0) == 0x80; ++back)
         --cut;
     XStringA excerpt = body.Left(cut);

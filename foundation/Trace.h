@@ -8,6 +8,9 @@ inline constexpr int kMainTraceKey = 1000;
 inline constexpr int kBinaryTraceOffset = 10000;
 // The most bytes of a client's body (or of one part of it) that a trace line carries.
 inline constexpr int kMaxTracedBody = 4096;
+// The most bytes of any one trace message: a longer one (a command line carrying a client's 60 MB text,
+// say) is cut as TraceExcerpt cuts a body.
+inline constexpr int kMaxTracedLine = 64 * 1024;
 
 // Raises the level by one when honourTraceFile is set and "trace.txt" is in the program folder (at most
 // 2); a resulting level of 0 opens nothing. Otherwise registers the trace.
@@ -18,16 +21,17 @@ void CloseTrace(int key);
 void CloseBinaryTrace(int portId);
 // True when the key is registered with a level of at least minLevel: the check made before formatting.
 bool IsTraceEnabled(int key, int minLevel);
-// Writes one already formatted line to the key's trace when its level is at least minLevel.
+// Writes one already formatted line to the key's trace when its level is at least minLevel, cut after
+// kMaxTracedLine bytes.
 void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError,
                     const XStringA& message);
 void WriteFatalLine(const char* operation, int line, const XStringA& message);
 // Appends raw bytes to the binary trace of the port; null bytes or length <= 0 write nothing.
 void TraceBinary(int portId, const void* bytes, int length);
-// A body as a trace line carries it: whole up to kMaxTracedBody bytes, else its first part, cut where a
+// A body as a trace line carries it: whole up to limit bytes, else its first part, cut where a
 // UTF-8 character starts, followed by "… N bytes more". A client can then not grow the trace by the size
 // of whatever it sends.
-XStringA TraceExcerpt(const XStringA& body);
+XStringA TraceExcerpt(const XStringA& body, int limit = kMaxTracedBody);
 // The log folder in use: empty until a trace is registered or a fatal line is written, and again once
 // the last trace is closed.
 XStringA GetTraceFolder();

@@ -129,6 +129,15 @@ int CZPNQueue::TakeInto(CZPNQueue& dest, int nCount)
 
 void CZPNQueue::Clear()
 {
+    if (m_nReserve > kKeptOnClear) {
+        Reset(kDefaultCapacity);
+        return;
+    }
+    WipeInUse();
+}
+
+void CZPNQueue::WipeInUse()
+{
     SecureWipe(m_pData, static_cast<std::size_t>(m_nLength));
     m_nLength = 0;
 }
@@ -139,7 +148,7 @@ void CZPNQueue::Reset(int nCapacity)
     auto* pNew = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(nCapacity), 1));
     if (pNew == nullptr) {
         // Out of memory: keep the array we have, emptied, rather than be left without one.
-        Clear();
+        WipeInUse();
         return;
     }
     Release();

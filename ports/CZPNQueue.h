@@ -9,6 +9,9 @@ class CZPNQueue
 {
 public:
     static constexpr int kDefaultCapacity = 64;
+    // An emptied array larger than this goes back to the allocator, so that one large job does not
+    // hold its memory for the life of the printer.
+    static constexpr int kKeptOnClear = 1 << 20;
 
     // A zeroed array of kDefaultCapacity bytes, or of the given capacity (at least 1), length 0.
     CZPNQueue();
@@ -34,7 +37,8 @@ public:
     // The same, appending the bytes to the end of another queue; taking into itself delivers nothing.
     int TakeInto(CZPNQueue& dest, int nCount);
 
-    // Length 0, the array kept (and zeroed).
+    // Length 0, the array kept (and zeroed) up to kKeptOnClear bytes; a larger one is replaced by
+    // one of kDefaultCapacity.
     void Clear();
     // Length 0, the array replaced by a zeroed one of nCapacity bytes (at least 1).
     void Reset(int nCapacity);
@@ -51,6 +55,8 @@ private:
     // Replaces the array by a zeroed one of nReserve bytes holding the bytes in use.
     bool Reallocate(int nReserve);
     void Release();
+    // Zeroes the bytes in use and empties the queue, keeping the array.
+    void WipeInUse();
 
     // m_nCapacity is the size the array has for its users; m_nReserve, never smaller, is what is
     // really allocated, so that many small appends do not copy the whole buffer each time. Every

@@ -137,6 +137,19 @@ TEST(CZPNQueueTest, ClearKeepsTheArrayAndResetReplacesIt)
     EXPECT_EQ(bytes.substr(0, 20), Bytes(queue));
 }
 
+TEST(CZPNQueueTest, ClearGivesBackALargeArray)
+{
+    CZPNQueue queue;
+    const std::string large(CZPNQueue::kKeptOnClear + 1, 'x');
+    queue.Append(large.data(), static_cast<int>(large.size()));
+    queue.Clear();
+    EXPECT_EQ(0, queue.GetLength());
+    EXPECT_EQ(CZPNQueue::kDefaultCapacity, queue.GetCapacity());
+    EXPECT_TRUE(TailIsZero(queue));
+    EXPECT_EQ(3, queue.Append("abc", 3));
+    EXPECT_EQ("abc", Bytes(queue));
+}
+
 TEST(CZPNQueueTest, CopiesOwnTheirBytesAndMovesLeaveAUsableQueue)
 {
     CZPNData data;
