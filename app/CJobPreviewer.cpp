@@ -42,6 +42,16 @@ XStringA Failure(int requestId, int code, const XStringA& reason)
     return answer;
 }
 
+// The failing call as printing names it: "func0, setSpeed gave "error": argument speed is out of ...".
+XStringA FailedCallText(const CapturedLabelJob& captured)
+{
+    const JobFailure& failure = captured.failure;
+    XStringA text;
+    text.Format("%@, %@ gave \"%s\"", failure.strCall, failure.strName, GetResultWord(captured.nResult));
+    if (!failure.strReason.IsEmpty()) text.AppendFormat(": %@", failure.strReason);
+    return text;
+}
+
 }  // namespace
 
 CJobPreviewer::CJobPreviewer(const COstraServerConfig& config) : m_config(config)
@@ -63,9 +73,7 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body,
 
     const CapturedLabelJob captured = CaptureLabelJob(*job, pEntry);
     if (captured.nResult != kResultSuccess) {
-        XStringA reason;
-        reason.Format("%@ gave \"%s\"", captured.strFailedCall, GetResultWord(captured.nResult));
-        answer = Failure(job->GetRequestId(), captured.nResult, reason);
+        answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured));
         return false;
     }
 

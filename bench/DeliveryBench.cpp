@@ -28,17 +28,19 @@ void PrintLabels(benchmark::State& state, bool bConfirm)
 {
     SetSystemCodePage("CP1252");
     CLabelPrinter printer;
-    if (printer.ConnectPrinter(kPortTypeNet, Emulator().GetPortName()) != LabelStatus::kNoError) {
+    if (printer.Connection().ConnectPrinter(kPortTypeNet, Emulator().GetPortName()) !=
+        LabelStatus::kNoError) {
         state.SkipWithError("the emulator did not connect");
         return;
     }
     for (auto _ : state) {
-        printer.drawDeviceFont("Hello", 10, 20, "3", 1, 1, 0, true, false, 1);
-        if (!printer.PrintBuffer(1, 1)) state.SkipWithError("the label was not written");
+        printer.TextAndSymbols().drawDeviceFont("Hello", 10, 20, "3", 1, 1, 0, true, false, 1);
+        if (!printer.Connection().PrintBuffer(1, 1)) state.SkipWithError("the label was not written");
         XStringA strReason;
-        if (bConfirm && !printer.ConfirmDelivery(strReason)) state.SkipWithError(strReason.GetBuffer());
+        if (bConfirm && !printer.Connection().ConfirmDelivery(strReason))
+            state.SkipWithError(strReason.GetBuffer());
     }
-    printer.DisconnectPrinter();
+    printer.Connection().DisconnectPrinter();
 }
 
 void BM_LabelWritten(benchmark::State& state)

@@ -56,7 +56,7 @@ std::string PictureBytes()
     XStringA error;
     WriteMonoPng(rows.data(), kWidth, kHeight, kStride, png, error);
     CLabelPrinter printer;
-    printer.drawBitmap(Base64(png).c_str(), 116, 780, CLabelImage::kOwnWidth, false);
+    printer.Graphics().drawBitmap(Base64(png).c_str(), 116, 780, CLabelImage::kOwnWidth, false);
     return {reinterpret_cast<const char*>(printer.GetCommandBuffer().GetData()),
             static_cast<std::size_t>(printer.GetCommandBuffer().GetLength())};
 }
@@ -67,16 +67,19 @@ enum Parts { kPictureOnly = 0, kTexts = 1, kSymbols = 2, kAll = 3 };
 std::string Job(int nParts)
 {
     CLabelPrinter printer;
-    printer.setLength(1218, 24, "G", 0);
+    printer.Settings().setLength(1218, 24, "G", 0);
     if ((nParts & kTexts) != 0) {
-        printer.drawDeviceFont("SHIP TO: Example Warehouse", 40, 40, "4", 1, 1, 0, false, true, 0);
-        printer.drawDeviceFont("12 Harbour Road, Unit 7", 40, 90, "3", 1, 1, 0, false, false, 0);
-        printer.drawDeviceFont("PRIORITY", 520, 40, "5", 1, 1, 0, true, false, 0);
-        printer.drawVectorFont("Handle with care", 40, 150, "U", 28, 36, "0", false, false, false, 0, "L", 0);
+        printer.TextAndSymbols().drawDeviceFont("SHIP TO: Example Warehouse", 40, 40, "4", 1, 1, 0, false,
+                                                true, 0);
+        printer.TextAndSymbols().drawDeviceFont("12 Harbour Road, Unit 7", 40, 90, "3", 1, 1, 0, false, false,
+                                                0);
+        printer.TextAndSymbols().drawDeviceFont("PRIORITY", 520, 40, "5", 1, 1, 0, true, false, 0);
+        printer.TextAndSymbols().drawVectorFont("Handle with care", 40, 150, "U", 28, 36, "0", false, false,
+                                                false, 0, "L", 0);
     }
     if ((nParts & kSymbols) != 0) {
-        printer.draw1DBarcode(kCode128, 40, 220, 1, 3, 8, 160, 0, 1);
-        printer.drawQRCode(kQr, 560, 220, 1, "M", 6, 0);
+        printer.TextAndSymbols().draw1DBarcode(kCode128, 40, 220, 1, 3, 8, 160, 0, 1);
+        printer.TextAndSymbols().drawQRCode(kQr, 560, 220, 1, "M", 6, 0);
     }
     const std::string head(reinterpret_cast<const char*>(printer.GetCommandBuffer().GetData()),
                            static_cast<std::size_t>(printer.GetCommandBuffer().GetLength()));

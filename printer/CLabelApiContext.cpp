@@ -1,20 +1,40 @@
 #include "CLabelApiContext.h"
 
+#include "CLabelCallHost.h"
 #include "CLabelPrinter.h"
-#include "CLabelPrinterController.h"
 #include "LabelStatus.h"
 
-CLabelApiContext::CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
-                                   const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                   int requestId, const XStringA& responseId, XStringA* pReadText)
-    : m_controller(controller),
-      m_printer(printer),
+CLabelApiContext::CLabelApiContext(const CLabelCallHost& host, const _API_FUNCTION_INFO_& function,
+                                   const XStringA& deviceName, int requestId, const XStringA& responseId,
+                                   XStringA* pReadText)
+    : m_host(host),
+      m_printer(host.Printer()),
       m_function(function),
       m_deviceName(deviceName),
       m_nRequestId(requestId),
       m_responseId(responseId),
       m_pReadText(pReadText)
 {}
+
+CLabelConnection& CLabelApiContext::Connection()
+{
+    return m_printer.Connection();
+}
+
+CLabelSettings& CLabelApiContext::Settings()
+{
+    return m_printer.Settings();
+}
+
+CLabelTextAndSymbols& CLabelApiContext::TextAndSymbols()
+{
+    return m_printer.TextAndSymbols();
+}
+
+CLabelGraphics& CLabelApiContext::Graphics()
+{
+    return m_printer.Graphics();
+}
 
 bool CLabelApiContext::ReadsAs(int index, char kind) const
 {
@@ -60,9 +80,9 @@ void CLabelApiContext::SetReadText(const XStringA& text)
 
 bool CLabelApiContext::CheckStatusShowingErrors()
 {
-    const int nCode = m_printer.CheckStatus();
+    const int nCode = m_printer.Connection().CheckStatus();
     if (nCode == LabelStatus::kNoError) return true;
-    m_controller.ShowStatusMessage(m_deviceName, LabelStatus::GetText(nCode));
+    m_host.ShowStatusMessage(m_deviceName, LabelStatus::GetText(nCode));
     SetFailure(JobFailure::kStatus, LabelStatus::GetText(nCode));
     return false;
 }
@@ -76,10 +96,10 @@ void CLabelApiContext::SetFailure(const char* pszKind, const XStringA& reason, c
 
 bool CLabelApiContext::AreFileCallsAllowed() const
 {
-    return m_controller.AreFileCallsAllowed();
+    return m_host.AllowsFileCalls();
 }
 
 bool CLabelApiContext::Pause(unsigned milliseconds)
 {
-    return m_controller.PauseWorker(milliseconds);
+    return m_host.PauseWorker(milliseconds);
 }

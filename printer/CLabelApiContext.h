@@ -1,24 +1,33 @@
-// One API call being executed on a label printer: the printer, the call's arguments read by kind, the
-// identifiers its traces name, and the ways back to the controller (the message window, a pause that
-// ends at shutdown). Made by the controller for each call; controller thread only.
+// One API call being executed on a label printer: the printer's parts, the call's arguments read by
+// kind, the identifiers its traces name, and the ways back to the controller through CLabelCallHost (the
+// message window, a pause that ends at shutdown). Made by the controller for each call; the thread that
+// runs the call only.
 #pragma once
 
 #include "ApiFunctionInfo.h"
 #include "JobFailure.h"
 #include "XStringA.h"
 
+class CLabelCallHost;
+class CLabelConnection;
+class CLabelGraphics;
 class CLabelPrinter;
-class CLabelPrinterController;
+class CLabelSettings;
+class CLabelTextAndSymbols;
 
 class CLabelApiContext
 {
 public:
     // REQUIRES: every reference outlives the context; pReadText may be null.
-    CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
-                     const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
-                     const XStringA& responseId, XStringA* pReadText);
+    CLabelApiContext(const CLabelCallHost& host, const _API_FUNCTION_INFO_& function,
+                     const XStringA& deviceName, int requestId, const XStringA& responseId,
+                     XStringA* pReadText);
 
-    CLabelPrinter& Printer() { return m_printer; }
+    // The parts of the printer the call works on.
+    CLabelConnection& Connection();
+    CLabelSettings& Settings();
+    CLabelTextAndSymbols& TextAndSymbols();
+    CLabelGraphics& Graphics();
     const _API_FUNCTION_INFO_& Function() const { return m_function; }
     int GetCount() const { return m_function.GetParamCount(); }
     // True when the argument at index reads as the kind ('i', 'b', 't'; '-' always).
@@ -50,7 +59,7 @@ public:
     const JobFailure& GetFailure() const { return m_failure; }
 
 private:
-    CLabelPrinterController& m_controller;
+    const CLabelCallHost& m_host;
     CLabelPrinter& m_printer;
     const _API_FUNCTION_INFO_& m_function;
     const XStringA& m_deviceName;

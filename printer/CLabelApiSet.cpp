@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CLabelApiContext.h"
-#include "CLabelPrinter.h"
+#include "CLabelConnection.h"
 #include "JobFailure.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -51,7 +51,7 @@ int CLabelApiSet::Execute(CLabelApiContext& call) const
         return kResultError;
     }
 
-    call.Printer().ClearLastProblem();
+    call.Connection().ClearLastProblem();
     const LabelCallOutcome outcome = pEntry->pfnRun(call);
     if (outcome == LabelCallOutcome::kDone) return kResultSuccess;
     Explain(*pEntry, call);
@@ -89,7 +89,7 @@ bool CLabelApiSet::KindsRead(const LabelApiCall& entry, CLabelApiContext& call) 
 void CLabelApiSet::Explain(const LabelApiCall& entry, CLabelApiContext& call)
 {
     if (call.GetFailure().IsSet()) return;
-    const CLabelPrinter& printer = call.Printer();
+    const CLabelConnection& printer = call.Connection();
     switch (printer.GetLastProblem()) {
         case LabelProblem::kNotWritten:
             call.SetFailure(JobFailure::kUnreachable,

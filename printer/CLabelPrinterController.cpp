@@ -21,7 +21,10 @@ constexpr char kSamplePdf417[] =
 }  // namespace
 
 CLabelPrinterController::CLabelPrinterController(CRequestResultStore& resultStore, IMessageSink& messageSink)
-    : CDeviceController(resultStore, messageSink)
+    : CDeviceController(resultStore, messageSink),
+      m_callHost(
+          m_printer, messageSink, [this](unsigned milliseconds) { return WaitForQuit(milliseconds); },
+          [this] { return AreFileCallsAllowed(); })
 {
     SetDeviceType(1);
 }
@@ -55,8 +58,8 @@ bool CLabelPrinterController::OpenConnection()
         TRACE("CLabelPrinterController::Connect", "already Connect");
         return true;
     }
-    m_printer.ClearLastProblem();
-    const int nCode = m_printer.ConnectPrinter(GetPortType(), GetPortName());
+    m_printer.Connection().ClearLastProblem();
+    const int nCode = m_printer.Connection().ConnectPrinter(GetPortType(), GetPortName());
     if (nCode == LabelStatus::kNoError) {
         m_bConnected = true;
         return true;
@@ -72,11 +75,12 @@ void CLabelPrinterController::NoteConnectFailure(int nCode)
 {
     m_lastFailure = JobFailure();
     m_lastFailure.nCode = kResultError;
+    const CLabelConnection& connection = m_printer.Connection();
     const bool bNoAnswer =
-        nCode == LabelStatus::kUnknownError && m_printer.GetLastProblem() == LabelProblem::kNotWritten;
+        nCode == LabelStatus::kUnknownError && connection.GetLastProblem() == LabelProblem::kNotWritten;
     if (nCode == LabelStatus::kPortOpenError || bNoAnswer) {
         const XStringA why =
-            bNoAnswer ? m_printer.GetLastProblemText() : XStringA(LabelStatus::GetText(nCode));
+            bNoAnswer ? connection.GetLastProblemText() : XStringA(LabelStatus::GetText(nCode));
         TRACE_ERROR("CLabelPrinterController::Connect", "Fail : %@", why);
         m_lastFailure.strKind = JobFailure::kUnreachable;
         m_lastFailure.strReason = "printer not reachable: " + why;
@@ -91,7 +95,7 @@ void CLabelPrinterController::NoteConnectFailure(int nCode)
 void CLabelPrinterController::CloseConnection()
 {
     std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
-    m_printer.DisconnectPrinter();
+    m_printer.Connection().DisconnectPrinter();
     m_bConnected = false;
 }
 
@@ -104,7 +108,7 @@ bool CLabelPrinterController::PrintSample()
     if (bPrinted) {
         DrawSampleLabel();
         XStringA strReason;
-        bPrinted = m_printer.ConfirmDelivery(strReason);
+        bPrinted = m_printer.Connection().ConfirmDelivery(strReason);
         if (!bPrinted) TRACE_ERROR("CLabelPrinterController::PrintSample", "the sample label: %@", strReason);
     }
     CloseConnection();
@@ -116,7 +120,7 @@ bool CLabelPrinterController::PrintSample()
 int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code, JobFailure& failure)
 {
     XStringA strReason;
-    if (m_printer.ConfirmDelivery(strReason)) return code;
+    if (m_printer.Connection().ConfirmDelivery(strReason)) return code;
     TRACE_ERROR("CLabelPrinterController::FinishJob", "(nRequestId=%d, strResponseId=%@) error : %@",
                 job.GetRequestId(), job.GetResponseId(), strReason);
     CloseConnection();
@@ -130,35 +134,38 @@ int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code, JobFa
 
 void CLabelPrinterController::DrawSampleLabel()
 {
-    m_printer.ClearBuffer();
-    m_printer.drawBlockByNumber(50, 50, 500, 70, 0, 0);
-    m_printer.drawBlockByNumber(50, 230, 500, 250, 0, 0);
-    m_printer.drawBlockByNumber(50, 300, 500, 305, 0, 0);
-    m_printer.drawBlock(50, 350, 500, 500, "B", 5);
+    CLabelConnection& connection = m_printer.Connection();
+    CLabelGraphics& graphics = m_printer.Graphics();
+    CLabelTextAndSymbols& text = m_printer.TextAndSymbols();
+    connection.ClearBuffer();
+    graphics.drawBlockByNumber(50, 50, 500, 70, 0, 0);
+    graphics.drawBlockByNumber(50, 230, 500, 250, 0, 0);
+    graphics.drawBlockByNumber(50, 300, 500, 305, 0, 0);
+    graphics.drawBlock(50, 350, 500, 500, "B", 5);
     // Bold texts, one measured and compressed, one plain and uncompressed.
-    m_printer.drawTrueTypeFont("Printing", 100, 100, kSampleFace, kSampleTextSize, 0, false, true, false,
-                               true, kTextMethodMeasured);
-    m_printer.drawTrueTypeFont("Test...", 100, 380, kSampleFace, kSampleTextSize, 0, false, true, false,
-                               false, kTextMethodPlain);
-    m_printer.drawDeviceFontByNumber(100, 520, 4, 1, 1, 0, false, "Font4");
-    m_printer.drawDeviceFontByNumber(100, 560, 4, 1, 1, 0, true, "Bold");
-    m_printer.drawDeviceFontByNumber(100, 620, 100, 2, 2, 0, true, "Fontd");
-    m_printer.Write(reinterpret_cast<const unsigned char*>(kSamplePdf417), sizeof(kSamplePdf417) - 1);
-    m_printer.PrintQRCode(200, 680, 2, 2, 4, 0, "QRCode sample test 123");
-    m_printer.PrintBuffer(1, 1);
+    graphics.drawTrueTypeFont("Printing", 100, 100, kSampleFace, kSampleTextSize, 0, false, true, false, true,
+                              kTextMethodMeasured);
+    graphics.drawTrueTypeFont("Test...", 100, 380, kSampleFace, kSampleTextSize, 0, false, true, false, false,
+                              kTextMethodPlain);
+    text.drawDeviceFontByNumber(100, 520, 4, 1, 1, 0, false, "Font4");
+    text.drawDeviceFontByNumber(100, 560, 4, 1, 1, 0, true, "Bold");
+    text.drawDeviceFontByNumber(100, 620, 100, 2, 2, 0, true, "Fontd");
+    connection.Write(reinterpret_cast<const unsigned char*>(kSamplePdf417), sizeof(kSamplePdf417) - 1);
+    text.PrintQRCode(200, 680, 2, 2, 4, 0, "QRCode sample test 123");
+    connection.PrintBuffer(1, 1);
 }
 
 int CLabelPrinterController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
                                         int requestId, const XStringA& responseId, XStringA& readText)
 {
-    CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, &readText);
+    CLabelApiContext call(m_callHost, function, deviceName, requestId, responseId, &readText);
     return RunCall(GetOldApiSet(), call);
 }
 
 int CLabelPrinterController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
                                         int requestId, const XStringA& responseId)
 {
-    CLabelApiContext call(*this, m_printer, function, deviceName, requestId, responseId, nullptr);
+    CLabelApiContext call(m_callHost, function, deviceName, requestId, responseId, nullptr);
     return RunCall(GetNewApiSet(), call);
 }
 
@@ -211,14 +218,4 @@ void CLabelPrinterController::ReleasePrinterFromSample()
         m_bSampleUsesPrinter = false;
     }
     m_condPrinterUse.notify_all();
-}
-
-void CLabelPrinterController::ShowStatusMessage(const XStringA& deviceName, const XStringA& text)
-{
-    ShowMessage(deviceName, text);
-}
-
-bool CLabelPrinterController::PauseWorker(unsigned milliseconds)
-{
-    return WaitForQuit(milliseconds);
 }

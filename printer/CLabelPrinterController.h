@@ -17,9 +17,11 @@
 #include <mutex>
 
 #include "CDeviceController.h"
+#include "CLabelCallHost.h"
 #include "CLabelPrinter.h"
 
 class CLabelApiContext;
+class CLabelApiSet;
 
 class CLabelPrinterController : public CDeviceController
 {
@@ -46,20 +48,21 @@ public:
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
-    // Captures what the calls send instead of writing it to a port (CLabelPrinter::CaptureTo). For a
+    // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
     // controller that runs no queued job: its calls are made by the caller's thread.
-    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel) { m_printer.CaptureTo(pSink, pModel); }
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
+    {
+        m_printer.Connection().CaptureTo(pSink, pModel);
+    }
     // The lines collected for a label not printed yet.
     const CZPNQueue& GetCommandBuffer() const { return m_printer.GetCommandBuffer(); }
 
 private:
-    friend class CLabelApiContext;
-
     // The connection itself, under m_hJobLock.
     bool OpenConnection();
     // Keeps why a connection failed, from the connect code: an absent printer or a status error.
     void NoteConnectFailure(int nCode);
-    int RunCall(const class CLabelApiSet& set, CLabelApiContext& call);
+    int RunCall(const CLabelApiSet& set, CLabelApiContext& call);
     void CloseConnection();
     // The lines and graphics of the sample label, sent by its final print.
     void DrawSampleLabel();
@@ -70,11 +73,10 @@ private:
     void TakePrinterForSample();
     void ReleasePrinterFromSample();
 
-    // For the calls: the message window and a pause that ends when the controller stops.
-    void ShowStatusMessage(const XStringA& deviceName, const XStringA& text);
-    bool PauseWorker(unsigned milliseconds);
-
     CLabelPrinter m_printer;
+    // What the calls may use of this controller: m_printer, the message sink, WaitForQuit as their pause
+    // and AreFileCallsAllowed.
+    CLabelCallHost m_callHost;
     // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
     JobFailure m_lastFailure;
 

@@ -54,7 +54,7 @@ R ReadStatus(C& c)
     std::size_t nFilled = 0;
     int nLast = LabelStatus::kNothingWaiting;
     for (;;) {
-        nLast = c.Printer().ReadStatus();
+        nLast = c.Connection().ReadStatus();
         if (nLast != LabelStatus::kNothingWaiting) {
             codes[nFilled++] = nLast;
             if (nLast != LabelStatus::kNoError) break;
@@ -90,22 +90,22 @@ R PrintTrueFontLib(C& c)
 {
     const XStringA text = c.Text(8);
     if (text.IsEmpty()) return R::kDone;
-    return Done(c.Printer().PrintTrueFontLib(text, c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
-                                             c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9)));
+    return Done(c.Graphics().PrintTrueFontLib(text, c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
+                                              c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9)));
 }
 
 R PrintDataMatrix(C& c)
 {
     const int nSize = c.Int(2);
     const int nRotation = c.Int(4);
-    return Done(c.Printer().drawDataMatrix(c.Text(5), c.Int(0), c.Int(1),
-                                           LabelValueRules::InRange(nSize, 1, 4) ? nSize : 4,
-                                           LabelValueRules::InRange(nRotation, 0, 3) ? nRotation : 0));
+    return Done(c.TextAndSymbols().drawDataMatrix(c.Text(5), c.Int(0), c.Int(1),
+                                                  LabelValueRules::InRange(nSize, 1, 4) ? nSize : 4,
+                                                  LabelValueRules::InRange(nRotation, 0, 3) ? nRotation : 0));
 }
 
 // clang-format off
 const LabelApiCall kOldCalls[] = {
-    {"DirectPrintData", kAny, kAny, [](C& c) { return Done(c.Printer().DirectDrawText(c.Text(0), true)); },
+    {"DirectPrintData", kAny, kAny, [](C& c) { return Done(c.Connection().DirectDrawText(c.Text(0), true)); },
      "Sends the data to the printer at once, with a line end added when it has none; the \"data\" job form arrives as this call.",
      "the data itself", R"(["SS3",3])",
      {ArgText("data", "printer commands, sent as they are"), ArgUnread("length")}},
@@ -123,18 +123,18 @@ const LabelApiCall kOldCalls[] = {
       ArgIntFlag("bold", "bold letters"), ArgIntFlag("underline", "underlined text"),
       ArgText("text", "the text to draw"), ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
     {"PrintTrueFont", 10, 10, [](C& c) {
-         return Done(c.Printer().PrintTrueFont(c.Text(8), c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
-                                               c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9))); },
+         return Done(c.Graphics().PrintTrueFont(c.Text(8), c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
+                                                c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9))); },
      "Draws a text in a TrueType face of this computer as a graphic trimmed to its ink.",
      "LD or LCR graphic", R"([10,10,"DejaVu Sans",12,0,0,0,0,"Hello",1])",
      {kX, kY, kFaceName, kFontSize, kRotationClamped, ArgIntFlag("italic", "slanted letters"),
       ArgIntFlag("bold", "bold letters"), ArgIntFlag("underline", "underlined text"),
       ArgText("text", "the text to draw"), ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
-    {"Prints", 2, 2, [](C& c) { return Done(c.Printer().PrintBuffer(c.Int(0), c.Int(1))); },
+    {"Prints", 2, 2, [](C& c) { return Done(c.Connection().PrintBuffer(c.Int(0), c.Int(1))); },
      "Prints the label: sends the buffered lines with the print line, then empties the buffer.",
      "P sets,copies", "[1,1]",
      {ArgInt("sets", "count", "how many labels to print"), ArgInt("copies", "count", "copies of each label")}},
-    {"ClearBuffer", 0, 0, [](C& c) { return Done(c.Printer().ClearBuffer()); },
+    {"ClearBuffer", 0, 0, [](C& c) { return Done(c.Connection().ClearBuffer()); },
      "Empties the label buffer and tells the printer at once to clear its own.", "CB", "[]"},
     {"ReadStatus", 2, 2, ReadStatus,
      "Waits for the status bytes the printer sends by itself; succeeds when as many codes as asked came and none is an error.",
@@ -142,8 +142,8 @@ const LabelApiCall kOldCalls[] = {
      {ArgInt("timeout", "ms", "how long to wait").Noted(1, 60000, "0 or below waits 5000 ms, above 60000 waits 60000 ms"),
       ArgInt("codes", "count", "how many status codes to collect").Clamped(1, 1024)}},
     {"SetConfigOfPrinter", 6, 6, [](C& c) {
-         return Done(c.Printer().SetConfigOfPrinter(c.Int(0), c.Int(1), c.Int(2), c.Flag(3) ? 1 : 0, c.Int(4),
-                                                    c.Flag(5) ? 1 : 0)); },
+         return Done(c.Settings().SetConfigOfPrinter(c.Int(0), c.Int(1), c.Int(2), c.Flag(3) ? 1 : 0, c.Int(4),
+                                                     c.Flag(5) ? 1 : 0)); },
      "Sets speed, density, back feed, cutter and orientation in one block of lines.",
      "SS speed, SD density, SF backFeed, CUTy or CUTn[,interval], SOB or SOT", "[5,10,0,0,0,0]",
      {ArgInt("speed", "", "print speed step").Clamped(0, 30),
@@ -152,7 +152,7 @@ const LabelApiCall kOldCalls[] = {
       ArgFlag("autoCut", "cut after labels"), ArgInt("interval", "count", "labels between two cuts; 0 cuts each"),
       ArgFlag("backFeed", "feed the label back before printing")}},
     {"SetConfigOfPrinterII", 5, 5, [](C& c) {
-         return Done(c.Printer().SetConfigOfPrinterII(c.Int(0), c.Int(1), c.Int(2), c.Flag(3) ? 1 : 0, c.Int(4))); },
+         return Done(c.Settings().SetConfigOfPrinterII(c.Int(0), c.Int(1), c.Int(2), c.Flag(3) ? 1 : 0, c.Int(4))); },
      "Sets speed, density, cutter and orientation; the cutter setting then also goes out with every later print of every printer of this server.",
      "SS speed, SD density, CUTy or CUTn, SOB or SOT", "[5,10,0,0,0]",
      {ArgInt("speed", "", "print speed step").Clamped(0, 30),
@@ -160,7 +160,7 @@ const LabelApiCall kOldCalls[] = {
       ArgInt("orientation", "", "1 prints bottom first (SOB), any other value top first (SOT)"),
       ArgFlag("autoCut", "cut after labels"), ArgInt("interval", "count", "labels between two cuts; 0 cuts each")}},
     {"SetPaper", 7, 7, [](C& c) {
-         return Done(c.Printer().SetPaper(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Int(6))); },
+         return Done(c.Settings().SetPaper(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Int(6))); },
      "Sets the margins, the label length and media and the print width.",
      "SM marginX,marginY, SL length,gap,media,offset, SW width", "[0,0,800,600,0,0,24]",
      {ArgInt("marginX", "dots", "left margin"), ArgInt("marginY", "dots", "top margin"),
@@ -168,19 +168,19 @@ const LabelApiCall kOldCalls[] = {
       ArgInt("media", "", "1 continuous (C), 2 black mark (B), any other value gap labels (G)"),
       ArgInt("offset", "dots", "feed offset after printing"), ArgInt("gap", "dots", "gap or mark length")}},
     {"SetPaperII", 5, 5, [](C& c) {
-         return Done(c.Printer().SetPaperII(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4))); },
+         return Done(c.Settings().SetPaperII(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4))); },
      "Sets the margins, the print width and the two fields of the KA line.",
      "SM marginX,marginY, SW width, KA kaFirst,kaSecond", "[0,0,800,0,0]",
      {ArgInt("marginX", "dots", "left margin"), ArgInt("marginY", "dots", "top margin"),
       ArgInt("width", "dots", "print width"), ArgInt("kaSecond", "", "written as the second field of the KA line"),
       ArgInt("kaFirst", "", "written as the first field of the KA line")}},
-    {"PrintDirect", 2, 2, [](C& c) { return Done(c.Printer().DirectDrawText(c.Text(0), c.IntFlag(1))); },
+    {"PrintDirect", 2, 2, [](C& c) { return Done(c.Connection().DirectDrawText(c.Text(0), c.IntFlag(1))); },
      "Sends a text to the printer at once, ahead of the buffered lines.", "the text itself", R"(["SS3",1])",
      {ArgText("text", "printer commands, sent as they are"),
       ArgIntFlag("completeLine", "end the text with CR LF when it does not end so")}},
     {"PrintDeviceFont", 8, 8, [](C& c) {
-         return Done(c.Printer().drawDeviceFontByNumber(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5),
-                                                        c.IntFlag(6), c.Text(7))); },
+         return Done(c.TextAndSymbols().drawDeviceFontByNumber(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4),
+                                                               c.Int(5), c.IntFlag(6), c.Text(7))); },
      "Draws a text in one of the printer's own fonts.",
      "T x,y,font,hMultiple,vMultiple,0,rotation,N,B or N,F,'text'", R"([10,20,3,1,1,0,0,"Hello"])",
      {kX, kY,
@@ -190,9 +190,9 @@ const LabelApiCall kOldCalls[] = {
       ArgInt("vMultiple", "", "vertical magnification").Refused(1, 9), kRotation,
       ArgIntFlag("bold", "bold letters"), ArgText("text", "the text to draw")}},
     {"PrintVectorFont", 13, 13, [](C& c) {
-         return Done(c.Printer().drawVectorFont(c.Text(12), c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
-                                                c.Text(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(8), c.Int(9),
-                                                c.Text(10), c.Int(11))); },
+         return Done(c.TextAndSymbols().drawVectorFont(c.Text(12), c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
+                                                       c.Text(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(8), c.Int(9),
+                                                       c.Text(10), c.Int(11))); },
      "Draws a text in one of the printer's scalable fonts.",
      "V x,y,font,width,height,spacing,B or N,R or N,I or N,rotation,alignment,direction,'text'",
      R"([10,20,"U",30,30,"+0",0,0,0,0,"L",0,"Hello"])",
@@ -203,8 +203,8 @@ const LabelApiCall kOldCalls[] = {
       kRotation, ArgText("alignment", "L left, R right, C centre").OneOf("L R C"),
       ArgInt("direction", "", "written as it stands; 0 left to right"), ArgText("text", "the text to draw")}},
     {"Print1DBarcode", 9, 9, [](C& c) {
-         return Done(c.Printer().draw1DBarcodeClamped(c.Text(8), c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4),
-                                                      c.Int(5), c.Int(6), c.Int(7))); },
+         return Done(c.TextAndSymbols().draw1DBarcodeClamped(c.Text(8), c.Int(0), c.Int(1), c.Int(2), c.Int(3),
+                                                             c.Int(4), c.Int(5), c.Int(6), c.Int(7))); },
      "Draws a one-dimensional barcode.",
      "B1 x,y,type,narrowWidth,wideWidth,height,rotation,readableText,'data'",
      R"([10,10,1,2,6,80,0,1,"ABC123"])",
@@ -212,8 +212,9 @@ const LabelApiCall kOldCalls[] = {
       kRotationClamped, ArgInt("readableText", "", "the human-readable line: 0 none, 1-8 its place and size").Clamped(0, 8),
       kBarcodeData}},
     {"PrintPDF417", 12, 12, [](C& c) {
-         return Done(c.Printer().drawPDF417Clamped(c.Text(11), c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4),
-                                                   c.Int(5), c.Int(6), c.Int(7), c.Int(8), c.Int(9), c.Int(10))); },
+         return Done(c.TextAndSymbols().drawPDF417Clamped(c.Text(11), c.Int(0), c.Int(1), c.Int(2), c.Int(3),
+                                                          c.Int(4), c.Int(5), c.Int(6), c.Int(7), c.Int(8), c.Int(9),
+                                                          c.Int(10))); },
      "Draws a PDF417 symbol.",
      "B2 x,y,P,maxRows,maxColumns,eccLevel,compression,truncate,readableText,moduleWidth,barHeight,rotation,'data'",
      R"([10,10,30,5,0,0,0,1,3,10,0,"PDF417"])",
@@ -226,7 +227,8 @@ const LabelApiCall kOldCalls[] = {
       ArgInt("moduleWidth", "dots", "width of a module").Replaced(2, 9, 3),
       ArgInt("barHeight", "dots", "height of a row").Replaced(4, 99, 10), kRotationOr0, kSymbolData}},
     {"PrintQRCode", 7, 7, [](C& c) {
-         return Done(c.Printer().PrintQRCode(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Text(6))); },
+         return Done(c.TextAndSymbols().PrintQRCode(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5),
+                                                    c.Text(6))); },
      "Draws a QR Code; its data is sent as UTF-8.", "B2 x,y,Q,model,level,moduleSize,rotation,'data'",
      R"([10,10,2,2,4,0,"https://example.com"])",
      {kX, kY, ArgInt("model", "", "QR Code model 1 or 2").Replaced(1, 2, 2),
@@ -237,59 +239,59 @@ const LabelApiCall kOldCalls[] = {
      {kX, kY, ArgInt("moduleSize", "", "module size step").Replaced(1, 4, 4), ArgUnread("unused"), kRotationOr0,
       kSymbolDataUnchecked}},
     {"PrintMaxiCode", 4, 4, [](C& c) {
-         return Done(c.Printer().drawMaxiCode(c.Text(3), c.Int(0), c.Int(1), c.Int(2))); },
+         return Done(c.TextAndSymbols().drawMaxiCode(c.Text(3), c.Int(0), c.Int(1), c.Int(2))); },
      "Draws a MaxiCode symbol.", "B2 x,y,M,mode,'data'", R"([10,10,4,"MAXI"])",
      {kX, kY, ArgInt("mode", "", "MaxiCode mode").Refused(0, 4), kSymbolData}},
     {"PrintImageLib", 5, 5, [](C& c) {
-         return Done(c.Printer().drawBitmapFile(c.Text(2), c.Int(0), c.Int(1), CLabelImage::kOwnWidth,
-                                                c.IntFlag(3), c.IntFlag(4))); },
+         return Done(c.Graphics().drawBitmapFile(c.Text(2), c.Int(0), c.Int(1), CLabelImage::kOwnWidth, c.IntFlag(3),
+                                                 c.IntFlag(4))); },
      "Draws a picture file of this computer at its own size as a black-and-white graphic.",
      "LD or LCR graphic", R"([10,10,"/home/me/logo.png",1,1])",
      {kX, kY, kPath, ArgIntFlag("dither", "spread the grey levels (Floyd-Steinberg) rather than cut at a threshold"),
       ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")},
      true},
     {"PrintImageLibWithSize", 7, 7, [](C& c) {
-         return Done(c.Printer().drawBitmapFile(c.Text(4), c.Int(0), c.Int(1), c.Int(2), c.IntFlag(5),
-                                                c.IntFlag(6))); },
+         return Done(c.Graphics().drawBitmapFile(c.Text(4), c.Int(0), c.Int(1), c.Int(2), c.IntFlag(5),
+                                                 c.IntFlag(6))); },
      "Draws a picture file of this computer scaled to a width as a black-and-white graphic.",
      "LD or LCR graphic", R"([10,10,200,0,"/home/me/logo.png",1,1])",
      {kX, kY, ArgInt("width", "dots", kPictureWidth), ArgUnread("unused"), kPath,
       ArgIntFlag("dither", "spread the grey levels (Floyd-Steinberg) rather than cut at a threshold"),
       ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")},
      true},
-    {"PrintBinaryFile", 1, 1, [](C& c) { return Done(c.Printer().PrintBinaryFile(c.Text(0))); },
+    {"PrintBinaryFile", 1, 1, [](C& c) { return Done(c.Connection().PrintBinaryFile(c.Text(0))); },
      "Sends the bytes of a file of this computer to the printer at once.", "the file's bytes",
      R"(["/home/me/label.prn"])", {kPath}, true},
     {"PrintBlock", 6, 6, [](C& c) {
-         return Done(c.Printer().drawBlockByNumber(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5))); },
+         return Done(c.Graphics().drawBlockByNumber(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5))); },
      "Draws a rectangle, a line or erases an area.", "BD x1,y1,x2,y2,type[,thickness]", "[10,10,200,60,4,3]",
      {kX1, kY1, kX2, kY2,
       ArgInt("type", "", "0 outline (O), 1 erase (E), 2 diagonal line (D), 3 slope (S), 4 box (B)").Replaced(0, 4, 0),
       ArgInt("thickness", "dots", "line thickness, for slope and box only")}},
     {"PrintCircle", 4, 4, [](C& c) {
-         return Done(c.Printer().drawCircleClamped(c.Int(0), c.Int(1), c.Int(2), c.Int(3))); },
+         return Done(c.Graphics().drawCircleClamped(c.Int(0), c.Int(1), c.Int(2), c.Int(3))); },
      "Draws a circle.", "CD x,y,size,thickness", "[100,100,3,2]",
      {kX, kY, ArgInt("size", "", "circle size step").Clamped(1, 6),
       ArgInt("thickness", "", "line thickness step").Clamped(1, 4)}},
     {"RFIDSetup", 4, 4, [](C& c) {
-         return Done(c.Printer().RFIDSetup(c.Int(0), c.Int(1), c.Int(2), c.Int(3))); },
+         return Done(c.Settings().RFIDSetup(c.Int(0), c.Int(1), c.Int(2), c.Int(3))); },
      "Sets up the RFID encoder; the four fields are written as they stand.", ">RFS,field1,field2,field3,field4",
      "[0,0,0,0]",
      {ArgInt("field1", "", "first field"), ArgInt("field2", "", "second field"), ArgInt("field3", "", "third field"),
       ArgInt("field4", "", "fourth field")}},
-    {"RFIDCalibration", kAny, kAny, [](C& c) { return Done(c.Printer().RFIDCalibration()); },
+    {"RFIDCalibration", kAny, kAny, [](C& c) { return Done(c.Settings().RFIDCalibration()); },
      "Calibrates the RFID encoder.", ">RFCP", "[]"},
     {"RFIDWrite", 4, 4, [](C& c) {
-         return Done(c.Printer().RFIDWriteByNumber(c.Int(0), c.Int(1), c.Int(2), c.Text(3))); },
+         return Done(c.Settings().RFIDWriteByNumber(c.Int(0), c.Int(1), c.Int(2), c.Text(3))); },
      "Writes data to the RFID tag of the label.", ">RFW,type,field2,field3,'data'", R"([1,0,0,"TAG"])",
      {ArgInt("type", "", "1 ASCII (A), 2 hexadecimal (H), 3 U").Refused(1, 3), ArgInt("field2", "", "second field"),
       ArgInt("field3", "", "third field"), ArgText("data", "what the tag receives")}},
     {"RFIDPassword", 4, 4, [](C& c) {
-         return Done(c.Printer().RFIDPassword(c.Text(0), c.Text(1), c.Text(2), c.Text(3))); },
+         return Done(c.Settings().RFIDPassword(c.Text(0), c.Text(1), c.Text(2), c.Text(3))); },
      "Sets the passwords of the RFID tag.", ">RFZ,'text1,text2,text3,text4'", R"(["0","0","0","0"])",
      {ArgText("text1", "first field"), ArgText("text2", "second field"), ArgText("text3", "third field"),
       ArgText("text4", "fourth field")}},
-    {"RFIDLock", 0, 0, [](C& c) { return Done(c.Printer().RFIDLock()); },
+    {"RFIDLock", 0, 0, [](C& c) { return Done(c.Settings().RFIDLock()); },
      "Locks the RFID tag.", ">RFLK", "[]"},
 };
 // clang-format on

@@ -3,7 +3,6 @@
 #include "CLabelPrinterController.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
-#include "ResultCode.h"
 
 namespace {
 
@@ -24,30 +23,11 @@ CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo*
     CLabelPrinterController controller(store, sink);
     controller.CaptureTo(&captured.bytes, pModel);
 
-    // The calls and their result as CDeviceController::ProcessPrintFunc makes them, remembering which
-    // call decided the result.
-    const XStringA deviceName = job.GetDeviceName();
-    const XStringA responseId = job.GetResponseId();
-    int result = kResultSuccess;
-    for (int i = 0; i < job.GetFunctionCount(); ++i) {
-        const _API_FUNCTION_INFO_* function = job.GetFunction(i);
-        if (function == nullptr) continue;
-        int code = kResultSuccess;
-        if (job.IsModeSet()) {
-            XStringA readText;
-            code = controller.CallOldAPI(*function, deviceName, job.GetRequestId(), responseId, readText);
-            result = code;
-            if (code == kResultSuccess) captured.strFailedCall.Empty();
-        } else {
-            code = controller.CallNewAPI(*function, deviceName, job.GetRequestId(), responseId);
-            if (code != kResultSuccess) result = code;
-        }
-        if (code != kResultSuccess) captured.strFailedCall.Format("call %d, %@", i, function->strName);
-    }
+    // The job loop of printing itself: the same calls, the same result and the same failing call.
+    captured.nResult = controller.ProcessPrintFunc(job, captured.failure);
     const CZPNQueue& buffer = controller.GetCommandBuffer();
     captured.unsent.assign(reinterpret_cast<const char*>(buffer.GetData()),
                            static_cast<std::size_t>(buffer.GetLength()));
     controller.CaptureTo(nullptr, nullptr);
-    captured.nResult = result;
     return captured;
 }

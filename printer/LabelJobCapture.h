@@ -1,22 +1,22 @@
-// Runs a print job through the same API-set code as printing, on a label printer controller whose
-// driver captures the bytes instead of sending them: what the printer would get, without a printer. The
+// Runs a print job on a label printer controller whose driver captures the bytes instead of sending them:
+// what the printer would get, without a printer. The calls go through the controller's own job loop
+// (CDeviceController::ProcessPrintFunc), so the result and the failure are those printing gives. The
 // job's calls run on the caller's thread; safe from any thread (each capture has a controller of its own).
 #pragma once
 
 #include <string>
 
 #include "CWebPrintData.h"
-#include "XStringA.h"
+#include "JobFailure.h"
 
 class CZPNDeviceInfo;
 
 struct CapturedLabelJob
 {
-    // The job's result code, as the controller thread reckons it: for the first API set the code of the
-    // last call, for the second the last code other than "success".
+    // The job's result code, as printing reckons it: the code of its last failing call, else "success".
     int nResult = 0;
-    // The call that gave that code when it is not "success": its name and index.
-    XStringA strFailedCall;
+    // Why that call failed, with its entry name and API name (not set when the job succeeded).
+    JobFailure failure;
     // What the printer would get, and the lines left in the command buffer for a label the job did
     // not print (which a printer never gets).
     std::string bytes;

@@ -121,7 +121,7 @@ public:
 
     // Executes every call of the job and returns its code: the code of its last failing call, or "success"
     // (also for a job without calls), in both API sets.
-    // Controller thread only.
+    // Controller thread only, or the caller's for a controller that runs no queued job (a captured job).
     int ProcessPrintFunc(const CWebPrintData& job);
     // The same, with why the last failing call failed (empty when none failed).
     int ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure);

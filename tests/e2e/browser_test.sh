@@ -42,9 +42,9 @@ size=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(26); pri
 if command -v ZXingReader > /dev/null; then
     [ "$(ZXingReader -noscale -bytes -format Code128 "$work/preview.png")" = "PREVIEW-26" ] || fail "the preview's bar code"
 fi
-# A call that fails gives the job's word and which call it was, as JSON.
+# A call that fails gives the job's word, which call it was and why, as JSON.
 failed=$(curl -s --data '{"id":8,"functions":{"func0":{"setSpeed":[99]}}}' "$preview_url" | tr -d "\r")
-[ "$failed" = '{"RequestID":8,"Result":"error","Reason":"call 0, setSpeed gave \"error\""}' ] || fail "failed preview: $failed"
+[ "$failed" = '{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": argument speed is out of its range 0 to 30"}' ] || fail "failed preview: $failed"
 
 mkdir "$work/profile"
 timeout 180 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \

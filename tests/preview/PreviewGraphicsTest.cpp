@@ -38,7 +38,7 @@ std::string Bytes(const CZPNQueue& queue)
 PreviewLabel PrintThroughDriver(const std::vector<unsigned char>& file, int x, int y)
 {
     CLabelPrinter printer;
-    EXPECT_TRUE(printer.drawBitmap(Base64(file).c_str(), x, y, CLabelImage::kOwnWidth, false));
+    EXPECT_TRUE(printer.Graphics().drawBitmap(Base64(file).c_str(), x, y, CLabelImage::kOwnWidth, false));
     return RenderOne("SW600\r\nSL400,0,G,0\r\n" + Bytes(printer.GetCommandBuffer()) + "P1,1\r\n");
 }
 

@@ -37,7 +37,8 @@ std::string Printed(const CLabelPrinterEmulator& emulator)
 int NextReadStatus(CLabelPrinter& printer)
 {
     int nCode = LabelStatus::kNothingWaiting;
-    WaitUntil([&] { return (nCode = printer.ReadStatus()) != LabelStatus::kNothingWaiting; }, kWaitMs);
+    WaitUntil([&] { return (nCode = printer.Connection().ReadStatus()) != LabelStatus::kNothingWaiting; },
+              kWaitMs);
     return nCode;
 }
 
@@ -56,7 +57,7 @@ protected:
     }
     int Connect(CLabelPrinter& printer, const CLabelPrinterEmulator& emulator)
     {
-        return printer.ConnectPrinter(kPortTypeNet, emulator.GetPortName());
+        return printer.Connection().ConnectPrinter(kPortTypeNet, emulator.GetPortName());
     }
     int Connect(CLabelPrinter& printer) { return Connect(printer, m_emulator); }
     // The first printer on the fixture's emulator, the second on an emulator of its own.
@@ -95,14 +96,14 @@ TEST_F(CLabelPrinterConnectTest, StatusBytesByModelClass)
         m_emulator.SetStatus(c.byStatus);
         CLabelPrinter printer;
         EXPECT_EQ(c.nConnect, Connect(printer));
-        EXPECT_EQ(c.nConnect == 0, printer.IsOpened());
+        EXPECT_EQ(c.nConnect == 0, printer.Connection().IsOpened());
 
         m_emulator.SetStatus(0x00);
-        ASSERT_EQ(0, printer.IsOpened() ? 0 : Connect(printer));
+        ASSERT_EQ(0, printer.Connection().IsOpened() ? 0 : Connect(printer));
         m_emulator.SetStatus(c.byStatus);
-        EXPECT_EQ(c.nCheck, printer.CheckStatus());
-        EXPECT_TRUE(printer.DisconnectPrinter());
-        EXPECT_FALSE(printer.IsOpened());
+        EXPECT_EQ(c.nCheck, printer.Connection().CheckStatus());
+        EXPECT_TRUE(printer.Connection().DisconnectPrinter());
+        EXPECT_FALSE(printer.Connection().IsOpened());
     }
     EXPECT_STREQ("Cutter jammed", LabelStatus::GetText(3));
     EXPECT_STREQ("Unknown error", LabelStatus::GetText(10));
@@ -114,20 +115,20 @@ TEST_F(CLabelPrinterConnectTest, ModelAnswers)
     CLabelPrinter printer;
     m_emulator.SetModel(" vl-420");
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_STREQ("vl-420", printer.GetModelName().GetBuffer());
-    ASSERT_NE(nullptr, printer.GetModel());
-    EXPECT_STREQ(kLabelModel, printer.GetModel()->GetModel().GetBuffer());
+    EXPECT_STREQ("vl-420", printer.Connection().GetModelName().GetBuffer());
+    ASSERT_NE(nullptr, printer.Connection().GetModel());
+    EXPECT_STREQ(kLabelModel, printer.Connection().GetModel()->GetModel().GetBuffer());
     EXPECT_EQ(1, trace.Count("ConnectPrinter : checkStatusCU : x00"));
-    printer.DisconnectPrinter();
-    EXPECT_EQ(nullptr, printer.GetModel());
-    EXPECT_TRUE(printer.GetModelName().IsEmpty());
+    printer.Connection().DisconnectPrinter();
+    EXPECT_EQ(nullptr, printer.Connection().GetModel());
+    EXPECT_TRUE(printer.Connection().GetModelName().IsEmpty());
 
     for (const char* pszModel : {"ZZ-1", "VR-80", ""}) {  // unknown, a receipt printer, no name
         SCOPED_TRACE(pszModel);
         m_emulator.SetModel(pszModel);
         EXPECT_EQ(LabelStatus::kUnknownModel, Connect(printer));
-        EXPECT_FALSE(printer.IsOpened());
-        EXPECT_EQ(nullptr, printer.GetModel());
+        EXPECT_FALSE(printer.Connection().IsOpened());
+        EXPECT_EQ(nullptr, printer.Connection().GetModel());
     }
     EXPECT_TRUE(m_emulator.WaitForOpenConnections(0, kWaitMs));
 }
@@ -137,20 +138,21 @@ TEST_F(CLabelPrinterConnectTest, PortThatDoesNotOpen)
     CLabelPrinter printer;
     m_emulator.SetAcceptMode(CLabelPrinterEmulator::AcceptMode::Refuse);
     EXPECT_EQ(LabelStatus::kPortOpenError, Connect(printer));
-    EXPECT_EQ(LabelStatus::kPortOpenError, printer.ConnectPrinter(kPortTypeUsb, "/dev/null/none"));
-    EXPECT_FALSE(printer.IsOpened());
+    EXPECT_EQ(LabelStatus::kPortOpenError,
+              printer.Connection().ConnectPrinter(kPortTypeUsb, "/dev/null/none"));
+    EXPECT_FALSE(printer.Connection().IsOpened());
     EXPECT_STREQ("Port open error", LabelStatus::GetText(LabelStatus::kPortOpenError));
 }
 
 TEST_F(CLabelPrinterConnectTest, WidthIsBoundByTheConnectedModel)
 {
     CLabelPrinter printer;
-    EXPECT_FALSE(printer.setWidth(576));
+    EXPECT_FALSE(printer.Settings().setWidth(576));
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_FALSE(printer.setWidth(833));
-    EXPECT_FALSE(printer.setWidth(0));
-    EXPECT_TRUE(printer.setWidth(832));
-    EXPECT_TRUE(printer.setWidth(1));
+    EXPECT_FALSE(printer.Settings().setWidth(833));
+    EXPECT_FALSE(printer.Settings().setWidth(0));
+    EXPECT_TRUE(printer.Settings().setWidth(832));
+    EXPECT_TRUE(printer.Settings().setWidth(1));
     EXPECT_EQ("SW832\r\nSW1\r\n", BufferText(printer));
 }
 
@@ -158,22 +160,22 @@ TEST_F(CLabelPrinterConnectTest, PrintsTheBufferAndEmptiesIt)
 {
     CLabelPrinter printer;
     ASSERT_EQ(0, Connect(printer));
-    ASSERT_TRUE(printer.setSpeed(3));
-    ASSERT_TRUE(printer.drawBlock(1, 2, 3, 4, "O", 0));
-    EXPECT_TRUE(printer.PrintBuffer(2, 1));
+    ASSERT_TRUE(printer.Settings().setSpeed(3));
+    ASSERT_TRUE(printer.Graphics().drawBlock(1, 2, 3, 4, "O", 0));
+    EXPECT_TRUE(printer.Connection().PrintBuffer(2, 1));
     EXPECT_EQ("", BufferText(printer));
     EXPECT_TRUE(WaitPrinted("SS3\r\nBD1,2,3,4,O\r\nP2,1\r\n"));
 
     // A direct write reaches the printer ahead of the lines already collected.
     m_emulator.ClearRecorded();
-    ASSERT_TRUE(printer.setSpeed(4));
-    EXPECT_TRUE(printer.DirectDrawText("^X", true));
-    EXPECT_TRUE(printer.PrintBuffer(1, 1));
+    ASSERT_TRUE(printer.Settings().setSpeed(4));
+    EXPECT_TRUE(printer.Connection().DirectDrawText("^X", true));
+    EXPECT_TRUE(printer.Connection().PrintBuffer(1, 1));
     EXPECT_TRUE(WaitPrinted("^X\r\nSS4\r\nP1,1\r\n"));
 
     m_emulator.ClearRecorded();
-    ASSERT_TRUE(printer.setSpeed(5));
-    EXPECT_TRUE(printer.ClearBuffer());
+    ASSERT_TRUE(printer.Settings().setSpeed(5));
+    EXPECT_TRUE(printer.Connection().ClearBuffer());
     EXPECT_EQ("", BufferText(printer));
     EXPECT_TRUE(WaitPrinted("CB\r\n"));
 }
@@ -185,13 +187,13 @@ TEST_F(CLabelPrinterConnectTest, CutIntervalAppliesToEveryPrinter)
     ASSERT_TRUE(ConnectTwo(first, second));
     CLabelPrinterEmulator& other = m_other;
 
-    ASSERT_TRUE(first.SetConfigOfPrinterII(3, 4, 0, 1, 2));
-    EXPECT_TRUE(second.PrintBuffer(1, 1));
+    ASSERT_TRUE(first.Settings().SetConfigOfPrinterII(3, 4, 0, 1, 2));
+    EXPECT_TRUE(second.Connection().PrintBuffer(1, 1));
     EXPECT_TRUE(WaitUntil([&] { return Printed(other) == "CUTy,2\r\nP1,1\r\n"; }, kWaitMs)) << Printed(other);
 
     other.ClearRecorded();
-    ASSERT_TRUE(first.SetConfigOfPrinterII(3, 4, 0, 0, 2));
-    EXPECT_TRUE(second.PrintBuffer(1, 1));
+    ASSERT_TRUE(first.Settings().SetConfigOfPrinterII(3, 4, 0, 0, 2));
+    EXPECT_TRUE(second.Connection().PrintBuffer(1, 1));
     EXPECT_TRUE(WaitUntil([&] { return Printed(other) == "P1,1\r\n"; }, kWaitMs)) << Printed(other);
 }
 
@@ -212,9 +214,9 @@ TEST_F(CLabelPrinterConnectTest, DirectTextLineEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszText);
         m_emulator.ClearRecorded();
-        EXPECT_EQ(c.pszSent != nullptr, printer.DirectDrawText(c.pszText, c.bComplete));
+        EXPECT_EQ(c.pszSent != nullptr, printer.Connection().DirectDrawText(c.pszText, c.bComplete));
         // A marker behind the text shows that nothing else was sent.
-        ASSERT_TRUE(printer.DirectDrawText("#", false));
+        ASSERT_TRUE(printer.Connection().DirectDrawText("#", false));
         EXPECT_TRUE(WaitPrinted(std::string(c.pszSent != nullptr ? c.pszSent : "") + "#"));
     }
 }
@@ -228,8 +230,8 @@ TEST_F(CLabelPrinterConnectTest, SendsBinaryFilesAsTheyAre)
     const std::string strEmpty = folder.Write("empty.bin", "");
     CLabelPrinter printer;
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_FALSE(printer.PrintBinaryFile(strEmpty.c_str()));
-    EXPECT_TRUE(printer.PrintBinaryFile(strPath.c_str()));
+    EXPECT_FALSE(printer.Connection().PrintBinaryFile(strEmpty.c_str()));
+    EXPECT_TRUE(printer.Connection().PrintBinaryFile(strPath.c_str()));
     EXPECT_TRUE(WaitPrinted(strBytes));
 }
 
@@ -237,23 +239,23 @@ TEST_F(CLabelPrinterConnectTest, ClosedPortFailsEveryWrite)
 {
     TraceCapture trace(kMainTraceKey);
     CLabelPrinter printer;
-    ASSERT_TRUE(printer.setSpeed(3));
-    EXPECT_FALSE(printer.PrintBuffer(1, 1));
+    ASSERT_TRUE(printer.Settings().setSpeed(3));
+    EXPECT_FALSE(printer.Connection().PrintBuffer(1, 1));
     EXPECT_EQ("", BufferText(printer));
-    EXPECT_FALSE(printer.ClearBuffer());
-    EXPECT_FALSE(printer.DirectDrawText("x", true));
+    EXPECT_FALSE(printer.Connection().ClearBuffer());
+    EXPECT_FALSE(printer.Connection().DirectDrawText("x", true));
     unsigned char byte = 0;
-    EXPECT_EQ(0, printer.Read(&byte, 1));
-    EXPECT_EQ(LabelStatus::kUnknownError, printer.CheckStatus());
-    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.ReadStatus());
+    EXPECT_EQ(0, printer.Connection().Read(&byte, 1));
+    EXPECT_EQ(LabelStatus::kUnknownError, printer.Connection().CheckStatus());
+    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.Connection().ReadStatus());
     EXPECT_EQ(3, trace.Count("CLabelPrinter::Write"));
     EXPECT_EQ(1, trace.Count("CLabelPrinter::CheckStatusCU"));
     EXPECT_EQ(6, trace.Count("PRINTER IS NO CONNECTED YET."));
     EXPECT_EQ(6, trace.Count("PLEASE CONNECT PRINTER USING CONNECTPRINTER FUNCTION."));
 
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_EQ(0, printer.Write(nullptr, 0));
-    EXPECT_EQ(0, printer.Write(printer.GetCommandBuffer()));
+    EXPECT_EQ(0, printer.Connection().Write(nullptr, 0));
+    EXPECT_EQ(0, printer.Connection().Write(printer.GetCommandBuffer()));
     EXPECT_EQ(2, trace.Count("LENGTH IS ZERO"));
 }
 
@@ -261,13 +263,13 @@ TEST_F(CLabelPrinterConnectTest, ReadsStatusBytesThePrinterSendsByItself)
 {
     CLabelPrinter printer;
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.ReadStatus());
+    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.Connection().ReadStatus());
     m_emulator.SendUnasked(std::string("\x40\x00\x04", 3));
     EXPECT_EQ(LabelStatus::kCoverOpen, NextReadStatus(printer));
     EXPECT_EQ(LabelStatus::kNoError, NextReadStatus(printer));
     // The label printer reading, whatever the model's class.
     EXPECT_EQ(LabelStatus::kRibbonEnd, NextReadStatus(printer));
-    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.ReadStatus());
+    EXPECT_EQ(LabelStatus::kNothingWaiting, printer.Connection().ReadStatus());
 }
 
 TEST_F(CLabelPrinterConnectTest, TwoPrintersKeepTheirOwnStatusBytes)
@@ -307,21 +309,22 @@ TEST_F(CLabelPrinterConnectTest, OverlongAnswersAreCutAndTraced)
     ASSERT_EQ(0, Connect(printer));
     m_emulator.SetModelAnswer(std::string(300, 'x') + "\r\n");
     {
-        CInfoCollector collector(printer.GetPortId());
+        CInfoCollector collector(printer.Connection().GetPortId());
         EXPECT_EQ(std::string(127, 'x'), collector.Query(1000).GetBuffer());
     }
 
     m_emulator.SendUnasked(std::string(10000, '\x40'));
     CPortListMng& registry = CPortListMng::GetInstance();
-    ASSERT_TRUE(WaitUntil([&] { return registry.ReadAvailable(printer.GetPortId()) == 10000; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return registry.ReadAvailable(printer.Connection().GetPortId()) == 10000; },
+                          kWaitMs));
     // Each read takes at most 1024 bytes; what does not fit the backlog is dropped and traced.
     int nCodes = 0;
-    while (printer.ReadStatus() == LabelStatus::kCoverOpen) ++nCodes;
+    while (printer.Connection().ReadStatus() == LabelStatus::kCoverOpen) ++nCodes;
     EXPECT_GE(nCodes, CStatusBacklog::kCapacity);
     EXPECT_LT(nCodes, 10000);
     EXPECT_GE(trace.Count("status backlog full"), 1);
-    EXPECT_EQ(0, registry.ReadAvailable(printer.GetPortId()));
-    printer.DisconnectPrinter();
+    EXPECT_EQ(0, registry.ReadAvailable(printer.Connection().GetPortId()));
+    printer.Connection().DisconnectPrinter();
 }
 
 }  // namespace

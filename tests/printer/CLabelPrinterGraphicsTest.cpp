@@ -55,7 +55,7 @@ protected:
         for (const GraphicRow& row : rows) {
             SCOPED_TRACE(row.pszCase);
             CLabelPrinter printer;
-            ASSERT_TRUE(printer.setSpeed(1));
+            ASSERT_TRUE(printer.Settings().setSpeed(1));
             EXPECT_EQ(!row.strBytes.empty(), row.draw(printer));
             EXPECT_EQ("SS1\r\n" + row.strBytes, BufferText(printer));
         }
@@ -83,31 +83,38 @@ TEST_F(CLabelPrinterGraphicsTest, PicturesBecomeOneGraphicCommand)
     const std::string strCompressed = std::string("\xFF\x01\x80\x00\x02", 5);
     const std::vector<GraphicRow> rows = {
         {"file at its own width",
-         [&](P& p) { return p.drawBitmapFile(strPng.c_str(), 1, 2, CLabelImage::kOwnWidth, true, false); },
+         [&](P& p) {
+             return p.Graphics().drawBitmapFile(strPng.c_str(), 1, 2, CLabelImage::kOwnWidth, true, false);
+         },
          GraphicHeader(false, 1, 2, 2, 2) + strRows},
-        {"file compressed", [&](P& p) { return p.drawBitmapFile(strPng.c_str(), 1, 2, 9, false, true); },
+        {"file compressed",
+         [&](P& p) { return p.Graphics().drawBitmapFile(strPng.c_str(), 1, 2, 9, false, true); },
          GraphicHeader(true, 1, 2, 2, 2) + strCompressed},
         {"file doubled in width",
-         [&](P& p) { return p.drawBitmapFile(strBmp.c_str(), 300, 4, 18, false, true); },
+         [&](P& p) { return p.Graphics().drawBitmapFile(strBmp.c_str(), 300, 4, 18, false, true); },
          GraphicHeader(true, 300, 4, 3, 4) + std::string("\xFF\x02\xC0\xFF\x02\xC0\x00\x06", 8)},
         {"grey file reduced plainly",
-         [&](P& p) { return p.drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, false, false); },
+         [&](P& p) {
+             return p.Graphics().drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, false, false);
+         },
          GraphicHeader(false, 0, 0, 1, 2) + std::string(2, '\0')},
         {"file that holds no picture",
-         [&](P& p) { return p.drawBitmapFile(strNotAPicture.c_str(), 0, 0, 9, false, false); }, ""},
+         [&](P& p) { return p.Graphics().drawBitmapFile(strNotAPicture.c_str(), 0, 0, 9, false, false); },
+         ""},
         {"file at a width that leaves no row",
-         [&](P& p) { return p.drawBitmapFile(strPng.c_str(), 0, 0, 3, false, false); }, ""},
+         [&](P& p) { return p.Graphics().drawBitmapFile(strPng.c_str(), 0, 0, 3, false, false); }, ""},
         {"base64, always compressed",
-         [](P& p) { return p.drawBitmap(samples::kRgb9Png, 7, 8, CLabelImage::kOwnWidth, true); },
+         [](P& p) { return p.Graphics().drawBitmap(samples::kRgb9Png, 7, 8, CLabelImage::kOwnWidth, true); },
          GraphicHeader(true, 7, 8, 2, 2) + strCompressed},
-        {"base64 empty", [](P& p) { return p.drawBitmap("", 7, 8, 9, true); }, ""},
-        {"base64 of no picture", [](P& p) { return p.drawBitmap("aGVsbG8=", 7, 8, 9, true); }, ""},
+        {"base64 empty", [](P& p) { return p.Graphics().drawBitmap("", 7, 8, 9, true); }, ""},
+        {"base64 of no picture", [](P& p) { return p.Graphics().drawBitmap("aGVsbG8=", 7, 8, 9, true); }, ""},
     };
     Check(rows);
 
     // Dithering is asked for: the grey picture keeps dots of ink.
-    const Graphic dithered = Drawn(
-        [&](P& p) { return p.drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, true, false); });
+    const Graphic dithered = Drawn([&](P& p) {
+        return p.Graphics().drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, true, false);
+    });
     EXPECT_EQ(1, dithered.nBytesPerRow);
     EXPECT_EQ(2, dithered.nRows);
     EXPECT_GT(CountSetBits(dithered.body), 0);
@@ -117,8 +124,8 @@ TEST_F(CLabelPrinterGraphicsTest, TextsBecomeOneGraphicCommand)
 {
     auto text = [](int nRotation, bool bCompressed, int nMethod) {
         return [=](P& p) {
-            return p.drawTrueTypeFont("Hi", 5, 6, kFace, 20, nRotation, false, true, false, bCompressed,
-                                      nMethod);
+            return p.Graphics().drawTrueTypeFont("Hi", 5, 6, kFace, 20, nRotation, false, true, false,
+                                                 bCompressed, nMethod);
         };
     };
     const Graphic upright = Drawn(text(0, false, kTextMethodMeasured));
@@ -144,9 +151,15 @@ TEST_F(CLabelPrinterGraphicsTest, TextsBecomeOneGraphicCommand)
         {"rotation 4", text(4, false, kTextMethodMeasured), ""},
         {"rotation -1", text(-1, false, kTextMethodMeasured), ""},
         {"empty text",
-         [](P& p) { return p.drawTrueTypeFont("", 5, 6, kFace, 20, 0, false, true, false, false, 0); }, ""},
+         [](P& p) {
+             return p.Graphics().drawTrueTypeFont("", 5, 6, kFace, 20, 0, false, true, false, false, 0);
+         },
+         ""},
         {"size 0",
-         [](P& p) { return p.drawTrueTypeFont("Hi", 5, 6, kFace, 0, 0, false, true, false, false, 0); }, ""},
+         [](P& p) {
+             return p.Graphics().drawTrueTypeFont("Hi", 5, 6, kFace, 0, 0, false, true, false, false, 0);
+         },
+         ""},
     };
     Check(refused);
 }
@@ -164,25 +177,29 @@ TEST_F(CLabelPrinterGraphicsTest, TrueFontCallsClampTheRotationAndChooseTheMetho
     };
     const Row rows[] = {
         {"measured, 9",
-         [](P& p) { return p.PrintTrueFont("Ab", 1, 2, kFace, 20, 9, true, false, true, true); }, 3,
-         kTextMethodMeasured, true},
+         [](P& p) { return p.Graphics().PrintTrueFont("Ab", 1, 2, kFace, 20, 9, true, false, true, true); },
+         3, kTextMethodMeasured, true},
         {"measured, -4",
-         [](P& p) { return p.PrintTrueFont("Ab", 1, 2, kFace, 20, -4, true, false, true, true); }, 0,
-         kTextMethodMeasured, true},
+         [](P& p) { return p.Graphics().PrintTrueFont("Ab", 1, 2, kFace, 20, -4, true, false, true, true); },
+         0, kTextMethodMeasured, true},
         {"plain, 9",
-         [](P& p) { return p.PrintTrueFontLib("Ab", 1, 2, kFace, 20, 9, true, false, true, false); }, 3,
-         kTextMethodPlain, false},
+         [](P& p) {
+             return p.Graphics().PrintTrueFontLib("Ab", 1, 2, kFace, 20, 9, true, false, true, false);
+         },
+         3, kTextMethodPlain, false},
         {"plain, -4",
-         [](P& p) { return p.PrintTrueFontLib("Ab", 1, 2, kFace, 20, -4, true, false, true, false); }, 0,
-         kTextMethodPlain, false},
+         [](P& p) {
+             return p.Graphics().PrintTrueFontLib("Ab", 1, 2, kFace, 20, -4, true, false, true, false);
+         },
+         0, kTextMethodPlain, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.pszCase);
         CLabelPrinter called;
         CLabelPrinter expected;
         ASSERT_TRUE(row.call(called));
-        ASSERT_TRUE(expected.drawTrueTypeFont("Ab", 1, 2, kFace, 20, row.nRotation, true, false, true,
-                                              row.bCompressed, row.nMethod));
+        ASSERT_TRUE(expected.Graphics().drawTrueTypeFont("Ab", 1, 2, kFace, 20, row.nRotation, true, false,
+                                                         true, row.bCompressed, row.nMethod));
         EXPECT_EQ(Text(Bytes(expected.GetCommandBuffer())), Text(Bytes(called.GetCommandBuffer())));
     }
 }
@@ -194,7 +211,7 @@ TEST_F(CLabelPrinterGraphicsTest, PathsThatAreNoRegularFileFailAtOnce)
     const std::string strLarge = m_folder.Path() + "/large";
     const int fd = ::open(strLarge.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(0, ::ftruncate(fd, CLabelPrinter::kMaxFileBytes + 1));
+    ASSERT_EQ(0, ::ftruncate(fd, CLabelConnection::kMaxFileBytes + 1));
     ::close(fd);
     const std::string strUnreadable = m_folder.Write("secret", samples::Decode(samples::kRgb9Png));
     ::chmod(strUnreadable.c_str(), 0);
@@ -206,8 +223,8 @@ TEST_F(CLabelPrinterGraphicsTest, PathsThatAreNoRegularFileFailAtOnce)
         if (bRoot && strPath == strUnreadable) continue;
         SCOPED_TRACE(strPath);
         CLabelPrinter printer;
-        EXPECT_FALSE(printer.drawBitmapFile(strPath.c_str(), 1, 2, 3, false, false));
-        EXPECT_FALSE(printer.PrintBinaryFile(strPath.c_str()));
+        EXPECT_FALSE(printer.Graphics().drawBitmapFile(strPath.c_str(), 1, 2, 3, false, false));
+        EXPECT_FALSE(printer.Connection().PrintBinaryFile(strPath.c_str()));
         EXPECT_EQ("", BufferText(printer));
     }
     // Refused by the driver's check: the picture loader never saw them.

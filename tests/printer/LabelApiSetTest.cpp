@@ -136,13 +136,14 @@ TEST_F(LabelApiSetTest, OldSetNamesCountsAndKinds)
          kResultErrorJsonData},
         {"TrueType text, rotation clamped", "PrintTrueFont", std::string("1|2|") + kFace + "|20|9|0|1|0|Hi|1",
          DrawnAlone([](CLabelPrinter& p) {
-             return p.drawTrueTypeFont("Hi", 1, 2, kFace, 20, 3, false, true, false, true,
-                                       kTextMethodMeasured);
+             return p.Graphics().drawTrueTypeFont("Hi", 1, 2, kFace, 20, 3, false, true, false, true,
+                                                  kTextMethodMeasured);
          }),
          kResultSuccess},
         {"TrueType text drawn plainly", "PrintTrueFontLib", std::string("1|2|") + kFace + "|20|-1|1|0|1|Hi|0",
          DrawnAlone([](CLabelPrinter& p) {
-             return p.drawTrueTypeFont("Hi", 1, 2, kFace, 20, 0, true, false, true, false, kTextMethodPlain);
+             return p.Graphics().drawTrueTypeFont("Hi", 1, 2, kFace, 20, 0, true, false, true, false,
+                                                  kTextMethodPlain);
          }),
          kResultSuccess},
     };
@@ -174,8 +175,8 @@ TEST_F(LabelApiSetTest, NewSetNamesCountsAndKinds)
         {"device font, x not a number", "drawDeviceFont", "Hello|x|20|3|1|1|0|1|0|1", "", kResultError},
         {"TrueType text", "drawTrueTypeFont", std::string("Hi|5|6|") + kFace + "|20|1|false|true|false|true",
          DrawnAlone([](CLabelPrinter& p) {
-             return p.drawTrueTypeFont("Hi", 5, 6, kFace, 20, 1, false, true, false, true,
-                                       kTextMethodMeasured);
+             return p.Graphics().drawTrueTypeFont("Hi", 5, 6, kFace, 20, 1, false, true, false, true,
+                                                  kTextMethodMeasured);
          }),
          kResultSuccess},
         {"TrueType text, rotation 4", "drawTrueTypeFont", std::string("Hi|5|6|") + kFace + "|20|4|0|1|0|1",

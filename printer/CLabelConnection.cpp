@@ -1,6 +1,7 @@
 // The printer's connection: opening and closing its port, writing and reading bytes, the status query
-// and its answer byte, the model query, and the status bytes the printer sends by itself.
-#include "CLabelPrinter.h"
+// and its answer byte, the model query, and the status bytes the printer sends by itself. The traces
+// keep the driver's name, CLabelPrinter, under which the trace files have always shown them.
+#include "CLabelConnection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,26 +41,27 @@ bool IsLabelClass(const CZPNDeviceInfo* pModel)
 
 }  // namespace
 
-CLabelPrinter::CLabelPrinter() = default;
+CLabelConnection::CLabelConnection(CZPNQueue& cmdBuffer) : m_cmdBuffer(cmdBuffer)
+{}
 
-CLabelPrinter::~CLabelPrinter()
+CLabelConnection::~CLabelConnection()
 {
     DisconnectPrinter();
 }
 
-bool CLabelPrinter::IsPortReady() const
+bool CLabelConnection::IsPortReady() const
 {
     if (m_pCapture != nullptr) return true;
     return m_port.IsOpened() && CPortListMng::GetInstance().IsConnected(m_port.GetPortId());
 }
 
-void CLabelPrinter::CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
+void CLabelConnection::CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
 {
     m_pCapture = pSink;
     m_pModel = pSink != nullptr ? pModel : nullptr;
 }
 
-int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
+int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
 {
     // A port still open from an earlier connection is given back first, so none is left behind.
     if (m_port.IsOpened()) DisconnectPrinter();
@@ -108,7 +110,7 @@ int CLabelPrinter::ConnectPrinter(int nPortType, const XStringA& strPortName)
     return nCode;
 }
 
-bool CLabelPrinter::DisconnectPrinter()
+bool CLabelConnection::DisconnectPrinter()
 {
     ReleasePortFromJob();
     m_nUnconfirmedBytes = 0;
@@ -119,7 +121,7 @@ bool CLabelPrinter::DisconnectPrinter()
     return true;
 }
 
-int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
+int CLabelConnection::Write(const unsigned char* pBytes, int nCount)
 {
     if (!IsPortReady()) {
         TRACE_ERROR("CLabelPrinter::Write", "%s", kNotConnected);
@@ -149,7 +151,7 @@ int CLabelPrinter::Write(const unsigned char* pBytes, int nCount)
     return nWritten;
 }
 
-bool CLabelPrinter::HoldPortForJob()
+bool CLabelConnection::HoldPortForJob()
 {
     if (m_bJobLease) return true;
     m_bJobLease = CPortListMng::GetInstance().AcquireLease(m_port.GetPortId(), CPortLease::kTurnWaitMs);
@@ -157,20 +159,20 @@ bool CLabelPrinter::HoldPortForJob()
     return m_bJobLease;
 }
 
-void CLabelPrinter::ReleasePortFromJob()
+void CLabelConnection::ReleasePortFromJob()
 {
     if (!m_bJobLease) return;
     m_bJobLease = false;
     CPortListMng::GetInstance().ReleaseLease(m_port.GetPortId());
 }
 
-int CLabelPrinter::ConfirmTimeout(long long nBytes)
+int CLabelConnection::ConfirmTimeout(long long nBytes)
 {
     return static_cast<int>(
         std::min<long long>(kConfirmBaseMs + std::max(nBytes, 0LL) / kConfirmBytesPerMs, kConfirmMaxMs));
 }
 
-bool CLabelPrinter::ConfirmDelivery(XStringA& strReason)
+bool CLabelConnection::ConfirmDelivery(XStringA& strReason)
 {
     bool bConfirmed = true;
     if (m_nUnconfirmedBytes > 0) {
@@ -184,7 +186,7 @@ bool CLabelPrinter::ConfirmDelivery(XStringA& strReason)
     return bConfirmed;
 }
 
-bool CLabelPrinter::AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason)
+bool CLabelConnection::AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason)
 {
     if (!IsPortReady()) {
         strReason = "the printer's connection is closed";
@@ -215,7 +217,7 @@ bool CLabelPrinter::AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason)
     return true;
 }
 
-bool CLabelPrinter::ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer)
+bool CLabelConnection::ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer)
 {
     CPortListMng& registry = CPortListMng::GetInstance();
     const int nPortId = m_port.GetPortId();
@@ -241,30 +243,30 @@ bool CLabelPrinter::ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer)
     }
 }
 
-void CLabelPrinter::NoteAnswered()
+void CLabelConnection::NoteAnswered()
 {
     if (CPortListMng::GetInstance().GetConnectionCount(m_port.GetPortId()) == m_nUnconfirmedConnection)
         m_nUnconfirmedBytes = 0;
 }
 
-void CLabelPrinter::NoteProblem(LabelProblem problem, const XStringA& strText)
+void CLabelConnection::NoteProblem(LabelProblem problem, const XStringA& strText)
 {
     m_lastProblem = problem;
     m_strProblem = strText;
 }
 
-void CLabelPrinter::ClearLastProblem()
+void CLabelConnection::ClearLastProblem()
 {
     m_lastProblem = LabelProblem::kNone;
     m_strProblem.Empty();
 }
 
-int CLabelPrinter::Write(const CZPNQueue& buffer)
+int CLabelConnection::Write(const CZPNQueue& buffer)
 {
     return Write(buffer.GetData(), buffer.GetLength());
 }
 
-int CLabelPrinter::Read(unsigned char* pBuffer, int nCount)
+int CLabelConnection::Read(unsigned char* pBuffer, int nCount)
 {
     if (!IsPortReady()) {
         TRACE_ERROR("CLabelPrinter::Read", "%s", kNotConnected);
@@ -274,7 +276,7 @@ int CLabelPrinter::Read(unsigned char* pBuffer, int nCount)
     return CPortListMng::GetInstance().Read(m_port.GetPortId(), pBuffer, nCount);
 }
 
-bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& nReadCount)
+bool CLabelConnection::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& nReadCount)
 {
     nReadCount = 0;
     if (!IsPortReady()) {
@@ -304,7 +306,7 @@ bool CLabelPrinter::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& 
     return nReadCount > 0;
 }
 
-int CLabelPrinter::CheckStatus()
+int CLabelConnection::CheckStatus()
 {
     unsigned char answer[kStatusAnswerSize] = {};
     int nRead = 0;
@@ -313,7 +315,7 @@ int CLabelPrinter::CheckStatus()
     return LabelStatus::FromByte(answer[0], IsLabelClass(m_pModel));
 }
 
-bool CLabelPrinter::CheckModel()
+bool CLabelConnection::CheckModel()
 {
     CInfoCollector collector(m_port.GetPortId());
     m_strModelName = collector.Query(kModelQueryTimeout);
@@ -324,7 +326,7 @@ bool CLabelPrinter::CheckModel()
     return nClass == 1 || nClass == 7;
 }
 
-int CLabelPrinter::ReadStatus()
+int CLabelConnection::ReadStatus()
 {
     if (m_pCapture != nullptr) return LabelStatus::kNoError;
     CPortListMng& registry = CPortListMng::GetInstance();

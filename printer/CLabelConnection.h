@@ -1,0 +1,127 @@
+// The connection part of one label printer's driver (CLabelPrinter): its port and the model it
+// identified itself as, the status query, the bytes it writes (the command buffer it shares with the
+// drawing parts, and the direct writes), and the last problem an operation noted. Used by one thread at a
+// time, as its printer is (the controller's worker, or a sample print while the worker holds back); it has
+// no lock of its own.
+//
+// A job's bytes count as printed only once the printer has answered a status query sent after them
+// (ConfirmDelivery): the printer reads its connection in order, so the answer proves it took the label.
+// From its first write until then the job holds the port's lease, so that a printer sharing the port
+// never puts its bytes or its questions in between.
+#pragma once
+
+#include <string>
+
+#include "CPortFacade.h"
+#include "CStatusBacklog.h"
+#include "CZPNQueue.h"
+#include "LabelProblem.h"
+#include "XStringA.h"
+
+class CZPNDeviceInfo;
+
+class CLabelConnection
+{
+public:
+    // Room for the answer to the status query.
+    static constexpr int kStatusAnswerSize = 128;
+    // A captured job keeps at most this many bytes; a write beyond fails as a closed port's would.
+    static constexpr std::size_t kMaxCaptureBytes = 256 * 1024 * 1024;
+    // Files sent as they are or drawn as pictures are refused above this size.
+    static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
+
+    // REQUIRES: cmdBuffer outlives the connection.
+    explicit CLabelConnection(CZPNQueue& cmdBuffer);
+    // Closes a port still open.
+    ~CLabelConnection();
+    CLabelConnection(const CLabelConnection&) = delete;
+    CLabelConnection& operator=(const CLabelConnection&) = delete;
+
+    // --- Connection and status -------------------------------------------------------------------
+    // Opens the port, reads the status byte and identifies the model: 0 with the port left open, else
+    // a status code (71 port, 72 model, 99 no answer, or the printer's error) with the port closed.
+    int ConnectPrinter(int nPortType, const XStringA& strPortName);
+    // Closes and removes the port, forgets the model and empties the command buffer; always true.
+    bool DisconnectPrinter();
+    // Bytes written, 0 on failure (closed port, nothing to write).
+    int Write(const unsigned char* pBytes, int nCount);
+    int Write(const CZPNQueue& buffer);
+    // Bytes read into pBuffer (room for nCount), 0 on failure or when nothing came.
+    int Read(unsigned char* pBuffer, int nCount);
+    // Sends the status query and reads the one answer byte into pBuffer (room for nBufferSize >= 1);
+    // nReadCount receives the bytes read. True when a byte came.
+    bool CheckStatusCU(unsigned char* pBuffer, int nBufferSize, int& nReadCount);
+    // The status code of the printer's answer to the status query, read by the model's class.
+    int CheckStatus();
+    // Asks for the model name and looks it up; true for a catalogued label printer (class 1 or 7).
+    bool CheckModel();
+    // Takes one status byte the printer sent by itself (after reading what is waiting) as a code;
+    // 100 when none is waiting.
+    int ReadStatus();
+    // At the end of a job: true when every byte written since the printer last answered a status query
+    // has reached it, which a status query sent now and answered in time proves; else false with the
+    // reason. Gives back the port's lease the job held, in either case.
+    bool ConfirmDelivery(XStringA& strReason);
+    // How long ConfirmDelivery waits for the answer after nBytes: ten seconds, and 10 ms more for every
+    // KB still on its way (a printer that reads 100 KB a second), at most two minutes.
+    static int ConfirmTimeout(long long nBytes);
+
+    // Turns capture on (pSink not null) or off: while it is on, every byte meant for the printer is
+    // appended to *pSink instead, the model is pModel, and the status queries answer "no error" at once
+    // without sending anything. Used to draw a job's label without a printer.
+    // REQUIRES: *pSink outlives the capture; the port is closed.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel);
+
+    bool IsOpened() const { return m_port.IsOpened(); }
+    int GetPortId() const { return m_port.GetPortId(); }
+    // The catalogue entry of the connected model, or null; valid for the process's lifetime.
+    const CZPNDeviceInfo* GetModel() const { return m_pModel; }
+    XStringA GetModelName() const { return m_strModelName; }
+    // The last problem an operation of any part noted since ClearLastProblem, and its words.
+    LabelProblem GetLastProblem() const { return m_lastProblem; }
+    const XStringA& GetLastProblemText() const { return m_strProblem; }
+    void NoteProblem(LabelProblem problem, const XStringA& strText);
+    void ClearLastProblem();
+
+    // --- Print and buffer control (these write to the port) ---------------------------------------
+    // Sends the buffered lines with the print line for nSets labels of nCopies copies each, then empties
+    // the buffer.
+    bool PrintBuffer(int nSets, int nCopies);
+    bool ClearBuffer();
+    bool DirectDrawText(const XStringA& strText, bool bCompleteLine);
+    // REQUIRES: strPath names a readable regular file of at most kMaxFileBytes, else false at once.
+    bool PrintBinaryFile(const XStringA& strPath);
+
+private:
+    // Writes bytes at once and reports whether all of them reached the port.
+    bool WriteAll(const unsigned char* pBytes, int nCount);
+    // The opened flag is set and the port manager reports the port connected.
+    bool IsPortReady() const;
+    // Takes the port's lease for the job in hand, if it does not hold it yet; false when another
+    // printer kept the port for the whole wait.
+    bool HoldPortForJob();
+    void ReleasePortFromJob();
+    // Sends the status query and waits up to nTimeoutMs for the answer byte; false with the reason.
+    bool AwaitStatusAnswer(int nTimeoutMs, XStringA& strReason);
+    // Waits up to nTimeoutMs for one byte from the port; ends early when the port connects anew (the
+    // query went over the connection that ended).
+    bool ReadAnswerByte(int nTimeoutMs, unsigned char& byAnswer);
+    // The printer answered a status query: what went before has reached it.
+    void NoteAnswered();
+
+    CZPNQueue& m_cmdBuffer;
+    CPortFacade m_port;
+    // Bytes written since the printer last answered a status query, and the port's connection count
+    // before the first of them: an answer proves delivery only over the same connection.
+    long long m_nUnconfirmedBytes = 0;
+    unsigned m_nUnconfirmedConnection = 0;
+    bool m_bJobLease = false;
+    const CZPNDeviceInfo* m_pModel = nullptr;
+    XStringA m_strModelName;
+    std::string* m_pCapture = nullptr;
+    // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
+    // that one printer's bytes are never reported as another's.
+    CStatusBacklog m_statusBacklog;
+    LabelProblem m_lastProblem = LabelProblem::kNone;
+    XStringA m_strProblem;
+};
