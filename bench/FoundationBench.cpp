@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -110,6 +111,16 @@ private:
 
 int main(int argc, char** argv)
 {
+    // OSTRA_BENCH_ITERATIONS=N adds the job parse and the bare parse run exactly N times each, for
+    // counting instructions per parse under callgrind (--toggle-collect on each benchmark function).
+    if (const char* fixed = std::getenv("OSTRA_BENCH_ITERATIONS")) {
+        const int iterations = std::atoi(fixed);
+        if (iterations > 0) {
+            benchmark::RegisterBenchmark("Fixed/CreateWebPrintData", BM_CreateWebPrintData)
+                ->Iterations(iterations);
+            benchmark::RegisterBenchmark("Fixed/RapidJsonParse", BM_RapidJsonParse)->Iterations(iterations);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

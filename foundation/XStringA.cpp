@@ -203,6 +203,11 @@ void XStringA::AppendChar(char c)
 
 XStringA::XStringA(const char* bytes, int count, int) : XStringA()
 {
+    FillEmpty(bytes, count);
+}
+
+void XStringA::FillEmpty(const char* bytes, int count)
+{
     // At most one allocation, of exactly the size needed: most strings are made once and never grow.
     if (count <= 0) return;
     if (count > kInlineCapacity) {

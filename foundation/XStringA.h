@@ -112,6 +112,8 @@ private:
     static constexpr int kInlineCapacity = 15;
 
     XStringA(const char* bytes, int count, int);  // exactly count bytes, embedded NULs included
+    // Gives an empty string with its inline buffer exactly count bytes. REQUIRES: the string is new.
+    void FillEmpty(const char* bytes, int count);
     void Reserve(int length);
     void SetLength(int length);
     // Wipes the text and gives a heap buffer back; the string is then left with no buffer at all.

@@ -222,7 +222,8 @@ void XStringA::SplitInto(XStringAList& out, const char* delimiters, bool skipEmp
         const void* nul = std::memchr(text, 0, static_cast<std::size_t>(to - from));
         const int length =
             nul == nullptr ? to - from : static_cast<int>(static_cast<const char*>(nul) - text);
-        pieces.push_back(XStringA(text, length, 0));
+        // Made in place: a temporary moved into the list would cost a copy and a wipe of its own.
+        pieces.emplace_back().FillEmpty(text, length);
     };
     const auto nextDelimiter = [&](int from) {
         if (delimiterCount == 1) {

@@ -115,7 +115,11 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
                     kMaxFunctionCount);
         return -1;
     }
-    for (int i = 0; i < names.GetCount(); ++i) {
+    // The whole entry goes only into the detailed trace: the printer's trace of the command lines
+    // a job makes holds its texts already, and a large job traced twice filled the log.
+    const bool bDetailed = IsTraceEnabled(kMainTraceKey, 2);
+    const int count = names.GetCount();
+    for (int i = 0; i < count; ++i) {
         const XStringA name = names.GetAt(i);
         auto record = std::make_unique<_API_FUNCTION_INFO_>();
         record->strEntry = name;
@@ -124,9 +128,6 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
         // place, which gives what reading its text as a document would; any other entry takes the text way.
         XStringA callName;
         XStringA argumentText;
-        // The whole entry goes only into the detailed trace: the printer's trace of the command lines
-        // a job makes holds its texts already, and a large job traced twice filled the log.
-        const bool bDetailed = IsTraceEnabled(kMainTraceKey, 2);
         if (document.ReadFirstMember(name.GetBuffer(), callName, argumentText)) {
             if (bDetailed)
                 TRACE_DEVICE_VERBOSE(kMainTraceKey, "CWebPrintData::GetAPIList", "{ %@ : %@ }",

@@ -340,10 +340,11 @@ TEST_F(TraceTest, AnyLongMessageIsCutInItsLine)
 {
     RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
     const std::string text(kMaxTracedLine + 100, 'A');
+    const int line = __LINE__ + 1;
     TRACE("CLabelPrinter::drawDeviceFont", "T10,20,'%s'", text.c_str());
-    const std::string expected = "(08:35:12.345) CLabelPrinter::drawDeviceFont(" +
-                                 std::to_string(__LINE__ - 1) + ") :  T10,20,'" +
-                                 text.substr(0, kMaxTracedLine - 8) + "… 109 bytes more\r\n";
+    const std::string expected = "(08:35:12.345) CLabelPrinter::drawDeviceFont(" + std::to_string(line) +
+                                 ") :  T10,20,'" + text.substr(0, kMaxTracedLine - 8) +
+                                 "… 109 bytes more\r\n";
     EXPECT_EQ(expected, ReadLog("OstraServer_1214_0835.log"));
 }
 
