@@ -228,7 +228,7 @@ export class OstraClient {
   }
 }
 
-// Why a fetch got no answer. A browser hides the cause; when it is an https page's Local Network
+// Why a fetch got no answer. A browser hides the cause; when it may be an https page's Local Network
 // Access permission, the permission's state says so.
 async function whyUnreachable(url: string): Promise<string> {
   const state = await localNetworkPermission();
@@ -236,17 +236,15 @@ async function whyUnreachable(url: string): Promise<string> {
     return `the browser blocked the request to ${url}: this site may not reach devices on this computer (Local Network Access is blocked in the site's settings)`;
   }
   if (state === "prompt") {
-    return `the browser did not send the request to ${url}: the user has not allowed this site to reach devices on this computer (Local Network Access)`;
+    // Also the state of a page that needs no such permission (one of this computer), so both causes are named.
+    return `no answer from ${url}: the server is not running there, or the browser did not send the request because the user has not allowed this site to reach devices on this computer (Local Network Access)`;
   }
   return `no answer from ${url}: is the server running on that port?`;
 }
 
 async function localNetworkPermission(): Promise<string | undefined> {
-  const page = globalThis as { navigator?: { permissions?: Permissions }; location?: { hostname: string } };
-  const permissions = page.navigator?.permissions;
-  // A page of this computer needs no such permission to reach it.
-  const host = page.location?.hostname ?? "";
-  if (!permissions || host === "" || /^(localhost|127\.[\d.]+|\[::1\])$/.test(host)) return undefined;
+  const permissions = (globalThis as { navigator?: { permissions?: Permissions } }).navigator?.permissions;
+  if (!permissions) return undefined;
   // Newer browsers name the permission for this computer's own addresses apart from the local network's.
   for (const name of ["loopback-network", "local-network-access"]) {
     try {
