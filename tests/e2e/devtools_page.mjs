@@ -1,15 +1,19 @@
 // Opens one page in headless Chromium driven through the DevTools protocol (over a pipe, so no port is
-// opened), after setting a site permission if asked, and prints what the page's `window.outcome`
-// promise resolves to. Used by browser_test.sh for what --dump-dom cannot do: Local Network Access
-// granted or denied to an https page.
-//   node devtools_page.mjs CHROMIUM PROFILE_DIR URL [--permission NAME=SETTING] [CHROMIUM FLAGS...]
+// opened), after setting a site permission if asked, and prints the text the page's `window.outcome`
+// promise resolves to, or that of a given expression run in the page once it has loaded. Used by
+// browser_test.sh for what --dump-dom cannot do: Local Network Access granted or denied to an https page,
+// and using a page's form.
+//   node devtools_page.mjs CHROMIUM PROFILE_DIR URL [--permission NAME=SETTING] [--evaluate EXPRESSION]
+//                          [CHROMIUM FLAGS...]
 import { spawn } from "node:child_process";
 
 const [browser, profile, url, ...rest] = process.argv.slice(2);
 const permissions = [];
 const flags = [];
+let expression = "window.outcome";
 for (let i = 0; i < rest.length; ++i) {
   if (rest[i] === "--permission") permissions.push(rest[++i].split("="));
+  else if (rest[i] === "--evaluate") expression = rest[++i];
   else flags.push(rest[i]);
 }
 
@@ -73,7 +77,7 @@ const loaded = nextEvent("Page.loadEventFired", sessionId);
 await send("Page.navigate", { url }, sessionId);
 await loaded;
 const { result, exceptionDetails } = await send("Runtime.evaluate",
-  { expression: "window.outcome", awaitPromise: true, returnByValue: true }, sessionId);
+  { expression, awaitPromise: true, returnByValue: true }, sessionId);
 if (exceptionDetails) fail(`the page threw: ${JSON.stringify(exceptionDetails)}`);
 if (typeof result.value !== "string") fail(`the page has no outcome: ${JSON.stringify(result)}`);
 console.log(result.value);

@@ -102,12 +102,12 @@ export class OstraClient {
 
   /** A job of the second API set whose print() prints it on this printer. */
   job(printer: string): SecondSetJob {
-    return new SecondSetJob((job) => this.print(printer, job));
+    return new SecondSetJob((job, options) => this.print(printer, job, options));
   }
 
   /** A job of the first API set whose print() prints it on this printer. */
   firstSetJob(printer: string): FirstSetJob {
-    return new FirstSetJob((job) => this.print(printer, job));
+    return new FirstSetJob((job, options) => this.print(printer, job, options));
   }
 
   /** Queues the job and resolves with its ticket once the server has answered "ready". */

@@ -2,6 +2,7 @@
 // the raw-data job. Every argument is checked before it is added, so a job the server's job form cannot
 // carry never leaves the page.
 import { firstSetCalls, secondSetCalls, type FirstSetCalls, type SecondSetCalls } from "./calls.js";
+import type { FinalAnswer, PrintOptions } from "./client.js";
 import { OstraError } from "./error.js";
 import type { ArgumentSpec, CallSpec } from "./spec.js";
 
@@ -19,7 +20,7 @@ export interface Job {
 }
 
 /** Sends a job; given to a builder made by the client, so that the builder's print() needs no printer. */
-export type JobSender = (job: Job) => Promise<unknown>;
+export type JobSender = (job: Job, options?: PrintOptions) => Promise<FinalAnswer>;
 
 const kInt32Min = -2147483648;
 const kInt32Max = 2147483647;
@@ -135,11 +136,11 @@ export abstract class CallJob implements Job {
   }
 
   /** Prints the job on the printer of the client.job() or client.firstSetJob() that made it. */
-  print(): Promise<unknown> {
+  print(options?: PrintOptions): Promise<FinalAnswer> {
     if (!this.#sender) {
       return Promise.reject(new Error("this job was not made by client.job(printer): use client.print(printer, job)"));
     }
-    return this.#sender(this);
+    return this.#sender(this, options);
   }
 
   protected abstract modeMember(): { mode?: number };
