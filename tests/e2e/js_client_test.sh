@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The JavaScript client in clients/js.
-#   js_client_test.sh build SERVER EMULATOR   npm ci (TypeScript, its one dev dependency) and tsc into dist/
+#   js_client_test.sh build SERVER EMULATOR   npm ci (TypeScript, its one dev dependency), then npm pack,
+#                                             which builds dist/ with tsc and packs it (the tarball is dropped)
 #   js_client_test.sh test SERVER EMULATOR    node --test: its tests against the two programs
 # npm fetches from its registry only what package-lock.json pins, and only when its cache lacks it; an
 # unreachable registry fails the build within a minute or two, saying so.
@@ -24,7 +25,10 @@ build)
             "once (later runs use npm's cache)" >&2
         exit 1
     fi
-    npm run --silent build
+    packed=$(mktemp -d "${TMPDIR:-/tmp}/ostra-js-pack.XXXXXX")
+    trap 'rm -rf "$packed"' EXIT
+    npm pack --silent --pack-destination "$packed"
+    tar -tzf "$packed"/*.tgz | grep -qx 'package/dist/index.js' || { echo "FAIL: the package lacks dist/index.js" >&2; exit 1; }
     ;;
 test)
     npm test
