@@ -203,15 +203,17 @@ export class OstraClient {
     }
     try {
       if (response.status === 404) {
-        const what = printer === undefined ? "this address" : `printer "${printer}"`;
-        throw new OstraError({
-          word: "not found",
-          kind: "http",
-          status: 404,
-          reason: `the server has no ${what} (not configured, or another inquiry already waits for this job)`,
-        });
+        let reason = "the server has no such address";
+        if (printer !== undefined) reason = `the server has no printer "${printer}" (it is not configured)`;
+        if (path.endsWith("/checkStatus")) reason += ", or another inquiry already waits for this job";
+        throw new OstraError({ word: "not found", kind: "http", status: 404, reason });
       }
-      const text = await response.text();
+      let text: string;
+      try {
+        text = await response.text();
+      } catch (error) {
+        throw new OstraError({ word: "no answer", kind: "network", status: response.status, reason: `${url} did not send its whole answer`, cause: error });
+      }
       try {
         return JSON.parse(text) as T;
       } catch {
@@ -239,7 +241,7 @@ async function whyUnreachable(url: string): Promise<string> {
     // Also the state of a page that needs no such permission (one of this computer), so both causes are named.
     return `no answer from ${url}: the server is not running there, or the browser did not send the request because the user has not allowed this site to reach devices on this computer (Local Network Access)`;
   }
-  return `no answer from ${url}: is the server running on that port?`;
+  return `no answer from ${url}: is the server running on that port (and, when its AllowedOrigins= is set, does it list this page's origin)?`;
 }
 
 async function localNetworkPermission(): Promise<string | undefined> {

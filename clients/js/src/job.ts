@@ -77,7 +77,7 @@ function argumentArray(spec: CallSpec, given: Record<string, unknown> | undefine
     }
   }
   const out: unknown[] = [];
-  let given_ = 0;
+  let lastGiven = 0;
   let stopped: string | undefined;
   specs.forEach((argSpec, index) => {
     const [name, kind] = argSpec;
@@ -94,9 +94,9 @@ function argumentArray(spec: CallSpec, given: Record<string, unknown> | undefine
     }
     if (stopped !== undefined) refuse(call, stopped, `argument ${stopped} is missing (${name} comes after it)`);
     out.push(checked(call, argSpec, value));
-    given_ = out.length;
+    lastGiven = out.length;
   });
-  out.length = Math.max(given_, minCount > 0 ? minCount : 0);
+  out.length = Math.max(lastGiven, minCount > 0 ? minCount : 0);
   return out;
 }
 
