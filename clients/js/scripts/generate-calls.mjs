@@ -4,9 +4,11 @@
 //
 //   ostra-server --api-reference json | node scripts/generate-calls.mjs
 //
+// With --check it writes nothing and fails when src/calls.ts is not what it would write.
+//
 // The file is committed, so the package builds without the server; the tests compare the built tables
 // with those of the server they run against, and fail when the two differ.
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
 import { callTuple } from "./call-tuple.mjs";
@@ -81,5 +83,13 @@ for (const set of reference.sets) {
   }
   out.push("];", "");
 }
-writeFileSync(target, out.join("\n"));
-console.log(`generate-calls: wrote ${target}`);
+const text = out.join("\n");
+if (process.argv.includes("--check")) {
+  if (!existsSync(target) || readFileSync(target, "utf8") !== text) {
+    console.error(`generate-calls: ${target} is not what the server's call tables give; run this script without --check`);
+    process.exit(1);
+  }
+} else {
+  writeFileSync(target, text);
+  console.log(`generate-calls: wrote ${target}`);
+}

@@ -9,12 +9,19 @@ import { FirstSetJob, SecondSetJob, firstSetCalls, secondSetCalls } from "../dis
 import { callTuple } from "../scripts/call-tuple.mjs";
 import { programs } from "./servers.mjs";
 
-const reference = JSON.parse(execFileSync(programs().server, ["--api-reference", "json"], { encoding: "utf8" }));
+const referenceText = execFileSync(programs().server, ["--api-reference", "json"], { encoding: "utf8" });
+const reference = JSON.parse(referenceText);
 const sets = [
   { name: "second", Job: SecondSetJob, calls: secondSetCalls },
   { name: "first", Job: FirstSetJob, calls: firstSetCalls },
 ];
 const regenerate = "ostra-server --api-reference json | node scripts/generate-calls.mjs, then npm run build";
+
+test("src/calls.ts, types included, is what the generator makes of the server's tables", () => {
+  const generator = new URL("../scripts/generate-calls.mjs", import.meta.url).pathname;
+  assert.doesNotThrow(() => execFileSync(process.execPath, [generator, "--check"], { input: referenceText, stdio: ["pipe", "ignore", "pipe"] }),
+    `src/calls.ts is stale (${regenerate})`);
+});
 
 for (const { name, Job, calls } of sets) {
   const tables = reference.sets.find((set) => set.name === name);
