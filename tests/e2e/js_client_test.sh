@@ -28,7 +28,8 @@ build)
     packed=$(mktemp -d "${TMPDIR:-/tmp}/ostra-js-pack.XXXXXX")
     trap 'rm -rf "$packed"' EXIT
     npm pack --silent --pack-destination "$packed"
-    tar -tzf "$packed"/*.tgz | grep -qx 'package/dist/index.js' || { echo "FAIL: the package lacks dist/index.js" >&2; exit 1; }
+    contents=$(tar -tzf "$packed"/*.tgz)
+    grep -qx 'package/dist/index.js' <<< "$contents" || { echo "FAIL: the package lacks dist/index.js" >&2; exit 1; }
     ;;
 test)
     npm test
