@@ -6,6 +6,13 @@
 # preview. Before the page, curl asks for previews: a picture with the cross-origin header whose bar
 # code reads back, and a failing job's word and reason. The page then
 # reads the printer list and the server information (JSON).
+# Then the built JavaScript client (clients/js/dist) is loaded by pages of other origins, driven through
+# the DevTools protocol: an http page on 127.0.0.1 prints a label and shows "success"; an https page
+# with a self-signed certificate on 127.0.0.2, which Chromium is told to treat as a public web site,
+# prints once its Local Network Access permission is granted, and shows the client's OstraError naming
+# the permission when it is denied or was never given (headless Chromium blocks at its prompt); the
+# emulator has received exactly the labels that printed. Last the example page (examples/shipping-label)
+# fills its printer list, prints its shipping label and shows the client's refusal of an empty recipient.
 # Usage: browser_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
 SERVER=$1
 EMULATOR=$2
@@ -21,7 +28,19 @@ start_emulator printer
 write_home "$work/home" "$emulator_port"
 start_server "$work/home"
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$(dirname "$0")/page" > "$work/page.log" 2>&1 &
+here=$(cd "$(dirname "$0")" && pwd)
+client_dist="$here/../../clients/js/dist"
+[ -e "$client_dist/index.js" ] || fail "the client is not built in $client_dist (the ctest case e2e.js_client_build builds it)"
+command -v node > /dev/null || fail "node is not installed (scripts/install-deps installs it)"
+# The pages and, beside them, the built client.
+site="$work/site"
+mkdir -p "$site/ostra-client" "$site/examples/shipping-label" "$site/clients/js/dist"
+cp "$here"/page/*.html "$site/"
+cp "$client_dist"/*.js "$site/ostra-client/"
+# The example page, where the README has it, next to the client.
+cp "$here/../../examples/shipping-label/index.html" "$site/examples/shipping-label/"
+cp "$client_dist"/*.js "$site/clients/js/dist/"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" > "$work/page.log" 2>&1 &
 pids+=("$!")
 page_port=$(wait_for_line "$work/page.log" 'port [0-9]+' | sed -E 's/.* port ([0-9]+).*/\1/')
 
@@ -57,7 +76,79 @@ grep -q "results: success success preview 832x1218 printers: Printer1 port: $ser
 expected="$work/expected.bin"
 printf '\x7c\x80\xff\x41\x0d\x0a' > "$expected"
 cat "$(dirname "$0")/hello-label.bin" >> "$expected"
-cat "$expected" "$expected" > "$work/twice.bin"
-expect_printed "$work/printer.bin" "$work/twice.bin"
+cat "$expected" "$expected" > "$work/all-labels.bin"
+expect_printed "$work/printer.bin" "$work/all-labels.bin"
+
+# --- The client library in pages of other origins ----------------------------------------------------
+server_url=$(quote "http://127.0.0.1:$server_port")
+# client_page NAME URL [OPTIONS...]: the outcome the page shows, in a fresh profile.
+client_page() {
+    local name=$1 address=$2
+    shift 2
+    timeout 120 node "$here/devtools_page.mjs" "$browser" "$work/profile-$name" "$address" "$@" 2> "$work/$name.log" ||
+        fail "the $name page gave no outcome"
+}
+# printed_label TEXT: appends to the expected record the label the client page prints.
+printed_label() {
+    printf "T10,20,3,1,1,0,0,N,N,F,'%s'\r\nP1,1\r\n" "$1" >> "$work/all-labels.bin"
+}
+outcome=$(client_page http "http://127.0.0.1:$page_port/client.html?server=$server_url&text=From%20http")
+[ "$outcome" = "printers: Printer1 word: success" ] || fail "the client page over http shows: $outcome"
+printed_label "From http"
+expect_printed "$work/printer.bin" "$work/all-labels.bin"
+
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.2 \
+    -addext subjectAltName=IP:127.0.0.2 -keyout "$work/key.pem" -out "$work/cert.pem" 2> "$work/openssl.log" ||
+    fail "no certificate"
+python3 -u "$here/https_page_server.py" 127.0.0.2 "$work/cert.pem" "$work/key.pem" "$site" > "$work/https.log" 2>&1 &
+pids+=("$!")
+https_port=$(wait_for_line "$work/https.log" '^port [0-9]+' | sed -E 's/port ([0-9]+).*/\1/')
+https_page="https://127.0.0.2:$https_port/client.html?server=$server_url"
+# The self-signed certificate is accepted, and the page's address counts as a public site, so that its
+# requests to this computer need the Local Network Access permission ("loopback-network").
+public=(--ignore-certificate-errors "--ip-address-space-overrides=127.0.0.2:$https_port=public")
+outcome=$(client_page granted "$https_page&text=From%20https" --permission loopback-network=granted "${public[@]}")
+[ "$outcome" = "printers: Printer1 word: success" ] || fail "the https page with the permission shows: $outcome"
+printed_label "From https"
+expect_printed "$work/printer.bin" "$work/all-labels.bin"
+blocked="OstraError word: no answer kind: network reason:"
+outcome=$(client_page denied "$https_page&text=Denied" --permission loopback-network=denied "${public[@]}")
+[[ "$outcome" == "$blocked the browser blocked the request to http://127.0.0.1:$server_port/OstraServer/Tessaro/printers: "*"(Local Network Access is blocked in the site's settings)" ]] ||
+    fail "the https page without the permission shows: $outcome"
+# Never given: headless Chromium answers the permission prompt itself, with "block".
+outcome=$(client_page unasked "$https_page&text=Unasked" "${public[@]}")
+[[ "$outcome" == "$blocked the browser blocked the request to "*"(Local Network Access is blocked in the site's settings)" ]] ||
+    fail "the https page never given the permission shows: $outcome"
+# Neither reached the printer.
+[ "$(printed "$work/printer.bin" | wc -c)" -eq "$(stat -c %s "$work/all-labels.bin")" ] || fail "a blocked page printed"
+
+# The example page: its printer list, a shipping label printed with the form as it comes, then one
+# with no recipient, which the client refuses before sending.
+use_form='(async () => {
+  const $ = (id) => document.getElementById(id);
+  const settled = (done) => new Promise((resolve) => {
+    const observer = new MutationObserver(() => done() && (observer.disconnect(), resolve()));
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    if (done()) resolve();
+  });
+  await settled(() => $("printer").value !== "");
+  const shown = [$("printer").value];
+  for (const recipient of ["Jane Doe", ""]) {
+    $("recipient").value = recipient;
+    $("outcome").className = "";
+    $("print").click();
+    await settled(() => $("outcome").className !== "");
+    shown.push($("outcome").textContent);
+  }
+  return shown.join(" / ");
+})()'
+outcome=$(client_page example "http://127.0.0.1:$page_port/examples/shipping-label/?server=$server_url" --evaluate "$use_form")
+[[ "$outcome" =~ ^"Printer1 / Printed: success (job "[A-Za-z]{8}" on Printer1) / Not printed: drawDeviceFont: argument text is empty; the job form cannot carry an empty text"$ ]] ||
+    fail "the example page shows: $outcome"
+printf "%s\r\n" "SL600,24,G,0" "BD10,10,790,590,B,3" "T30,30,4,1,1,0,0,N,B,F,'OSTRA PARCEL'" \
+    "T30,110,3,1,1,0,0,N,N,F,'Jane Doe'" "T30,150,3,1,1,0,0,N,N,F,'12 Harbour Road'" \
+    "T30,190,3,1,1,0,0,N,N,F,'4021 Porthaven'" "B130,300,1,2,6,120,0,1,'PKG0012345678'" \
+    "B2560,30,Q,2,M,6,0,'https://track.example/PKG0012345678'" "P1,1" >> "$work/all-labels.bin"
+expect_printed "$work/printer.bin" "$work/all-labels.bin"
 stop_server
 echo "PASS"

@@ -1,0 +1,259 @@
+// The client of one Ostra Server: sends jobs, waits for their final word, reads the printer list and the
+// server's information. Works in browsers and in Node.js 18 or later (it needs only fetch).
+import { OstraError, type Failure } from "./error.js";
+import { FirstSetJob, SecondSetJob, type Job } from "./job.js";
+
+export interface ClientOptions {
+  /** The server's address; http://127.0.0.1:18080 unless its ListenPort says otherwise. */
+  baseUrl?: string;
+  /** One of the server's path prefixes: OstraServer (the default), OstraBrowser or tessaro. */
+  prefix?: string;
+  /** The fetch to use (the global one unless given). */
+  fetch?: typeof fetch;
+}
+
+export interface PrintOptions {
+  /** How long to wait for the job's final word, in seconds (30 unless given). */
+  timeoutSeconds?: number;
+}
+
+/** A queued job: what result() needs to ask for its final word. */
+export interface Ticket {
+  printer: string;
+  requestId: number;
+  responseId: string;
+}
+
+/** A job's final word when it succeeded. */
+export interface FinalAnswer extends Ticket {
+  word: "success";
+}
+
+export interface PrinterInfo {
+  name: string;
+  model: string;
+  printerType: number;
+  printerTypeName: string;
+  portType: number;
+  portTypeName: string;
+  portName: string;
+  /** "online", "offline", "busy" or "unknown". */
+  state: string;
+  lastStatus: string;
+  queuedJobs: number;
+}
+
+export interface ServerInfo {
+  product: string;
+  version: string;
+  home: string;
+  listenPort: number;
+  prefixes: string[];
+  allowFileCalls: boolean;
+  originsRestricted: boolean;
+}
+
+interface Answer {
+  RequestID?: number;
+  ResponseID?: string;
+  Result?: string;
+  Failure?: Failure;
+}
+
+// The server's inquiry waits at most this long; longer waits ask again.
+const kMaxInquirySeconds = 110;
+// A guard against a connection that never answers, beyond the time the server itself may take.
+const kAnswerSlackSeconds = 15;
+const kDefaultTimeoutSeconds = 30;
+
+// Why the server refused a job or an inquiry at once, in words.
+const kRefusals: Record<string, string> = {
+  "invalid json data": "the server could not read the job",
+  "not found match device": "the printer is of a type that takes no jobs",
+  duplicated: "a job with the same id still waits in the printer's queue (CheckDupReq=1)",
+  error: "the printer's queue is full",
+};
+
+/** Talks to one Ostra Server. */
+export class OstraClient {
+  readonly baseUrl: string;
+  readonly prefix: string;
+  readonly #fetch: typeof fetch;
+  #nextId = 1;
+
+  constructor(options: ClientOptions = {}) {
+    this.baseUrl = (options.baseUrl ?? "http://127.0.0.1:18080").replace(/\/+$/, "");
+    this.prefix = options.prefix ?? "OstraServer";
+    const chosen = options.fetch ?? globalThis.fetch;
+    if (typeof chosen !== "function") throw new Error("no fetch: give one in the options");
+    this.#fetch = chosen.bind(globalThis);
+  }
+
+  /** The configured printers. */
+  async printers(): Promise<PrinterInfo[]> {
+    const list = await this.#json<{ printers: PrinterInfo[] }>("GET", "Tessaro/printers");
+    return list.printers;
+  }
+
+  /** The server's version and settings. */
+  info(): Promise<ServerInfo> {
+    return this.#json<ServerInfo>("GET", "Tessaro/info");
+  }
+
+  /** A job of the second API set whose print() prints it on this printer. */
+  job(printer: string): SecondSetJob {
+    return new SecondSetJob((job, options) => this.print(printer, job, options));
+  }
+
+  /** A job of the first API set whose print() prints it on this printer. */
+  firstSetJob(printer: string): FirstSetJob {
+    return new FirstSetJob((job, options) => this.print(printer, job, options));
+  }
+
+  /** Queues the job and resolves with its ticket once the server has answered "ready". */
+  async submit(printer: string, job: Job): Promise<Ticket> {
+    const body = job.toBody(this.#nextId++);
+    const answer = await this.#json<Answer>("POST", this.#printerPath(printer), body, printer);
+    if (answer.Result !== "ready" || typeof answer.ResponseID !== "string") {
+      const word = answer.Result ?? "bad answer";
+      throw new OstraError({
+        word,
+        kind: "rejected",
+        status: 200,
+        reason: `${printer} refused the job: ${kRefusals[word] ?? "an answer the client does not know"}`,
+      });
+    }
+    return { printer, requestId: answer.RequestID ?? body.id, responseId: answer.ResponseID };
+  }
+
+  /** Waits for a queued job's final word: resolves on "success", rejects with an OstraError otherwise. */
+  async result(ticket: Ticket, options: PrintOptions = {}): Promise<FinalAnswer> {
+    const seconds = options.timeoutSeconds ?? kDefaultTimeoutSeconds;
+    if (!(seconds > 0)) throw new RangeError("timeoutSeconds must be above 0");
+    const deadline = Date.now() + seconds * 1000;
+    const path = `${this.#printerPath(ticket.printer)}/checkStatus`;
+    for (;;) {
+      const left = Math.max(1, Math.min(kMaxInquirySeconds, Math.ceil((deadline - Date.now()) / 1000)));
+      const inquiry = { RequestID: ticket.requestId, ResponseID: ticket.responseId, Timeout: left };
+      const answer = await this.#json<Answer>("POST", path, inquiry, ticket.printer, left + kAnswerSlackSeconds);
+      if (answer.Result === "success") return { ...ticket, word: "success" };
+      if (answer.Result === "timeout") {
+        if (Date.now() < deadline) continue;
+        throw new OstraError({
+          word: "timeout",
+          kind: "timeout",
+          status: 200,
+          responseId: ticket.responseId,
+          reason: `no final word within ${seconds} s; the server keeps the result for a later result()`,
+        });
+      }
+      throw this.#failed(ticket, answer);
+    }
+  }
+
+  /** Queues the job, waits for its final word and resolves on "success"; rejects with an OstraError. */
+  async print(printer: string, job: Job, options: PrintOptions = {}): Promise<FinalAnswer> {
+    return this.result(await this.submit(printer, job), options);
+  }
+
+  #failed(ticket: Ticket, answer: Answer): OstraError {
+    const word = answer.Result ?? "bad answer";
+    const failure = answer.Failure;
+    if (failure) {
+      return new OstraError({
+        word,
+        kind: failure.kind,
+        status: 200,
+        reason: failure.reason,
+        failure,
+        call: failure.call,
+        argument: failure.argument,
+        responseId: ticket.responseId,
+      });
+    }
+    const reason =
+      word === "not found match device"
+        ? `the server has no job ${ticket.responseId} (unknown, or its result was given already)`
+        : `the job ended with "${word}"`;
+    return new OstraError({ word, kind: "rejected", status: 200, reason, responseId: ticket.responseId });
+  }
+
+  #printerPath(printer: string): string {
+    if (printer === "") throw new OstraError({ word: "not sent", kind: "argument", reason: "no printer named" });
+    return encodeURIComponent(printer);
+  }
+
+  // Sends one request and reads its JSON answer; every way it can fail becomes an OstraError.
+  async #json<T>(method: string, path: string, body?: unknown, printer?: string, seconds = 30): Promise<T> {
+    const url = `${this.baseUrl}/${this.prefix}/${path}`;
+    const abort = new AbortController();
+    const guard = setTimeout(() => abort.abort(), seconds * 1000);
+    let response: Response;
+    try {
+      // A string body goes as text/plain, which needs no preflight.
+      const init: RequestInit = { method, signal: abort.signal };
+      if (body !== undefined) init.body = JSON.stringify(body);
+      response = await this.#fetch(url, init);
+    } catch (error) {
+      clearTimeout(guard);
+      if (abort.signal.aborted) {
+        throw new OstraError({ word: "no answer", kind: "network", reason: `${url} did not answer within ${seconds} s`, cause: error });
+      }
+      throw new OstraError({ word: "no answer", kind: "network", reason: await whyUnreachable(url), cause: error });
+    }
+    try {
+      if (response.status === 404) {
+        let reason = "the server has no such address";
+        if (printer !== undefined) reason = `the server has no printer "${printer}" (it is not configured)`;
+        if (path.endsWith("/checkStatus")) reason += ", or another inquiry already waits for this job";
+        throw new OstraError({ word: "not found", kind: "http", status: 404, reason });
+      }
+      let text: string;
+      try {
+        text = await response.text();
+      } catch (error) {
+        throw new OstraError({ word: "no answer", kind: "network", status: response.status, reason: `${url} did not send its whole answer`, cause: error });
+      }
+      try {
+        return JSON.parse(text) as T;
+      } catch {
+        throw new OstraError({
+          word: "bad answer",
+          kind: "http",
+          status: response.status,
+          reason: `${url} answered HTTP ${response.status} without JSON: ${text.slice(0, 80)}`,
+        });
+      }
+    } finally {
+      clearTimeout(guard);
+    }
+  }
+}
+
+// Why a fetch got no answer. A browser hides the cause; when it may be an https page's Local Network
+// Access permission, the permission's state says so.
+async function whyUnreachable(url: string): Promise<string> {
+  const state = await localNetworkPermission();
+  if (state === "denied") {
+    return `the browser blocked the request to ${url}: this site may not reach devices on this computer (Local Network Access is blocked in the site's settings)`;
+  }
+  if (state === "prompt") {
+    // Also the state of a page that needs no such permission (one of this computer), so both causes are named.
+    return `no answer from ${url}: the server is not running there, or the browser did not send the request because the user has not allowed this site to reach devices on this computer (Local Network Access)`;
+  }
+  return `no answer from ${url}: is the server running on that port (and, when its AllowedOrigins= is set, does it list this page's origin)?`;
+}
+
+async function localNetworkPermission(): Promise<string | undefined> {
+  const permissions = (globalThis as { navigator?: { permissions?: Permissions } }).navigator?.permissions;
+  if (!permissions) return undefined;
+  // Newer browsers name the permission for this computer's own addresses apart from the local network's.
+  for (const name of ["loopback-network", "local-network-access"]) {
+    try {
+      return (await permissions.query({ name } as unknown as PermissionDescriptor)).state;
+    } catch {
+      // Not a permission this browser knows.
+    }
+  }
+  return undefined;
+}

@@ -1,0 +1,78 @@
+// The one error the client throws or rejects with.
+
+/** The server's reason for a failed job, as its final answer's "Failure" member gives it. */
+export interface Failure {
+  call?: string;
+  name?: string;
+  code?: number;
+  kind: string;
+  reason: string;
+  argument?: string;
+}
+
+/**
+ * What failed:
+ * - the server's failure kinds: "unreachable" (the printer), "status" (paper empty, ...), "call",
+ *   "argument", "file", "forbidden", "refused";
+ * - "rejected": the server refused the job or the inquiry at once ("invalid json data", "duplicated", ...);
+ * - "timeout": no final word within the time the page gave;
+ * - "network": no HTTP answer at all (the server is not running, or the browser blocked the request);
+ * - "http": an answer that is not the server's JSON (404 for a printer that is not configured).
+ * An argument the client refused before sending anything has kind "argument" and word "not sent".
+ */
+export type OstraErrorKind =
+  | "unreachable"
+  | "status"
+  | "call"
+  | "argument"
+  | "file"
+  | "forbidden"
+  | "refused"
+  | "rejected"
+  | "timeout"
+  | "network"
+  | "http"
+  | (string & {});
+
+export interface OstraErrorDetails {
+  word: string;
+  kind: OstraErrorKind;
+  reason: string;
+  status?: number;
+  failure?: Failure;
+  call?: string;
+  argument?: string;
+  responseId?: string;
+  cause?: unknown;
+}
+
+/**
+ * A failure: the server's result word ("error", "timeout", ...) or the client's own ("not sent",
+ * "no answer", "not found", "bad answer"), the HTTP status (0 when there was no answer), and why.
+ */
+export class OstraError extends Error {
+  readonly word: string;
+  readonly kind: OstraErrorKind;
+  readonly reason: string;
+  readonly status: number;
+  readonly failure?: Failure;
+  /** The call at fault: its member name in "functions" for the server, its name for the client. */
+  readonly call?: string;
+  readonly argument?: string;
+  /** The job's response id, when the server had queued it (a later result() may still give its word). */
+  readonly responseId?: string;
+
+  constructor(details: OstraErrorDetails) {
+    super(`${details.word}: ${details.reason}`);
+    this.name = "OstraError";
+    this.word = details.word;
+    this.kind = details.kind;
+    this.reason = details.reason;
+    this.status = details.status ?? 0;
+    this.failure = details.failure;
+    this.call = details.call;
+    this.argument = details.argument;
+    this.responseId = details.responseId;
+    if (details.cause !== undefined) (this as { cause?: unknown }).cause = details.cause;
+  }
+}
