@@ -1,8 +1,9 @@
 // The printer setting dialog: adds a printer or changes one (its logical name, the interface and port
 // settings it is reached by, its model name, which the dialog can ask the printer for), prints a test
 // label with settings not yet saved, and saves the printer into the running device manager and the
-// configuration. Questions to a printer, test prints and the network search run on a worker; while one
-// runs, the buttons that start one (and Close) wait. User-interface thread only.
+// configuration, all through the service's printer setting operations. Questions to a printer, test
+// prints and the network search run on a worker; while one runs, the buttons that start one (and Close)
+// wait. User-interface thread only.
 #pragma once
 
 #include <functional>
