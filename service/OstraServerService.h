@@ -61,7 +61,6 @@ public:
     bool IsWebServerStarted() const { return m_bWebServerStarted; }
     CDeviceManager& GetDeviceManager() { return m_DeviceManager; }
     CRequestResultStore& GetResultStore() { return m_ResultStore; }
-    CInquiryManager& GetInquiryManager() { return m_InquiryManager; }
     COstraHttpServer& GetHttpServer() { return m_HttpServer; }
 
 private:

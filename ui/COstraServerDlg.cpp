@@ -77,7 +77,7 @@ void COstraServerDlg::BuildControls()
     m_pHeader->SetHeaderStyle();
     m_pHeader->SetBandColor(Qt::transparent);
     m_pHeader->SetText(windowTitle());
-    m_pHeader->SetSecondText(QStringLiteral("V") + ToQString(GetVersionText(XStringA())));
+    m_pHeader->SetSecondText(QStringLiteral("V") + ToQString(GetVersionText()));
     m_pHeader->SetPicture(GetAppIcon().pixmap(kHeaderPictureSide, kHeaderPictureSide));
 
     m_pList = new QTableWidget(0, 3, this);
