@@ -101,6 +101,8 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     IMessageSink& messageSink = m_pDesktop ? m_pDesktop->GetMessageSink() : m_messageSink;
     m_pControllerFactory = MakeControllerFactory(service->GetResultStore(), messageSink);
     service->Attach(m_config, m_pControllerFactory.get());
+    m_pModelQuery = MakeModelQuery();
+    service->SetModelQuery(m_pModelQuery.get());
     service->SetHomeKind(m_strHomeKind);
     // Label texts are drawn with Qt's fonts, which need the GUI object before any controller renders.
     // The server itself draws off-screen; a desktop interface makes its own application object first.
@@ -147,6 +149,7 @@ void COstraServerApp::ExitInstance()
     }
     m_pControllerFactory.reset();
     m_pJobPreviewer.reset();
+    m_pModelQuery.reset();
     if (m_bGuiStarted) {
         StopGuiRuntime();
         m_bGuiStarted = false;

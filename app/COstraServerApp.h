@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "IDeviceControllerFactory.h"
 #include "IJobPreviewer.h"
+#include "IModelQuery.h"
 
 class CIniReloader;
 class COstraDesktop;
@@ -60,6 +61,7 @@ private:
     XStringA m_strLastMessage;
     std::unique_ptr<IDeviceControllerFactory> m_pControllerFactory;
     std::unique_ptr<IJobPreviewer> m_pJobPreviewer;
+    std::unique_ptr<IModelQuery> m_pModelQuery;
     // Applies edits of tessaro.ini while the program runs; stopped before the service goes.
     std::unique_ptr<CIniReloader> m_pIniReloader;
     bool m_bServiceMade = false;

@@ -1,5 +1,6 @@
 #include "ControllerFactory.h"
 
+#include "CLabelModelQuery.h"
 #include "CLabelPrinterControllerFactory.h"
 #include "CZPNDeviceList.h"
 
@@ -7,6 +8,11 @@ std::unique_ptr<IDeviceControllerFactory> MakeControllerFactory(CRequestResultSt
                                                                 IMessageSink& messageSink)
 {
     return std::make_unique<CLabelPrinterControllerFactory>(resultStore, messageSink);
+}
+
+std::unique_ptr<IModelQuery> MakeModelQuery()
+{
+    return std::make_unique<CLabelModelQuery>();
 }
 
 void RestrictCatalogueToLabelPrinters()

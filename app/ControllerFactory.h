@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "IDeviceControllerFactory.h"
+#include "IModelQuery.h"
 
 class CRequestResultStore;
 class IMessageSink;
@@ -13,5 +14,7 @@ class IMessageSink;
 // REQUIRES: both outlive the factory and every controller it makes.
 std::unique_ptr<IDeviceControllerFactory> MakeControllerFactory(CRequestResultStore& resultStore,
                                                                 IMessageSink& messageSink);
+// The label printer driver's model-name question, for the printer setting operations.
+std::unique_ptr<IModelQuery> MakeModelQuery();
 // Narrows the model catalogue to the vendor of the label printers this program drives.
 void RestrictCatalogueToLabelPrinters();

@@ -162,13 +162,6 @@ XStringAList CRegistUsb::GetPathList() const
     return list;
 }
 
-XStringAList CRegistUsb::GetProductIdList() const
-{
-    XStringAList list;
-    for (const auto& pInfo : m_listDevice) list.Add(pInfo->strProductId);
-    return list;
-}
-
 XStringA CRegistUsb::GetPathsByProductId(const XStringA& strProductId) const
 {
     return JoinMatching(m_listDevice, strProductId, &_USB_DEVICE_INFO_::strProductId);

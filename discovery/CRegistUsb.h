@@ -40,7 +40,6 @@ public:
     bool CheckUsbDevicePath(const UsbPrinterEntry& entry, _USB_DEVICE_INFO_& info) const;
 
     XStringAList GetPathList() const;
-    XStringAList GetProductIdList() const;
     // The paths of the entries whose product id (or serial) equals the text ignoring case, joined by
     // "|"; empty when none.
     XStringA GetPathsByProductId(const XStringA& strProductId) const;

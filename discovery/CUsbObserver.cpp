@@ -71,12 +71,6 @@ void CUsbObserver::UnregisterAll()
     m_mapObserver.clear();
 }
 
-int CUsbObserver::GetRegisteredCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutexObservers);
-    return static_cast<int>(m_mapObserver.size());
-}
-
 void CUsbObserver::Pass()
 {
     std::lock_guard<std::mutex> lock(m_mutexObservers);

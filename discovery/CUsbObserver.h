@@ -57,7 +57,6 @@ public:
                   const XStringA& strFollowName = XStringA(), bool bPresentNow = false);
     void Unregister(const XStringA& strPath);
     void UnregisterAll();
-    int GetRegisteredCount() const;
     // Passes made so far; for tests that wait for one to have happened.
     int GetPassCount() const { return m_nPasses; }
 

@@ -52,8 +52,6 @@ public:
     // MAC for one address).
     XStringAList GetList(int nKinds) const;
 
-    // The interfaces the scan uses, numbered by their place.
-    const std::vector<_LOCAL_INTERFACE_INFO_>& GetInterfaces() const { return m_mapInterface; }
     // Answers handed over and not kept because they were not an answer or the map was full.
     int GetIgnoredCount() const;
 

@@ -1,5 +1,5 @@
-// The candidate ports a printer could be on, for the printer setting dialog, and the two builders that
-// turn the dialog's choices into port names. Safe from any thread; GetPortList with a network bit
+// The candidate ports a printer could be on, for the printer setting operations, and the two builders
+// that turn a user's choices into port names. Safe from any thread; GetPortList with a network bit
 // blocks for one discovery scan.
 #pragma once
 

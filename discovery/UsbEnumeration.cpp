@@ -85,11 +85,6 @@ XStringAList GetUsbPathList()
     return EnumerateFiltered().GetPathList();
 }
 
-XStringAList GetUsbProductIdList()
-{
-    return EnumerateFiltered().GetProductIdList();
-}
-
 XStringA GetUsbPathsByProductId(const XStringA& strProductId)
 {
     return EnumerateFiltered().GetPathsByProductId(strProductId);

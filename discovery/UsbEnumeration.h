@@ -8,7 +8,6 @@
 #include "XStringAList.h"
 
 XStringAList GetUsbPathList();
-XStringAList GetUsbProductIdList();
 XStringA GetUsbPathsByProductId(const XStringA& strProductId);
 XStringA GetUsbPathsBySerial(const XStringA& strSerial);
 

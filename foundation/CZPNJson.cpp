@@ -362,11 +362,7 @@ CZPNJson::~CZPNJson() = default;
 
 bool CZPNJson::Parse(const char* text)
 {
-    if (text == nullptr) {
-        m_nParseError = rapidjson::kParseErrorDocumentEmpty;
-        m_nErrorOffset = 0;
-        return false;
-    }
+    if (text == nullptr) return false;
     const std::size_t length = std::strlen(text);
     const std::unique_ptr<char[]> repaired(new char[2 * length + 1]);
     std::size_t used = 0;
@@ -379,12 +375,7 @@ bool CZPNJson::Parse(const char* text)
     bool ok = false;
     if (repairedWhole) {
         tree->document.Parse(repaired.get());
-        m_nParseError = static_cast<int>(tree->document.GetParseError());
-        m_nErrorOffset = tree->document.GetErrorOffset();
         ok = !tree->document.HasParseError();
-    } else {
-        m_nParseError = rapidjson::kParseErrorTermination;
-        m_nErrorOffset = used;
     }
     SecureWipe(repaired.get(), used + 1);
     if (ok) m_pTree = std::move(tree);

@@ -26,9 +26,6 @@ public:
     // Repairs raw control characters and stray backslashes inside strings, then parses. On failure (null
     // text, any syntax error, too deep) returns false and keeps the previous root.
     bool Parse(const char* text);
-    // The library's error code of the last parse (0 after success) and its byte offset in the repaired text.
-    int GetParseError() const { return m_nParseError; }
-    std::size_t GetErrorOffset() const { return m_nErrorOffset; }
     // The type number of the root (null before the first successful parse).
     int GetRootType() const;
 
@@ -59,6 +56,4 @@ public:
 
 private:
     std::unique_ptr<JsonTree> m_pTree;
-    int m_nParseError = 0;
-    std::size_t m_nErrorOffset = 0;
 };

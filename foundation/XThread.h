@@ -74,7 +74,6 @@ public:
     XStringA GetName() const;
     // Milliseconds between two Run calls; takes effect from the next wait.
     void SetPeriod(unsigned milliseconds) { m_nPeriod.store(milliseconds); }
-    unsigned GetPeriod() const { return m_nPeriod.load(); }
     // kThreadCreated .. kThreadFinished; for diagnostics.
     int GetState() const { return m_nState.load(); }
     bool IsQuitting() const { return m_bTerminateThread.load(); }

@@ -98,22 +98,6 @@ void XHttpResponse::SetStatus(int nStatus)
     AddHeader(XStringA("Date: ", CurrentDate()));
 }
 
-void XHttpResponse::SetRedirect(const XStringA& url)
-{
-    SetStatus(301);
-    XStringA line;
-    line.Format("Location: %@", url);
-    AddHeader(line);
-}
-
-void XHttpResponse::SetAuthenticate(const XStringA& realm)
-{
-    SetStatus(401);
-    XStringA line;
-    line.Format("WWW-Authenticate: Basic realm=\"%@\"", realm);
-    AddHeader(line);
-}
-
 void XHttpResponse::AddHeader(const XStringA& line)
 {
     m_strHeader.Append(line);

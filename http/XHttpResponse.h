@@ -25,10 +25,6 @@ public:
     // Appends the status line and the standard headers (cross-origin, Server, Date). Called once,
     // before any other header; a second call appends a second status line.
     void SetStatus(int nStatus);
-    // A 301 with the "Location" header.
-    void SetRedirect(const XStringA& url);
-    // A 401 asking for basic authentication in the realm.
-    void SetAuthenticate(const XStringA& realm);
     // Leaves the cross-origin header out of this answer (a refused origin); before SetStatus.
     void OmitAllowOrigin() { m_bAllowOrigin = false; }
     // Appends one header line; the line end is added.

@@ -28,7 +28,6 @@ public:
     // Up to nMilliseconds for an event; wakeFd (>= 0) ends the wait early.
     DeviceEventWait Wait(int nMilliseconds, int wakeFd);
 
-    bool HasUevents() const { return m_fdUevent >= 0; }
     bool HasNodeWatch() const { return m_fdNotify >= 0; }
     const XStringA& GetLastError() const { return m_strError; }
 

@@ -118,15 +118,6 @@ void CUdpSocket::Close()
     }
 }
 
-int CUdpSocket::GetLocalPort() const
-{
-    if (m_fd < 0) return 0;
-    sockaddr_in local{};
-    socklen_t nLength = sizeof(local);
-    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &nLength) != 0) return 0;
-    return ntohs(local.sin_port);
-}
-
 unsigned CUdpSocket::UdpThreadProc(void* pArgument)
 {
     static_cast<CUdpSocket*>(pArgument)->UdpThreadLoop();

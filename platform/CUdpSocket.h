@@ -35,9 +35,6 @@ public:
     // Stops and joins the receive thread and closes the socket. Any number of times.
     void Close();
 
-    // The local port the socket is bound to (the one the system chose when 0 was asked), 0 when closed.
-    int GetLocalPort() const;
-
 private:
     static unsigned UdpThreadProc(void* pArgument);
     void UdpThreadLoop();

@@ -7,24 +7,6 @@
 #include <cerrno>
 
 #include "SecureWipe.h"
-#include "Trace.h"
-
-bool IsUserAdmin()
-{
-    return ::geteuid() == 0;
-}
-
-int RunElevated(const XStringA&, const XStringA& program, const XStringA& parameters)
-{
-    TRACE_ERROR("RunElevated", "not available on this system : %@ %@", program, parameters);
-    return ENOTSUP;
-}
-
-bool AddPrivilege(const XStringA&)
-{
-    errno = ENOTSUP;
-    return false;
-}
 
 XStringA GetProcessFileName(int processId)
 {

@@ -38,7 +38,6 @@ public:
     PreviewLabel RenderPending() const;
     bool HasPending() const { return !m_items.empty(); }
     int GetPrintedCount() const { return m_nPrinted; }
-    const LabelSettings& GetSettings() const { return m_settings; }
 
 private:
     enum class State { kText, kSkipLine, kGraphicHeader, kGraphicRows };

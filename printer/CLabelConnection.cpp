@@ -66,13 +66,7 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
     // A port still open from an earlier connection is given back first, so none is left behind.
     if (m_port.IsOpened()) DisconnectPrinter();
     const bool bOptions = nPortType != kPortTypeParallel;
-    bool bOpened = m_port.Open(strPortName, nPortType, bOptions, bOptions);
-    // A serial device is opened, closed and opened again: the second open starts from a clean line.
-    if (bOpened && nPortType == kPortTypeSerial) {
-        DisconnectPrinter();
-        bOpened = m_port.Open(strPortName, nPortType, bOptions, bOptions);
-    }
-    if (!bOpened) return LabelStatus::kPortOpenError;
+    if (!OpenPort(nPortType, strPortName, bOptions, bOptions)) return LabelStatus::kPortOpenError;
 
     unsigned char answer[kStatusAnswerSize] = {};
     int nRead = 0;
@@ -108,6 +102,30 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
     }
     DisconnectPrinter();
     return nCode;
+}
+
+bool CLabelConnection::OpenPort(int nPortType, const XStringA& strPortName, bool bUseReadThread,
+                                bool bUseWriteNullByte)
+{
+    bool bOpened = m_port.Open(strPortName, nPortType, bUseReadThread, bUseWriteNullByte);
+    // A serial device is opened, closed and opened again: the second open starts from a clean line.
+    if (bOpened && nPortType == kPortTypeSerial) {
+        DisconnectPrinter();
+        bOpened = m_port.Open(strPortName, nPortType, bUseReadThread, bUseWriteNullByte);
+    }
+    return bOpened;
+}
+
+bool CLabelConnection::QueryModelName(int nPortType, const XStringA& strPortName, int nTimeoutMs,
+                                      XStringA& strModel)
+{
+    if (m_port.IsOpened()) DisconnectPrinter();
+    strModel.Empty();
+    // The question is all this connection is for: no read thread, and the port closes after the answer.
+    const bool bOpened = OpenPort(nPortType, strPortName, false, true);
+    if (bOpened) strModel = CInfoCollector(m_port.GetPortId()).Query(nTimeoutMs);
+    DisconnectPrinter();
+    return bOpened;
 }
 
 bool CLabelConnection::DisconnectPrinter()

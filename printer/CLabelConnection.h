@@ -43,6 +43,9 @@ public:
     int ConnectPrinter(int nPortType, const XStringA& strPortName);
     // Closes and removes the port, forgets the model and empties the command buffer; always true.
     bool DisconnectPrinter();
+    // Opens the port on its own, asks for the model name (waiting at most nTimeoutMs) and closes the port
+    // again: false when the port did not open. strModel is the answer as it came, empty when none did.
+    bool QueryModelName(int nPortType, const XStringA& strPortName, int nTimeoutMs, XStringA& strModel);
     // Bytes written, 0 on failure (closed port, nothing to write).
     int Write(const unsigned char* pBytes, int nCount);
     int Write(const CZPNQueue& buffer);
@@ -93,6 +96,8 @@ public:
     bool PrintBinaryFile(const XStringA& strPath);
 
 private:
+    // Opens the port with these options; false when it did not open.
+    bool OpenPort(int nPortType, const XStringA& strPortName, bool bUseReadThread, bool bUseWriteNullByte);
     // Writes bytes at once and reports whether all of them reached the port.
     bool WriteAll(const unsigned char* pBytes, int nCount);
     // The opened flag is set and the port manager reports the port connected.

@@ -168,15 +168,6 @@ bool COstraServerConfig::RemoveDevice(const XStringA& name)
     return m_Ini.Save();
 }
 
-bool COstraServerConfig::IsPortNameUsed(const XStringA& portName) const
-{
-    const XStringAList names = GetDeviceNames();
-    for (int i = 0; i < names.GetCount(); ++i) {
-        if (m_Ini.GetString(names.GetAt(i), "PortName", "") == portName) return true;
-    }
-    return false;
-}
-
 bool COstraServerConfig::CheckFile(XStringA& problem) const
 {
     const XStringA path = GetFilePath();

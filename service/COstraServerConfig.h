@@ -71,8 +71,6 @@ public:
     bool SaveDevice(const XStringA& deviceText);
     // Removes the printer's section and saves the file; false when there is none.
     bool RemoveDevice(const XStringA& name);
-    // Whether a printer section has exactly this "PortName".
-    bool IsPortNameUsed(const XStringA& portName) const;
 
     // Whether the file Load chose reads as an ini file now: it exists, can be read and has no line that
     // reads as nothing; problem says why not. Does not change what is loaded.

@@ -19,6 +19,7 @@
 
 class COstraServerConfig;
 class IDeviceControllerFactory;
+class IModelQuery;
 
 class OstraServerService : public XSingleton<OstraServerService>
 {
@@ -27,6 +28,13 @@ class OstraServerService : public XSingleton<OstraServerService>
 public:
     // REQUIRES: config and factory outlive the service; called before InitWebServer and InitDevices.
     void Attach(COstraServerConfig& config, IDeviceControllerFactory* factory);
+
+    // How the printer setting operations ask a printer for its model name; null asks nothing.
+    // REQUIRES: query outlives the service.
+    void SetModelQuery(IModelQuery* query) { m_pModelQuery = query; }
+    IModelQuery* GetModelQuery() const { return m_pModelQuery; }
+    // The configuration Attach gave, or null.
+    COstraServerConfig* GetConfig() const { return m_pConfig; }
 
     // Starts the HTTP server with the configured "ListenPort" and "RestrictPublic"; false, traced, when
     // it cannot listen.
@@ -53,7 +61,6 @@ public:
     bool IsWebServerStarted() const { return m_bWebServerStarted; }
     CDeviceManager& GetDeviceManager() { return m_DeviceManager; }
     CRequestResultStore& GetResultStore() { return m_ResultStore; }
-    CInquiryManager& GetInquiryManager() { return m_InquiryManager; }
     COstraHttpServer& GetHttpServer() { return m_HttpServer; }
 
 private:
@@ -61,6 +68,7 @@ private:
     ~OstraServerService() override;
 
     COstraServerConfig* m_pConfig = nullptr;
+    IModelQuery* m_pModelQuery = nullptr;
     XStringA m_strHomeKind;
     // Declared in the order that lets each member be destroyed after everything that uses it.
     CRequestResultStore m_ResultStore;

@@ -17,20 +17,23 @@
 
 #include "CDeviceInfo.h"
 #include "COstraServerConfig.h"
-#include "CZPNDeviceList.h"
-#include "PortLists.h"
+#include "OstraServerService.h"
 #include "PortTypeCodes.h"
 #include "UiMessageBox.h"
 #include "UiText.h"
 
 CAddDeviceDlg::CAddDeviceDlg(COstraServerConfig& config, QWidget* parent)
-    : CZPNDialog(parent), m_config(config), m_bEditing(false)
+    : CZPNDialog(parent), m_config(config), m_setup(*OstraServerService::GetInstance()), m_bEditing(false)
 {
     BuildControls();
 }
 
 CAddDeviceDlg::CAddDeviceDlg(COstraServerConfig& config, const XStringA& editName, QWidget* parent)
-    : CZPNDialog(parent), m_config(config), m_bEditing(true), m_strEditName(editName)
+    : CZPNDialog(parent),
+      m_config(config),
+      m_setup(*OstraServerService::GetInstance()),
+      m_bEditing(true),
+      m_strEditName(editName)
 {
     BuildControls();
 }
@@ -257,7 +260,7 @@ void CAddDeviceDlg::FillPortList(int portType, bool byButton)
         if (GetPortNumber(m_pTcpPort) == 0) SetPortNumber(m_pTcpPort, kDefaultTcpPort);
         return;
     }
-    const XStringAList ports = GetPortList(portType);
+    const XStringAList ports = CPrinterSetup::ListPorts(portType);
     if (portType == kPortTypeUsb && ports.GetCount() == 0) {
         if (m_bStarted)
             ShowUiMessage(this, UiMessageKind::Information, QStringLiteral("No printers connected"));
@@ -273,9 +276,7 @@ void CAddDeviceDlg::TakeDeviceNameFromUsbEntry()
 {
     const XStringA name = GetUsbEntryName(GetSelectedItem(m_pPortList));
     if (name.IsEmpty()) return;
-    const XStringA className = CZPNDeviceList::GetInstance()->GetClassName(name);
-    if (className != "Unknown Device" && className != "Customer Display")
-        m_pDeviceName->setText(ToQString(name));
+    if (CPrinterSetup::IsPrinterModel(name)) m_pDeviceName->setText(ToQString(name));
 }
 
 XStringA CAddDeviceDlg::BuildPortName() const
@@ -283,16 +284,16 @@ XStringA CAddDeviceDlg::BuildPortName() const
     const XStringA chosen = GetSelectedItem(m_pPortList);
     switch (m_nPortType) {
         case kPortTypeSerial:
-            return BuildSerialPortName(chosen, GetSelectedItem(m_pBaud).ToInt(),
-                                       GetSelectedItem(m_pDataBits).ToInt(), m_pParity->currentIndex(),
-                                       m_pStopBits->currentIndex(), m_pFlow->currentIndex());
+            return CPrinterSetup::MakeSerialPortName(
+                chosen, GetSelectedItem(m_pBaud).ToInt(), GetSelectedItem(m_pDataBits).ToInt(),
+                m_pParity->currentIndex(), m_pStopBits->currentIndex(), m_pFlow->currentIndex());
         case kPortTypeBluetooth:
-            return BuildSerialPortName(chosen, GetSelectedItem(m_pBaud).ToInt(), 8, 0, 0, 0);
+            return CPrinterSetup::MakeSerialPortName(chosen, GetSelectedItem(m_pBaud).ToInt(), 8, 0, 0, 0);
         case kPortTypeNet:
         case kPortTypeWifi: {
             // A search result, when the search found any; else the typed address.
             const XStringA address = m_pPortList->count() > 0 ? chosen : GetControlText(m_pIpAddress);
-            return BuildNetPortName(address, GetPortNumber(m_pTcpPort));
+            return CPrinterSetup::MakeNetPortName(address, GetPortNumber(m_pTcpPort));
         }
         default:
             // USB device paths and LPT names are port names as they stand.
@@ -300,15 +301,20 @@ XStringA CAddDeviceDlg::BuildPortName() const
     }
 }
 
+CPrinterSetup::Printer CAddDeviceDlg::BuildPrinter() const
+{
+    CPrinterSetup::Printer printer;
+    printer.strLogicalName = GetControlText(m_pLogicalName);
+    printer.strLogicalName.Trim();
+    printer.strModel = GetControlText(m_pDeviceName);
+    printer.nPortType = m_nPortType;
+    printer.strPortName = BuildPortName();
+    return printer;
+}
+
 XStringA CAddDeviceDlg::BuildDeviceText() const
 {
-    const XStringA deviceName = GetControlText(m_pDeviceName);
-    const CZPNDeviceList* catalogue = CZPNDeviceList::GetInstance();
-    const CZPNDeviceInfo* entry = catalogue->FindDevice(deviceName);
-    const int deviceType = entry != nullptr && catalogue->IsAllowed(entry) ? entry->GetClassNumber() : 0;
-    XStringA logicalName = GetControlText(m_pLogicalName);
-    logicalName.Trim();
-    return CDeviceInfo::MakeDeviceText(logicalName, deviceType, deviceName, m_nPortType, BuildPortName());
+    return CPrinterSetup::MakeDeviceText(BuildPrinter());
 }
 
 void CAddDeviceDlg::UpdateBusy()

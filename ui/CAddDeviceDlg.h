@@ -1,12 +1,14 @@
 // The printer setting dialog: adds a printer or changes one (its logical name, the interface and port
 // settings it is reached by, its model name, which the dialog can ask the printer for), prints a test
 // label with settings not yet saved, and saves the printer into the running device manager and the
-// configuration. Questions to a printer, test prints and the network search run on a worker; while one
-// runs, the buttons that start one (and Close) wait. User-interface thread only.
+// configuration, all through the service's printer setting operations. Questions to a printer, test
+// prints and the network search run on a worker; while one runs, the buttons that start one (and Close)
+// wait. User-interface thread only.
 #pragma once
 
 #include <functional>
 
+#include "CPrinterSetup.h"
 #include "CUiTask.h"
 #include "CZPNDialog.h"
 
@@ -23,7 +25,6 @@ class CAddDeviceDlg : public CZPNDialog
 {
 public:
     static constexpr int kDefaultTcpPort = 9100;
-    static constexpr int kInfoTimeoutMs = 2000;
 
     // The adding form. REQUIRES: config outlives the dialog.
     explicit CAddDeviceDlg(COstraServerConfig& config, QWidget* parent = nullptr);
@@ -44,8 +45,9 @@ public:
     // Switches the interface to a port type code (USB, serial, network, Bluetooth or parallel).
     void SwitchInterface(int portType);
     int GetPortType() const { return m_nPortType; }
-    // The port name the controls describe, and the definition text of the printer.
+    // The port name the controls describe, the printer's settings, and its definition text.
     XStringA BuildPortName() const;
+    CPrinterSetup::Printer BuildPrinter() const;
     XStringA BuildDeviceText() const;
 
     // The button actions.
@@ -67,11 +69,13 @@ private:
     // Asks the printer for its model name on the worker; then runs after the answer was applied.
     void RunGetInformation(std::function<void()> then);
     void RunTestPrint();
-    void FinishSave(const XStringA& logicalName);
+    void FinishSave();
     void UpdateBusy();
     QRadioButton* RadioFor(int portType) const;
 
     COstraServerConfig& m_config;
+    // The running service's printer operations; the workers call them too.
+    CPrinterSetup m_setup;
     const bool m_bEditing;
     const XStringA m_strEditName;
     int m_nPortType = 0;

@@ -6,50 +6,20 @@
 #include <memory>
 
 #include "CAddDeviceDlg.h"
-#include "CDeviceInfo.h"
-#include "CInfoCollector.h"
-#include "COstraServerConfig.h"
-#include "CPortFacade.h"
-#include "CZPNDeviceList.h"
-#include "OstraServerService.h"
-#include "PortLists.h"
-#include "PortTypeCodes.h"
 #include "Trace.h"
 #include "UiMessageBox.h"
 #include "UiText.h"
 
 namespace {
 
-// The sample label needs a label printer: a class without drawing (0) or the customer display (5) has
-// none.
-constexpr int kClassNone = 0;
-constexpr int kClassCustomerDisplay = 5;
-
 const QString kCannotConnect = QStringLiteral("Cannot connect to printer.");
 
 // What one question to the printer brought.
 struct InformationAnswer
 {
-    bool bOpened = false;
+    CPrinterSetup::Result result = CPrinterSetup::Result::kNotReachable;
     XStringA strModel;
 };
-
-// Opens the port without a read thread and asks for the model name; on the worker.
-InformationAnswer QueryModelName(const XStringA& portName, int portType)
-{
-    InformationAnswer answer;
-    CPortFacade facade;
-    answer.bOpened = facade.Open(portName, portType, false, true);
-    // A serial adapter may hold stale settings from its last user: opening it a second time applies ours.
-    if (answer.bOpened && portType == kPortTypeSerial) {
-        facade.Close();
-        answer.bOpened = facade.Open(portName, portType, false, true);
-    }
-    if (answer.bOpened)
-        answer.strModel = CInfoCollector(facade.GetPortId()).Query(CAddDeviceDlg::kInfoTimeoutMs);
-    facade.Close();
-    return answer;
-}
 
 }  // namespace
 
@@ -63,15 +33,15 @@ void CAddDeviceDlg::RunGetInformation(std::function<void()> then)
     const XStringA portName = BuildPortName();
     const int portType = m_nPortType;
     auto answer = std::make_shared<InformationAnswer>();
-    m_task.Start([portName, portType, answer] { *answer = QueryModelName(portName, portType); },
+    m_task.Start([this, portName, portType,
+                  answer] { answer->result = m_setup.QueryModel(portType, portName, answer->strModel); },
                  [this, answer, then = std::move(then)] {
                      UpdateBusy();
-                     if (!answer->bOpened) {
+                     if (answer->result == CPrinterSetup::Result::kNotReachable) {
                          ShowUiMessage(this, UiMessageKind::Error, kCannotConnect);
                          return;
                      }
-                     if (answer->strModel.IsEmpty() ||
-                         CZPNDeviceList::GetInstance()->FindDevice(answer->strModel) == nullptr) {
+                     if (answer->result != CPrinterSetup::Result::kDone) {
                          ShowUiMessage(this, UiMessageKind::Error,
                                        QStringLiteral("Unable to get printer name."));
                          return;
@@ -94,21 +64,19 @@ void CAddDeviceDlg::OnTestPrint()
 
 void CAddDeviceDlg::RunTestPrint()
 {
-    const CZPNDeviceList* catalogue = CZPNDeviceList::GetInstance();
-    const CZPNDeviceInfo* entry = catalogue->FindDevice(GetControlText(m_pDeviceName));
-    if (entry == nullptr || !catalogue->IsAllowed(entry) || entry->GetClassNumber() == kClassNone ||
-        entry->GetClassNumber() == kClassCustomerDisplay) {
+    const CPrinterSetup::Printer printer = BuildPrinter();
+    // Told at once, without a worker: the catalogue alone knows it.
+    if (!CPrinterSetup::IsPrinterModel(printer.strModel)) {
         ShowUiMessage(this, UiMessageKind::Warning, QStringLiteral("Unknown printer type."));
         return;
     }
-    const XStringA deviceText = BuildDeviceText();
-    auto printed = std::make_shared<bool>(false);
-    m_task.Start(
-        [deviceText, printed] { *printed = OstraServerService::GetInstance()->TestPrint(deviceText); },
-        [this, printed] {
-            UpdateBusy();
-            if (!*printed) ShowUiMessage(this, UiMessageKind::Error, kCannotConnect);
-        });
+    auto result = std::make_shared<CPrinterSetup::Result>(CPrinterSetup::Result::kNotReachable);
+    m_task.Start([this, printer, result] { *result = m_setup.TestPrint(printer); },
+                 [this, result] {
+                     UpdateBusy();
+                     if (*result != CPrinterSetup::Result::kDone)
+                         ShowUiMessage(this, UiMessageKind::Error, kCannotConnect);
+                 });
     UpdateBusy();
 }
 
@@ -122,46 +90,31 @@ void CAddDeviceDlg::OnSave()
         return;
     }
     // Saving under the name of another configured printer would leave two controllers for one section.
-    const bool renamed = !m_bEditing || logicalName != m_strEditName;
-    if (renamed && m_config.GetDeviceNames().Find(logicalName) >= 0) {
+    if (m_setup.IsNameTaken(logicalName, m_bEditing ? m_strEditName : XStringA())) {
         ShowUiMessage(this, UiMessageKind::Warning,
                       QStringLiteral("A printer named %1 exists already.").arg(ToQString(logicalName)));
         return;
     }
     if (GetControlText(m_pDeviceName).IsEmpty()) {
-        RunGetInformation([this, logicalName] { FinishSave(logicalName); });
+        RunGetInformation([this] { FinishSave(); });
         return;
     }
-    FinishSave(logicalName);
+    FinishSave();
 }
 
-void CAddDeviceDlg::FinishSave(const XStringA& logicalName)
+void CAddDeviceDlg::FinishSave()
 {
-    const XStringA deviceText = BuildDeviceText();
-    OstraServerService* service = OstraServerService::GetInstance();
-    CDeviceManager& manager = service->GetDeviceManager();
-    bool accepted = false;
-    if (!m_bEditing) {
-        accepted = manager.AddDevice(deviceText);
-    } else if (logicalName != m_strEditName) {
-        // The old printer goes from the device manager and, when it was there, from the configuration.
-        service->RemoveDevice(m_strEditName);
-        accepted = manager.AddDevice(deviceText);
-    } else {
-        accepted = manager.UpdateDevice(deviceText);
-    }
-    if (accepted) {
-        m_config.SaveDevice(deviceText);
-    } else {
-        TRACE_ERROR("CAddDeviceDlg::OnBnClickedOk", "not accepted %@", deviceText);
-    }
+    const CPrinterSetup::Printer printer = BuildPrinter();
+    if (m_setup.SavePrinter(printer, m_bEditing ? m_strEditName : XStringA()) != CPrinterSetup::Result::kDone)
+        TRACE_ERROR("CAddDeviceDlg::OnBnClickedOk", "not accepted %@",
+                    CPrinterSetup::MakeDeviceText(printer));
     accept();
 }
 
 void CAddDeviceDlg::OnSearch()
 {
     auto found = std::make_shared<XStringAList>();
-    m_task.Start([found] { *found = GetPortList(kPortTypeNet); },
+    m_task.Start([found] { *found = CPrinterSetup::ScanNetwork(); },
                  [this, found] {
                      UpdateBusy();
                      if (found->GetCount() == 0) return;

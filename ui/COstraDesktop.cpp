@@ -6,7 +6,6 @@
 
 #include "CMessageDlg.h"
 #include "COstraServerDlg.h"
-#include "CUIThread.h"
 #include "OstraVersion.h"
 #include "TerminationSignals.h"
 #include "Trace.h"
@@ -53,9 +52,6 @@ void COstraDesktop::ShowStartupError(const XStringA& text)
 
 void COstraDesktop::Run(COstraServerConfig& config, std::function<void()> applySettings)
 {
-    m_pMessageThread = std::make_unique<CUIThread>(m_pMessageDlg.get(), CUIThread::kMessageWindowResource);
-    m_pMessageThread->Run();
-
     m_pMainDlg = std::make_unique<COstraServerDlg>(config);
     m_pMainDlg->SetApplySettingsHandler(std::move(applySettings));
     m_pMainDlg->SetExitHandler([] { QApplication::quit(); });
@@ -90,11 +86,7 @@ void COstraDesktop::RefreshPrinterList()
 
 void COstraDesktop::CloseWindows()
 {
-    if (m_pMessageThread) {
-        m_pMessageDlg->hide();
-        m_pMessageThread->Signal();
-        m_pMessageThread->Join();
-        m_pMessageThread.reset();
-    }
+    // Only once the windows ran: a message window shown by then goes out of sight with the main window.
+    if (m_pMainDlg) m_pMessageDlg->hide();
     m_pMainDlg.reset();
 }

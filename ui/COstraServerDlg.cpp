@@ -14,6 +14,7 @@
 #include "CDeviceInfo.h"
 #include "COstraServerConfig.h"
 #include "CPrefsStatic.h"
+#include "CPrinterSetup.h"
 #include "CSettingDlg.h"
 #include "OstraServerService.h"
 #include "OstraVersion.h"
@@ -76,7 +77,7 @@ void COstraServerDlg::BuildControls()
     m_pHeader->SetHeaderStyle();
     m_pHeader->SetBandColor(Qt::transparent);
     m_pHeader->SetText(windowTitle());
-    m_pHeader->SetSecondText(QStringLiteral("V") + ToQString(GetVersionText(XStringA())));
+    m_pHeader->SetSecondText(QStringLiteral("V") + ToQString(GetVersionText()));
     m_pHeader->SetPicture(GetAppIcon().pixmap(kHeaderPictureSide, kHeaderPictureSide));
 
     m_pList = new QTableWidget(0, 3, this);
@@ -206,11 +207,9 @@ void COstraServerDlg::OnRemovePrinter()
 {
     if (!HasSelection()) return;
     const XStringA name = GetSelectedName();
-    OstraServerService* service = OstraServerService::GetInstance();
     // A configured printer that never got a controller (not a label printer) is taken out of the
     // configuration all the same, or its row could never be removed.
-    if (!service->RemoveDevice(name) && !service->GetDeviceManager().IsExists(name))
-        m_config.RemoveDevice(name);
+    CPrinterSetup(*OstraServerService::GetInstance()).RemovePrinter(name);
     Reload();
 }
 
@@ -220,7 +219,7 @@ void COstraServerDlg::OnTestPrint()
     const XStringA name = GetSelectedName();
     auto printed = std::make_shared<bool>(false);
     const bool started = m_testPrint.Start(
-        [name, printed] { *printed = OstraServerService::GetInstance()->PrintSample(name); },
+        [name, printed] { *printed = CPrinterSetup(*OstraServerService::GetInstance()).PrintSample(name); },
         [this, printed] {
             m_pStatus->clear();
             UpdateButtons();

@@ -22,7 +22,6 @@ public:
     void SetText(const QString& text);
     QString GetText() const { return m_strText; }
     void SetSecondText(const QString& text);
-    QString GetSecondText() const { return m_strSecondText; }
     // A face name that the system does not have falls back to the desktop's font.
     void SetFontSpec(const QString& face, int heightPx, int weight);
     void SetTextColor(const QColor& color);

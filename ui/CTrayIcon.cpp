@@ -56,7 +56,6 @@ void CTrayIcon::TryAdd()
     m_pIcon->show();
     m_bAdded = true;
     TRACE("CTrayIcon::Add", "success");
-    if (m_fnAdded) m_fnAdded();
 }
 
 void CTrayIcon::OnRetry()

@@ -27,8 +27,6 @@ public:
     void SetExitHandler(std::function<void()> handler) { m_fnExit = std::move(handler); }
     // What the right button does before the menu opens (the window comes to the foreground).
     void SetMenuHandler(std::function<void()> handler) { m_fnMenu = std::move(handler); }
-    // Called once the icon is in the tray (after a retry too).
-    void SetAddedHandler(std::function<void()> handler) { m_fnAdded = std::move(handler); }
 
     // Puts the icon into the tray; once added, nothing more happens. Without a tray, starts retrying.
     void Add(const QIcon& icon);
@@ -48,7 +46,6 @@ private:
 
     std::function<void()> m_fnToggle;
     std::function<void()> m_fnExit;
-    std::function<void()> m_fnAdded;
     std::function<void()> m_fnMenu;
     bool m_bAdded = false;
     bool m_bHidden = false;

@@ -119,9 +119,11 @@ TEST_F(UsbEnumerationTest, BadDevicesAreTracedAndLeftOut)
     CRegistUsb enumeration;
     enumeration.Enumerate();
     EXPECT_EQ((std::vector<std::string>{Node(0), Node(3), Node(10)}), Items(enumeration.GetPathList()));
-    EXPECT_EQ((std::vector<std::string>{"0a40", "0a40", "0a41"}), Items(enumeration.GetProductIdList()));
     const auto& devices = enumeration.GetDevices();
     ASSERT_EQ(3u, devices.size());
+    EXPECT_STREQ("0a40", devices[0]->strProductId.GetBuffer());
+    EXPECT_STREQ("0a40", devices[1]->strProductId.GetBuffer());
+    EXPECT_STREQ("0a41", devices[2]->strProductId.GetBuffer());
     EXPECT_STREQ("USB01:", devices[0]->strPortName.GetBuffer());
     EXPECT_STREQ("USB03:", devices[2]->strPortName.GetBuffer());
     EXPECT_EQ(1, devices[0]->nOrdinal);

@@ -93,25 +93,6 @@ TEST(XHttpResponseTest, StatusTexts)
     }
 }
 
-TEST(XHttpResponseTest, RedirectAndAuthenticateFollowTheStandardHeaders)
-{
-    ResponseSettings settings("S", false);
-    XHttpResponse redirect;
-    redirect.SetRedirect("/OstraServer/devices");
-    const std::string moved = redirect.GetHeader().GetBuffer();
-    EXPECT_EQ(redirect.GetStatus(), 301);
-    EXPECT_TRUE(
-        std::regex_match(moved, std::regex(std::string("HTTP/1\\.1 301 Moved Permanently\r\nServer: S\r\n") +
-                                           kDatePattern + "Location: /OstraServer/devices\r\n")))
-        << moved;
-
-    XHttpResponse authenticate;
-    authenticate.SetAuthenticate("print");
-    const std::string header = authenticate.GetHeader().GetBuffer();
-    EXPECT_EQ(header.rfind("WWW-Authenticate: Basic realm=\"print\"\r\n"), header.size() - 39);
-    EXPECT_EQ(header.find("HTTP/1.1 401 Unauthorized\r\n"), 0u);
-}
-
 // A picture's bytes go out as they are, zero bytes included, and without the line end a text body gets.
 TEST(XHttpResponseTest, BinaryBodyIsSentByteForByte)
 {

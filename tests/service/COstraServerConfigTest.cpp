@@ -96,10 +96,6 @@ TEST_F(COstraServerConfigTest, PrinterSectionsGiveDefinitionTexts)
     EXPECT_STREQ("COM3", nodes[0].first.GetBuffer());
     EXPECT_STREQ("/dev/ttyUSB0", nodes[0].second.GetBuffer());
     EXPECT_STREQ("/dev/usb/lp0", nodes[1].second.GetBuffer());
-
-    EXPECT_TRUE(m_config.IsPortNameUsed("COM3"));
-    EXPECT_FALSE(m_config.IsPortNameUsed("com3"));
-    EXPECT_FALSE(m_config.IsPortNameUsed("/dev/ttyUSB0"));
 }
 
 TEST_F(COstraServerConfigTest, ChangesAreSavedAndReadBack)

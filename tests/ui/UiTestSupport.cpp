@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "CLabelModelQuery.h"
 #include "CLabelPrinterControllerFactory.h"
 #include "CZPNDeviceList.h"
 #include "OstraServerService.h"
@@ -57,6 +58,8 @@ ServiceFixture::ServiceFixture(const std::string& iniText, IMessageSink* sink)
     m_pFactory = std::make_unique<CLabelPrinterControllerFactory>(service->GetResultStore(),
                                                                   sink != nullptr ? *sink : m_sink);
     service->Attach(m_config, m_pFactory.get());
+    m_pModelQuery = std::make_unique<CLabelModelQuery>();
+    service->SetModelQuery(m_pModelQuery.get());
     service->InitDevices();
 }
 
@@ -64,6 +67,7 @@ ServiceFixture::~ServiceFixture()
 {
     OstraServerService::ReleaseInstance();
     m_pFactory.reset();
+    m_pModelQuery.reset();
 }
 
 std::string ServiceFixture::ReadIni() const

@@ -12,6 +12,7 @@
 #include "COstraServerConfig.h"
 #include "IDeviceControllerFactory.h"
 #include "IMessageSink.h"
+#include "IModelQuery.h"
 #include "TempFolder.h"
 #include "UiMessageBox.h"
 
@@ -33,7 +34,7 @@ public:
 };
 
 // A home folder with a tessaro.ini, the configuration loaded from it, and the service singleton wired
-// to it with label printer controllers. Releases the service when it goes.
+// to it with label printer controllers and the driver's model question. Releases the service when it goes.
 class ServiceFixture
 {
 public:
@@ -53,6 +54,7 @@ private:
     TempFolder m_home;
     NullMessageSink m_sink;
     std::unique_ptr<IDeviceControllerFactory> m_pFactory;
+    std::unique_ptr<IModelQuery> m_pModelQuery;
 };
 
 // Waits (handling events) until the condition holds; false after a generous time-out.
