@@ -22,7 +22,7 @@ bool CLabelPrinterEmulator::Start(const XStringA& strAddress, int nPort)
         SetError("already started");
         return false;
     }
-    auto pLink = std::make_unique<CEmulatorLink>(*this);
+    auto pLink = std::make_unique<CEmulatorLink>(static_cast<IEmulatorLinkOwner&>(*this));
     XStringA strError;
     if (!pLink->Listen(strAddress, nPort, m_nReceiveBuffer, strError)) {
         SetError(strError);
@@ -45,7 +45,7 @@ bool CLabelPrinterEmulator::StartPty()
         SetError("already started");
         return false;
     }
-    auto pLink = std::make_unique<CEmulatorLink>(*this);
+    auto pLink = std::make_unique<CEmulatorLink>(static_cast<IEmulatorLinkOwner&>(*this));
     XStringA strPath;
     XStringA strError;
     if (!pLink->OpenPty(strPath, strError)) {
@@ -260,10 +260,10 @@ bool CLabelPrinterEmulator::WaitFor(int nTimeoutMs, bool (CLabelPrinterEmulator:
                                   [&] { return (this->*pfnDone)(nArgument); });
 }
 
-CLabelPrinterEmulator::Commands CLabelPrinterEmulator::TakeCommands()
+EmulatorCommands CLabelPrinterEmulator::TakeCommands()
 {
     std::lock_guard<std::mutex> lock(m_mutexState);
-    Commands commands;
+    EmulatorCommands commands;
     commands.bStop = m_bStopRequested;
     commands.bCloseConnections = m_bCloseRequested;
     commands.bReading = m_bReading;
