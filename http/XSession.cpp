@@ -6,7 +6,6 @@
 #include "SecureWipe.h"
 #include "TickCount.h"
 #include "Trace.h"
-#include "XSessionManager.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ int XSession::Send(const void* pData, int nLength)
         }
     }
     // The manage thread adds the socket's room to send to its next wait.
-    if (bQueued && m_pManager != nullptr) m_pManager->Wake();
+    if (bQueued && m_pOwner != nullptr) m_pOwner->Wake();
     return nLength;
 }
 
@@ -175,7 +174,7 @@ void XSession::Close(bool bGraceful)
           m_nPort);
     if (bGraceful) m_socket.Shutdown();
     m_hSocket = 0;
-    if (m_pManager != nullptr) m_pManager->RemoveSession(m_nHandle);
+    if (m_pOwner != nullptr) m_pOwner->RemoveSession(m_nHandle);
 }
 
 void XSession::ClearPending()

@@ -15,10 +15,9 @@
 #include <string>
 
 #include "CNetSocket.h"
+#include "ISessionOwner.h"
 #include "XSessionData.h"
 #include "XStringA.h"
-
-class XSessionManager;
 
 // How one read of a session ended.
 enum class SessionRead {
@@ -74,7 +73,8 @@ public:
 
     // REQUIRES: called before the session is added to a manager.
     void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
-    void SetManager(XSessionManager* pManager) { m_pManager = pManager; }
+    // The manager that holds the session, told when it keeps bytes to send and when it closes.
+    void SetOwner(ISessionOwner* pOwner) { m_pOwner = pOwner; }
     void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
     XSessionData* GetData() const { return m_pData.get(); }
 
@@ -94,7 +94,7 @@ private:
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;
-    XSessionManager* m_pManager = nullptr;
+    ISessionOwner* m_pOwner = nullptr;
     std::unique_ptr<XSessionData> m_pData;
 
     // Guards the bytes waiting to be sent and the close asked for after them.
