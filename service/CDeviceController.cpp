@@ -1,9 +1,9 @@
 #include "CDeviceController.h"
 
 #include "CDeviceInfo.h"
-#include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
+#include "JobAnswer.h"
 #include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -326,9 +326,8 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code, const Jo
                     job.GetResponseId());
         code = kResultError;
     }
-    m_resultStore.Update(
-        job.GetResponseId(), code,
-        CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
+    m_resultStore.Update(job.GetResponseId(), code,
+                         MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
 }
 
 void CDeviceController::GoToSleep()
