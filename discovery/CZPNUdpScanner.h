@@ -53,7 +53,7 @@ public:
     XStringAList GetList(int nKinds) const;
 
     // The interfaces the scan uses, numbered by their place.
-    const std::vector<_LOCAL_INTERFACE_INFO_>& GetInterfaces() const { return m_mapInterface; }
+    const std::vector<LocalInterfaceInfo>& GetInterfaces() const { return m_mapInterface; }
     // Answers handed over and not kept because they were not an answer or the map was full.
     int GetIgnoredCount() const;
 
@@ -75,12 +75,12 @@ private:
     void SendRounds(int nKinds);
     void WaitForAnswers();
 
-    std::vector<_LOCAL_INTERFACE_INFO_> m_mapInterface;
+    std::vector<LocalInterfaceInfo> m_mapInterface;
     std::vector<InterfaceSockets> m_arrSocket;
 
     mutable std::mutex m_hLock;
     std::condition_variable m_condDevice;
-    std::map<XStringA, _DISCOVERY_DEVICE_INFO_> m_mapDevice;
+    std::map<XStringA, DiscoveryDeviceInfo> m_mapDevice;
     int m_nIgnored = 0;
 
     int m_nWaitMs = kWaitMs;

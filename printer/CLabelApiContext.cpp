@@ -5,8 +5,8 @@
 #include "LabelStatus.h"
 
 CLabelApiContext::CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
-                                   const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
-                                   int requestId, const XStringA& responseId, XStringA* pReadText)
+                                   const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
+                                   const XStringA& responseId, XStringA* pReadText)
     : m_controller(controller),
       m_printer(printer),
       m_function(function),

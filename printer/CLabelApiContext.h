@@ -15,11 +15,11 @@ class CLabelApiContext
 public:
     // REQUIRES: every reference outlives the context; pReadText may be null.
     CLabelApiContext(CLabelPrinterController& controller, CLabelPrinter& printer,
-                     const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+                     const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                      const XStringA& responseId, XStringA* pReadText);
 
     CLabelPrinter& Printer() { return m_printer; }
-    const _API_FUNCTION_INFO_& Function() const { return m_function; }
+    const ApiFunctionInfo& Function() const { return m_function; }
     int GetCount() const { return m_function.GetParamCount(); }
     // True when the argument at index reads as the kind ('i', 'b', 't'; '-' always).
     bool ReadsAs(int index, char kind) const;
@@ -52,7 +52,7 @@ public:
 private:
     CLabelPrinterController& m_controller;
     CLabelPrinter& m_printer;
-    const _API_FUNCTION_INFO_& m_function;
+    const ApiFunctionInfo& m_function;
     const XStringA& m_deviceName;
     int m_nRequestId;
     const XStringA& m_responseId;

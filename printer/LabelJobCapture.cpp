@@ -30,7 +30,7 @@ CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo*
     const XStringA responseId = job.GetResponseId();
     int result = kResultSuccess;
     for (int i = 0; i < job.GetFunctionCount(); ++i) {
-        const _API_FUNCTION_INFO_* function = job.GetFunction(i);
+        const ApiFunctionInfo* function = job.GetFunction(i);
         if (function == nullptr) continue;
         int code = kResultSuccess;
         if (job.IsModeSet()) {

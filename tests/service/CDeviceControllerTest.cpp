@@ -74,14 +74,14 @@ public:
         Record("disconnect");
     }
 
-    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA&, XStringA& readText) override
     {
         readText = "read back";
         return Call(function, deviceName, requestId);
     }
 
-    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA&) override
     {
         return Call(function, deviceName, requestId);
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    int Call(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId)
+    int Call(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId)
     {
         Record("call " + std::to_string(requestId));
         if (function.strName == "alert") ShowMessage(deviceName, "Cover Open");
