@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "SecureWipe.h"
 #include "TickCount.h"
@@ -37,6 +38,12 @@ void XSession::SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext)
 {
     m_pfnReceive = pfnReceive;
     m_pReceiveContext = pContext;
+}
+
+void XSession::SetOwnerCalls(std::function<void()> onKept, std::function<void(int)> onClosed)
+{
+    m_onKept = std::move(onKept);
+    m_onClosed = std::move(onClosed);
 }
 
 void XSession::Touch()
@@ -111,7 +118,7 @@ int XSession::Send(const void* pData, int nLength)
         }
     }
     // The manage thread adds the socket's room to send to its next wait.
-    if (bQueued && m_pOwner != nullptr) m_pOwner->Wake();
+    if (bQueued && m_onKept) m_onKept();
     return nLength;
 }
 
@@ -174,7 +181,7 @@ void XSession::Close(bool bGraceful)
           m_nPort);
     if (bGraceful) m_socket.Shutdown();
     m_hSocket = 0;
-    if (m_pOwner != nullptr) m_pOwner->RemoveSession(m_nHandle);
+    if (m_onClosed) m_onClosed(m_nHandle);
 }
 
 void XSession::ClearPending()

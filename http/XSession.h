@@ -10,12 +10,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "CNetSocket.h"
-#include "ISessionOwner.h"
 #include "XSessionData.h"
 #include "XStringA.h"
 
@@ -73,8 +73,11 @@ public:
 
     // REQUIRES: called before the session is added to a manager.
     void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
-    // The manager that holds the session, told when it keeps bytes to send and when it closes.
-    void SetOwner(ISessionOwner* pOwner) { m_pOwner = pOwner; }
+    // What the manager that holds the session is told, with no lock of the session held: onKept when
+    // bytes are kept to send (its manage thread then waits for room on the socket too), onClosed with
+    // the handle when the session has closed itself.
+    // REQUIRES: called before the session is shared with another thread.
+    void SetOwnerCalls(std::function<void()> onKept, std::function<void(int nHandle)> onClosed);
     void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
     XSessionData* GetData() const { return m_pData.get(); }
 
@@ -94,7 +97,8 @@ private:
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;
-    ISessionOwner* m_pOwner = nullptr;
+    std::function<void()> m_onKept;
+    std::function<void(int)> m_onClosed;
     std::unique_ptr<XSessionData> m_pData;
 
     // Guards the bytes waiting to be sent and the close asked for after them.

@@ -23,13 +23,12 @@
 
 #include "CSocketPoller.h"
 #include "CWakeEvent.h"
-#include "ISessionOwner.h"
 #include "XThread.h"
 
 class XSession;
 struct SocketReady;
 
-class XSessionManager : public ISessionOwner
+class XSessionManager
 {
 public:
     // Called with the handle after a session has been removed.
@@ -55,7 +54,7 @@ public:
     // False when 64 sessions are present or the manager is stopping.
     bool AddSession(const std::shared_ptr<XSession>& session);
     // Takes the session out, closes it and reports it to the server. Nothing for an unknown handle.
-    void RemoveSession(int nHandle) override;
+    void RemoveSession(int nHandle);
     std::shared_ptr<XSession> FindSession(int nHandle) const;
     // The session silent for longest among those still reading their request (a session waiting for
     // its answer is not counted), with the milliseconds since it last received or sent; null when
@@ -64,7 +63,7 @@ public:
     int GetCount() const { return m_nCount.load(); }
     // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
     // thread itself, which builds its next wait afresh anyway.
-    void Wake() override;
+    void Wake();
     // Milliseconds of silence after which a session is closed.
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
     // Milliseconds from a request's first byte by which the whole request must have come.
