@@ -58,7 +58,7 @@ SessionRead XSession::OnRead()
     SessionRead end = SessionRead::kDrained;
     ReceiveSocket(buffer, &end);
     if (!buffer.empty() && !IsClosed() && m_pfnReceive != nullptr)
-        m_pfnReceive(m_pReceiveContext, m_nHandle, buffer.data(), static_cast<int>(buffer.size()));
+        m_pfnReceive(m_pReceiveContext, *this, buffer.data(), static_cast<int>(buffer.size()));
     SecureWipe(buffer.data(), buffer.size());
     return end;
 }

@@ -30,7 +30,8 @@ enum class SessionRead {
 class XSession
 {
 public:
-    using ReceiveCallback = void (*)(void* context, int handle, const char* data, int length);
+    // Gets the session itself with its bytes, so that the receiver need not look it up again.
+    using ReceiveCallback = void (*)(void* context, XSession& session, const char* data, int length);
 
     // Bytes read from one session before its manager turns to the others.
     static constexpr int kMaxReadPerWake = 256 * 1024;
