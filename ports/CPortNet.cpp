@@ -293,6 +293,7 @@ int CPortNet::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
             }
             continue;
         }
+        // Any failure but a full buffer leaves the stream in doubt: off-line, and the next round connects.
         if (nResult < 0 && PortActionFor(nResult) != PortAction::kRetry) {
             TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort",
                                "-Fail(%d/%d), WSAGLE=%d and connect status off-line", -1, nLength, -nResult);
