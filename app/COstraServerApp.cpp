@@ -222,7 +222,7 @@ void COstraServerApp::ApplyDeviceNodes()
 {
     // The COM and LPT names of serial and parallel printers reach their device nodes through the
     // "Devices" section first, then through the default blocks.
-    _ZPN_INI_SECTION section;
+    IniSection section;
     section.name = CDosDeviceMap::kSectionName;
     for (const auto& [name, node] : m_config.GetDeviceNodes()) {
         section.keys.push_back(name);

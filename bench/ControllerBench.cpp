@@ -34,7 +34,7 @@ public:
         return true;
     }
     void Disconnect() override { m_bConnected = false; }
-    int CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&) override
+    int CallNewAPI(const ApiFunctionInfo&, const XStringA&, int, const XStringA&) override
     {
         return kResultSuccess;
     }

@@ -14,6 +14,7 @@
 #include "CRequestResultStore.h"
 #include "CTraceMessageSink.h"
 #include "IDeviceControllerFactory.h"
+#include "JobAnswer.h"
 #include "ResultCode.h"
 
 namespace {
@@ -65,7 +66,7 @@ void BM_InquiryAnswerAfterResultStored(benchmark::State& state)
         });
         while (inquiries.GetInquiryCount() == 0) std::this_thread::yield();
         const auto stored = BenchHttpClient::Clock::now();
-        store.Update(id, kResultSuccess, CDeviceManager::MakeResponseBody(kResultSuccess, 1, id));
+        store.Update(id, kResultSuccess, MakeResponseBody(kResultSuccess, 1, id));
         client.join();
         state.SetIterationTime(std::chrono::duration<double>(received - stored).count());
     }

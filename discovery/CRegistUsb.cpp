@@ -67,8 +67,8 @@ bool ReadSerial(const UsbPrinterEntry& entry, XStringA& strSerial)
     return true;
 }
 
-XStringA JoinMatching(const std::vector<std::unique_ptr<_USB_DEVICE_INFO_>>& devices,
-                      const XStringA& strWanted, XStringA _USB_DEVICE_INFO_::*pField)
+XStringA JoinMatching(const std::vector<std::unique_ptr<UsbDeviceInfo>>& devices, const XStringA& strWanted,
+                      XStringA UsbDeviceInfo::*pField)
 {
     XStringA strJoined;
     // An empty text would name every device without a serial.
@@ -107,12 +107,12 @@ XStringA CRegistUsb::GetRoot()
 void CRegistUsb::Enumerate()
 {
     for (const UsbPrinterEntry& entry : ListUsbPrinterEntries(GetRoot(), kMaxEntries)) {
-        _USB_DEVICE_INFO_ info;
+        UsbDeviceInfo info;
         if (CheckUsbDevicePath(entry, info)) AddDevice(info);
     }
 }
 
-bool CRegistUsb::CheckUsbDevicePath(const UsbPrinterEntry& entry, _USB_DEVICE_INFO_& info) const
+bool CRegistUsb::CheckUsbDevicePath(const UsbPrinterEntry& entry, UsbDeviceInfo& info) const
 {
     if (entry.strDeviceDir.IsEmpty()) {
         TRACE_ERROR("CRegistUsb::CheckUsbDevicePath", "%@ : no USB device behind the node", entry.strName);
@@ -142,14 +142,14 @@ bool CRegistUsb::CheckUsbDevicePath(const UsbPrinterEntry& entry, _USB_DEVICE_IN
     return true;
 }
 
-void CRegistUsb::AddDevice(const _USB_DEVICE_INFO_& info)
+void CRegistUsb::AddDevice(const UsbDeviceInfo& info)
 {
     int nSameProduct = 0;
     for (const auto& pInfo : m_listDevice) {
         if (pInfo->strPath.Equals(info.strPath)) return;
         if (pInfo->strProductId.Equals(info.strProductId)) ++nSameProduct;
     }
-    auto pInfo = std::make_unique<_USB_DEVICE_INFO_>(info);
+    auto pInfo = std::make_unique<UsbDeviceInfo>(info);
     pInfo->nOrdinal = nSameProduct + 1;
     pInfo->strPortName.Format("USB%02d:", static_cast<int>(m_listDevice.size()) + 1);
     m_listDevice.push_back(std::move(pInfo));
@@ -164,12 +164,12 @@ XStringAList CRegistUsb::GetPathList() const
 
 XStringA CRegistUsb::GetPathsByProductId(const XStringA& strProductId) const
 {
-    return JoinMatching(m_listDevice, strProductId, &_USB_DEVICE_INFO_::strProductId);
+    return JoinMatching(m_listDevice, strProductId, &UsbDeviceInfo::strProductId);
 }
 
 XStringA CRegistUsb::GetPathsBySerial(const XStringA& strSerial) const
 {
-    return JoinMatching(m_listDevice, strSerial, &_USB_DEVICE_INFO_::strSerial);
+    return JoinMatching(m_listDevice, strSerial, &UsbDeviceInfo::strSerial);
 }
 
 bool CRegistUsb::HasPath(const XStringA& strPath) const

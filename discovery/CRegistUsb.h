@@ -37,7 +37,7 @@ public:
     void Enumerate();
     // Reads the ids and serial of one entry into info and decides whether it is listed; false, with a
     // trace line, for bad attributes, a filtered device or a node that cannot be opened.
-    bool CheckUsbDevicePath(const UsbPrinterEntry& entry, _USB_DEVICE_INFO_& info) const;
+    bool CheckUsbDevicePath(const UsbPrinterEntry& entry, UsbDeviceInfo& info) const;
 
     XStringAList GetPathList() const;
     // The paths of the entries whose product id (or serial) equals the text ignoring case, joined by
@@ -46,13 +46,13 @@ public:
     XStringA GetPathsBySerial(const XStringA& strSerial) const;
     // Whether a listed entry has exactly this path.
     bool HasPath(const XStringA& strPath) const;
-    const std::vector<std::unique_ptr<_USB_DEVICE_INFO_>>& GetDevices() const { return m_listDevice; }
+    const std::vector<std::unique_ptr<UsbDeviceInfo>>& GetDevices() const { return m_listDevice; }
 
 private:
     // Appends an entry unless one has the path already, with its ordinal and port name.
-    void AddDevice(const _USB_DEVICE_INFO_& info);
+    void AddDevice(const UsbDeviceInfo& info);
 
     bool m_bUseFilter;
     bool m_bCheckOpen = true;
-    std::vector<std::unique_ptr<_USB_DEVICE_INFO_>> m_listDevice;
+    std::vector<std::unique_ptr<UsbDeviceInfo>> m_listDevice;
 };

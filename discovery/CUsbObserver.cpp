@@ -47,7 +47,7 @@ int CUsbObserver::Run()
 void CUsbObserver::Register(const XStringA& strPath, UsbPresenceCallback pfnCallback, void* pContext,
                             const XStringA& strFollowName, bool bPresentNow)
 {
-    auto pInfo = std::make_unique<_OBSERVER_INFO_>();
+    auto pInfo = std::make_unique<ObserverInfo>();
     pInfo->strPath = strPath;
     pInfo->strFollowName = strFollowName;
     pInfo->bLastPresent = bPresentNow;
@@ -81,9 +81,9 @@ void CUsbObserver::Pass()
     enumeration.SetCheckOpen(false);
     enumeration.Enumerate();
 
-    std::map<XStringA, std::unique_ptr<_OBSERVER_INFO_>> moved;
+    std::map<XStringA, std::unique_ptr<ObserverInfo>> moved;
     for (auto it = m_mapObserver.begin(); it != m_mapObserver.end() && !IsQuitting();) {
-        _OBSERVER_INFO_& info = *it->second;
+        ObserverInfo& info = *it->second;
         bool bPresent = enumeration.HasPath(info.strPath);
         XStringA strPath = info.strPath;
         if (!bPresent && !info.bLastPresent) {
@@ -117,7 +117,7 @@ void CUsbObserver::Pass()
     ++m_nPasses;
 }
 
-XStringA CUsbObserver::FindMoved(const _OBSERVER_INFO_& info, const CRegistUsb& enumeration) const
+XStringA CUsbObserver::FindMoved(const ObserverInfo& info, const CRegistUsb& enumeration) const
 {
     if (!IsUsbIdentityName(info.strFollowName)) return XStringA();
     const XStringA strPath = ResolveUsbPortName(info.strFollowName, enumeration);

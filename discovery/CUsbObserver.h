@@ -27,7 +27,7 @@ class CRegistUsb;
 // the next pass (a node is often made before the system grants access to it).
 using UsbPresenceCallback = bool (*)(bool bPresent, const XStringA& strPath, void* pContext);
 
-struct _OBSERVER_INFO_
+struct ObserverInfo
 {
     XStringA strPath;
     XStringA strFollowName;  // the port name a printer that moved is found again by; may be empty
@@ -63,11 +63,11 @@ public:
 private:
     void Pass();
     // The path a moved printer now has, or empty.
-    XStringA FindMoved(const _OBSERVER_INFO_& info, const CRegistUsb& enumeration) const;
+    XStringA FindMoved(const ObserverInfo& info, const CRegistUsb& enumeration) const;
 
     // Guards the registrations; held for a whole pass, callbacks included.
     mutable std::mutex m_mutexObservers;
-    std::map<XStringA, std::unique_ptr<_OBSERVER_INFO_>> m_mapObserver;
+    std::map<XStringA, std::unique_ptr<ObserverInfo>> m_mapObserver;
 
     // Used by the observer thread only.
     CDeviceEventWatch m_events;

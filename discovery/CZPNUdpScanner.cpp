@@ -57,7 +57,7 @@ void CZPNUdpScanner::OpenSockets(int nKinds)
 
 std::unique_ptr<CUdpSocket> CZPNUdpScanner::OpenSocket(int nInterface, int nLocalPort, int nRemotePort)
 {
-    const _LOCAL_INTERFACE_INFO_& info = m_mapInterface[static_cast<std::size_t>(nInterface)];
+    const LocalInterfaceInfo& info = m_mapInterface[static_cast<std::size_t>(nInterface)];
     auto pSocket = std::make_unique<CUdpSocket>(
         [this](const unsigned char* pBytes, int nCount, int nFrom) { HandleAnswer(pBytes, nCount, nFrom); },
         nInterface);
@@ -95,7 +95,7 @@ void CZPNUdpScanner::WaitForAnswers()
 
 void CZPNUdpScanner::HandleAnswer(const unsigned char* pBytes, int nCount, int nInterface)
 {
-    _DISCOVERY_DEVICE_INFO_ info;
+    DiscoveryDeviceInfo info;
     const bool bAnswer = ParseDiscoveryAnswer(pBytes, nCount, nInterface, info);
     const XStringA strKey = bAnswer ? MakeDiscoveryKey(info) : XStringA();
     std::lock_guard<std::mutex> lock(m_hLock);
@@ -108,17 +108,16 @@ void CZPNUdpScanner::HandleAnswer(const unsigned char* pBytes, int nCount, int n
 
 XStringAList CZPNUdpScanner::GetList(int nKinds) const
 {
-    std::vector<const _DISCOVERY_DEVICE_INFO_*> found;
+    std::vector<const DiscoveryDeviceInfo*> found;
     std::lock_guard<std::mutex> lock(m_hLock);
     for (const auto& [strKey, info] : m_mapDevice) {
         if ((nKinds & info.nKind) != 0) found.push_back(&info);
     }
-    std::sort(found.begin(), found.end(),
-              [](const _DISCOVERY_DEVICE_INFO_* a, const _DISCOVERY_DEVICE_INFO_* b) {
-                  return a->address != b->address ? a->address < b->address : a->mac < b->mac;
-              });
+    std::sort(found.begin(), found.end(), [](const DiscoveryDeviceInfo* a, const DiscoveryDeviceInfo* b) {
+        return a->address != b->address ? a->address < b->address : a->mac < b->mac;
+    });
     XStringAList list;
-    for (const _DISCOVERY_DEVICE_INFO_* pInfo : found) list.Add(FormatDiscoveryAddress(pInfo->address));
+    for (const DiscoveryDeviceInfo* pInfo : found) list.Add(FormatDiscoveryAddress(pInfo->address));
     return list;
 }
 

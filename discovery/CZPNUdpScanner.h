@@ -73,12 +73,12 @@ private:
     void SendRounds(int nKinds);
     void WaitForAnswers();
 
-    std::vector<_LOCAL_INTERFACE_INFO_> m_mapInterface;
+    std::vector<LocalInterfaceInfo> m_mapInterface;
     std::vector<InterfaceSockets> m_arrSocket;
 
     mutable std::mutex m_hLock;
     std::condition_variable m_condDevice;
-    std::map<XStringA, _DISCOVERY_DEVICE_INFO_> m_mapDevice;
+    std::map<XStringA, DiscoveryDeviceInfo> m_mapDevice;
     int m_nIgnored = 0;
 
     int m_nWaitMs = kWaitMs;

@@ -28,14 +28,14 @@ void CopyRange(const unsigned char* pBytes, int nCount, int nFrom, int nSize, un
     std::memcpy(pOut, pBytes + nFrom, static_cast<std::size_t>(std::min(nSize, nCount - nFrom)));
 }
 
-void ReadKind1(const unsigned char* pBytes, int nCount, _DISCOVERY_DEVICE_INFO_& info)
+void ReadKind1(const unsigned char* pBytes, int nCount, DiscoveryDeviceInfo& info)
 {
     CopyRange(pBytes, nCount, kTag1, 6, info.mac.data());
     CopyRange(pBytes, nCount, kTag1 + 6, 4, info.address.data());
     CopyRange(pBytes, nCount, kTag1, kDiscoveryData1, info.data.data());
 }
 
-void ReadKind2(const unsigned char* pBytes, int nCount, _DISCOVERY_DEVICE_INFO_& info)
+void ReadKind2(const unsigned char* pBytes, int nCount, DiscoveryDeviceInfo& info)
 {
     CopyRange(pBytes, nCount, kTag2, 6, info.mac.data());
     CopyRange(pBytes, nCount, kTag2 + 6, 4, info.address.data());
@@ -51,11 +51,10 @@ void ReadKind2(const unsigned char* pBytes, int nCount, _DISCOVERY_DEVICE_INFO_&
 
 }  // namespace
 
-bool ParseDiscoveryAnswer(const unsigned char* pBytes, int nCount, int nInterface,
-                          _DISCOVERY_DEVICE_INFO_& info)
+bool ParseDiscoveryAnswer(const unsigned char* pBytes, int nCount, int nInterface, DiscoveryDeviceInfo& info)
 {
     if (pBytes == nullptr || nCount <= 0) return false;
-    info = _DISCOVERY_DEVICE_INFO_{};
+    info = DiscoveryDeviceInfo{};
     info.nInterface = nInterface;
     if (BeginsWith(pBytes, nCount, kDiscoveryAnswer1a, kTag1) ||
         BeginsWith(pBytes, nCount, kDiscoveryAnswer1b, kTag1)) {
@@ -74,7 +73,7 @@ bool ParseDiscoveryAnswer(const unsigned char* pBytes, int nCount, int nInterfac
     return false;
 }
 
-XStringA MakeDiscoveryKey(const _DISCOVERY_DEVICE_INFO_& info)
+XStringA MakeDiscoveryKey(const DiscoveryDeviceInfo& info)
 {
     XStringA strKey;
     strKey.Format("%02X:%02X:%02X:%02X:%02X:%02X^%d.%d.%d.%d", info.mac[0], info.mac[1], info.mac[2],

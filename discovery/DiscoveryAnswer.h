@@ -28,7 +28,7 @@ inline constexpr int kDiscoveryData1 = 28;
 inline constexpr int kDiscoveryData2 = 94;
 
 // One device found.
-struct _DISCOVERY_DEVICE_INFO_
+struct DiscoveryDeviceInfo
 {
     int nKind = 0;
     std::array<unsigned char, 6> mac{};
@@ -42,10 +42,9 @@ struct _DISCOVERY_DEVICE_INFO_
 // carry a MAC and an address (kind 1 below 30 bytes, kind 2 below 28), which would otherwise list the
 // address 0.0.0.0. Further bytes past the end of an answer count as zero; the kind-2 extension (64
 // bytes from offset 47) is kept only when bit 7 of offset 45 is set and the answer is longer than 110.
-bool ParseDiscoveryAnswer(const unsigned char* pBytes, int nCount, int nInterface,
-                          _DISCOVERY_DEVICE_INFO_& info);
+bool ParseDiscoveryAnswer(const unsigned char* pBytes, int nCount, int nInterface, DiscoveryDeviceInfo& info);
 
 // "%02X:%02X:%02X:%02X:%02X:%02X^%d.%d.%d.%d" of the MAC and the address: the key of the device map.
-XStringA MakeDiscoveryKey(const _DISCOVERY_DEVICE_INFO_& info);
+XStringA MakeDiscoveryKey(const DiscoveryDeviceInfo& info);
 // "%d.%d.%d.%d".
 XStringA FormatDiscoveryAddress(const std::array<unsigned char, 4>& address);

@@ -3,7 +3,7 @@
 
 #include "XStringA.h"
 
-struct _USB_DEVICE_INFO_
+struct UsbDeviceInfo
 {
     int nOrdinal = 0;       // 1 + earlier entries with the same product id
     XStringA strPath;       // the device node, as opened

@@ -80,7 +80,7 @@ void CTraceRegistry::Register(int key, int level, const XStringA& baseName, cons
         PruneFolder(Now());
     }
     if (m_traces.find(key) != m_traces.end()) return;
-    _TRACE_INFO_& info = m_traces[key];
+    TraceInfo& info = m_traces[key];
     info.nLevel = level;
     info.strBaseName = CutExeSuffix(baseName);
 }
@@ -175,7 +175,7 @@ void CTraceRegistry::SetDefaultFolderIfUnset()
     m_bFolderSet = true;
 }
 
-CTraceFile* CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extension, TimePoint now)
+CTraceFile* CTraceRegistry::PrepareFile(TraceInfo& info, const char* extension, TimePoint now)
 {
     if (info.strCurrentFile.IsEmpty()) {
         info.strCurrentFile = MakeFileName(info.strBaseName, extension, now);
@@ -192,7 +192,7 @@ CTraceFile* CTraceRegistry::PrepareFile(_TRACE_INFO_& info, const char* extensio
     return RollOver(info, next, now);
 }
 
-CTraceFile* CTraceRegistry::OpenFile(_TRACE_INFO_& info, TimePoint now)
+CTraceFile* CTraceRegistry::OpenFile(TraceInfo& info, TimePoint now)
 {
     CTraceFile& file = m_files[info.strCurrentFile];
     if (file.IsStillAtPath(now)) return &file;
@@ -209,7 +209,7 @@ CTraceFile* CTraceRegistry::OpenFile(_TRACE_INFO_& info, TimePoint now)
     return nullptr;
 }
 
-CTraceFile* CTraceRegistry::RollOver(_TRACE_INFO_& info, const XStringA& next, TimePoint now)
+CTraceFile* CTraceRegistry::RollOver(TraceInfo& info, const XStringA& next, TimePoint now)
 {
     const XStringA previous = info.strCurrentFile;
     info.strCurrentFile = next;

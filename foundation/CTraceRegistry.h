@@ -24,7 +24,7 @@
 #include "XStringA.h"
 
 // One open trace.
-struct _TRACE_INFO_
+struct TraceInfo
 {
     int nLevel = 0;
     XStringA strBaseName;
@@ -71,13 +71,13 @@ private:
     void SetDefaultFolderIfUnset();
     // The open file of the trace for a write now, after naming it and rolling it over as needed; null
     // when it cannot be opened.
-    CTraceFile* PrepareFile(_TRACE_INFO_& info, const char* extension,
+    CTraceFile* PrepareFile(TraceInfo& info, const char* extension,
                             std::chrono::system_clock::time_point now);
     // The open file of the trace's current name, opened (again) when the path no longer names it.
-    CTraceFile* OpenFile(_TRACE_INFO_& info, std::chrono::system_clock::time_point now);
+    CTraceFile* OpenFile(TraceInfo& info, std::chrono::system_clock::time_point now);
     // The one place where a trace moves on to a new file (size or age): the old file is let go and the
     // new one opened.
-    CTraceFile* RollOver(_TRACE_INFO_& info, const XStringA& next, std::chrono::system_clock::time_point now);
+    CTraceFile* RollOver(TraceInfo& info, const XStringA& next, std::chrono::system_clock::time_point now);
     // Closes the file of that name unless another trace still writes to it.
     void ReleaseFile(const XStringA& fileName);
     XStringA MakePath(const XStringA& fileName) const;
@@ -85,7 +85,7 @@ private:
     void PruneFolder(std::chrono::system_clock::time_point now);
 
     std::mutex m_mutexTraces;
-    std::map<int, _TRACE_INFO_> m_traces;
+    std::map<int, TraceInfo> m_traces;
     // The open files by file name; a name no trace writes to any more is closed.
     std::map<XStringA, CTraceFile> m_files;
     // The log folder without a trailing "/" ("" is the root folder), valid while m_bFolderSet.

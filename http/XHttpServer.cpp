@@ -18,12 +18,12 @@ std::unique_ptr<XSessionData> XHttpServer::MakeSessionData(int nHandle)
     return std::make_unique<XHttpSessionData>(nHandle);
 }
 
-void XHttpServer::ReceiveCompleted(int nHandle, const char* pData, int nLength)
+void XHttpServer::ReceiveCompleted(XSession& session, const char* pData, int nLength)
 {
-    const auto session = FindSession(nHandle);
-    if (!session || session->IsClosed()) return;
-    auto* data = static_cast<XHttpSessionData*>(session->GetData());
+    if (session.IsClosed()) return;
+    auto* data = static_cast<XHttpSessionData*>(session.GetData());
     if (data == nullptr) return;
+    const int nHandle = session.GetHandle();
 
     const HttpParse outcome = data->Feed(pData, nLength);
     if (outcome == HttpParse::kIncomplete) return;

@@ -21,7 +21,7 @@ public:
     void SendResponse(int nHandle, const XHttpResponse& response);
 
 protected:
-    void ReceiveCompleted(int nHandle, const char* pData, int nLength) override;
+    void ReceiveCompleted(XSession& session, const char* pData, int nLength) override;
     std::unique_ptr<XSessionData> MakeSessionData(int nHandle) override;
     // Manage thread: one complete request; the base answers nothing and closes the connection. The
     // request lives until the session goes.

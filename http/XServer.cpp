@@ -333,9 +333,9 @@ void XServer::OnSessionClosed(void* server, int nHandle)
     self->Disconnected(nHandle);
 }
 
-void XServer::OnSessionReceive(void* context, int nHandle, const char* pData, int nLength)
+void XServer::OnSessionReceive(void* context, XSession& session, const char* pData, int nLength)
 {
-    static_cast<XServer*>(context)->ReceiveCompleted(nHandle, pData, nLength);
+    static_cast<XServer*>(context)->ReceiveCompleted(session, pData, nLength);
 }
 
 bool XServer::Accepted(int)
@@ -346,7 +346,7 @@ bool XServer::Accepted(int)
 void XServer::Disconnected(int)
 {}
 
-void XServer::ReceiveCompleted(int, const char*, int)
+void XServer::ReceiveCompleted(XSession&, const char*, int)
 {}
 
 std::unique_ptr<XSessionData> XServer::MakeSessionData(int)

@@ -75,14 +75,14 @@ protected:
     // After the session of the handle has been removed.
     virtual void Disconnected(int nHandle);
     // Manage thread: bytes that arrived on the session.
-    virtual void ReceiveCompleted(int nHandle, const char* pData, int nLength);
+    virtual void ReceiveCompleted(XSession& session, const char* pData, int nLength);
     // Listen thread: what the layer above keeps with a new session; nothing by default.
     virtual std::unique_ptr<XSessionData> MakeSessionData(int nHandle);
 
 private:
     static unsigned ListenThreadProc(void* argument);
     static void OnSessionClosed(void* server, int nHandle);
-    static void OnSessionReceive(void* context, int nHandle, const char* pData, int nLength);
+    static void OnSessionReceive(void* context, XSession& session, const char* pData, int nLength);
     bool InitListenSocket();
     // REQUIRES: m_mutexStart held.
     void EndListening();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "SecureWipe.h"
 #include "TickCount.h"
 #include "Trace.h"
-#include "XSessionManager.h"
 
 namespace {
 
@@ -40,6 +40,12 @@ void XSession::SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext)
     m_pReceiveContext = pContext;
 }
 
+void XSession::SetOwnerCalls(std::function<void()> onKept, std::function<void(int)> onClosed)
+{
+    m_onKept = std::move(onKept);
+    m_onClosed = std::move(onClosed);
+}
+
 void XSession::Touch()
 {
     m_dwLastActive = GetTickCountMs();
@@ -52,7 +58,7 @@ SessionRead XSession::OnRead()
     SessionRead end = SessionRead::kDrained;
     ReceiveSocket(buffer, &end);
     if (!buffer.empty() && !IsClosed() && m_pfnReceive != nullptr)
-        m_pfnReceive(m_pReceiveContext, m_nHandle, buffer.data(), static_cast<int>(buffer.size()));
+        m_pfnReceive(m_pReceiveContext, *this, buffer.data(), static_cast<int>(buffer.size()));
     SecureWipe(buffer.data(), buffer.size());
     return end;
 }
@@ -112,7 +118,7 @@ int XSession::Send(const void* pData, int nLength)
         }
     }
     // The manage thread adds the socket's room to send to its next wait.
-    if (bQueued && m_pManager != nullptr) m_pManager->Wake();
+    if (bQueued && m_onKept) m_onKept();
     return nLength;
 }
 
@@ -175,7 +181,7 @@ void XSession::Close(bool bGraceful)
           m_nPort);
     if (bGraceful) m_socket.Shutdown();
     m_hSocket = 0;
-    if (m_pManager != nullptr) m_pManager->RemoveSession(m_nHandle);
+    if (m_onClosed) m_onClosed(m_nHandle);
 }
 
 void XSession::ClearPending()

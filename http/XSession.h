@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +18,6 @@
 #include "CNetSocket.h"
 #include "XSessionData.h"
 #include "XStringA.h"
-
-class XSessionManager;
 
 // How one read of a session ended.
 enum class SessionRead {
@@ -31,7 +30,8 @@ enum class SessionRead {
 class XSession
 {
 public:
-    using ReceiveCallback = void (*)(void* context, int handle, const char* data, int length);
+    // Gets the session itself with its bytes, so that the receiver need not look it up again.
+    using ReceiveCallback = void (*)(void* context, XSession& session, const char* data, int length);
 
     // Bytes read from one session before its manager turns to the others.
     static constexpr int kMaxReadPerWake = 256 * 1024;
@@ -74,7 +74,11 @@ public:
 
     // REQUIRES: called before the session is added to a manager.
     void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
-    void SetManager(XSessionManager* pManager) { m_pManager = pManager; }
+    // What the manager that holds the session is told, with no lock of the session held: onKept when
+    // bytes are kept to send (its manage thread then waits for room on the socket too), onClosed with
+    // the handle when the session has closed itself.
+    // REQUIRES: called before the session is shared with another thread.
+    void SetOwnerCalls(std::function<void()> onKept, std::function<void(int nHandle)> onClosed);
     void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
     XSessionData* GetData() const { return m_pData.get(); }
 
@@ -94,7 +98,8 @@ private:
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;
-    XSessionManager* m_pManager = nullptr;
+    std::function<void()> m_onKept;
+    std::function<void(int)> m_onClosed;
     std::unique_ptr<XSessionData> m_pData;
 
     // Guards the bytes waiting to be sent and the close asked for after them.

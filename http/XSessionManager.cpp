@@ -66,7 +66,7 @@ bool XSessionManager::AddSession(const std::shared_ptr<XSession>& session)
             TRACE_ERROR("XSessionManager::AddSession", "Out of socket count");
             return false;
         }
-        session->SetManager(this);
+        session->SetOwnerCalls([this] { Wake(); }, [this](int nHandle) { RemoveSession(nHandle); });
         m_arrSocket[static_cast<std::size_t>(m_nCount.load())] = session->GetHandle();
         m_mapSession[session->GetHandle()] = session;
         ++m_nCount;

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "PortFailure.h"
+
 namespace {
 
 template <class Call>
@@ -152,41 +154,6 @@ DeviceWait CDeviceNode::Wait(short nEvents, int nMilliseconds, int wakeFd) const
     return DeviceWait::kTimeout;
 }
 
-DeviceFailure CDeviceNode::Classify(int nError)
-{
-    switch (nError < 0 ? -nError : nError) {
-        case EBUSY:
-        case EWOULDBLOCK:
-            return DeviceFailure::kBusy;
-        case ETIMEDOUT:
-        case ENOSPC:  // a parallel printer out of paper
-            return DeviceFailure::kOffline;
-        case EIO:
-        case ENXIO:
-        case ENOENT:
-        case EPIPE:
-        case ESHUTDOWN:
-            return DeviceFailure::kGone;
-        default:
-            return DeviceFailure::kFatal;
-    }
-}
-
-const char* CDeviceNode::FailureText(DeviceFailure failure)
-{
-    switch (failure) {
-        case DeviceFailure::kBusy:
-            return "busy";
-        case DeviceFailure::kOffline:
-            return "off-line";
-        case DeviceFailure::kGone:
-            return "gone";
-        case DeviceFailure::kFatal:
-            break;
-    }
-    return "failed";
-}
-
 XStringA CDeviceNode::ErrorText(int nError)
 {
     return std::strerror(nError < 0 ? -nError : nError);
@@ -194,8 +161,9 @@ XStringA CDeviceNode::ErrorText(int nError)
 
 XStringA CDeviceNode::DescribeOpenFailure(int nError)
 {
+    // Open's own -ENODEV names a path that is no device node: a wrong setting, not a device that went.
+    if (nError == -ENODEV) return XStringA("failed : not a device node");
     XStringA strText;
-    strText.Format("%s : %@", FailureText(Classify(nError)),
-                   nError == -ENODEV ? XStringA("not a device node") : ErrorText(nError));
+    strText.Format("%s : %@", PortFailureText(ClassifyPortError(nError)), ErrorText(nError));
     return strText;
 }

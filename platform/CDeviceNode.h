@@ -7,14 +7,6 @@
 
 #include "XStringA.h"
 
-// What a failed device call means for the port that made it.
-enum class DeviceFailure {
-    kBusy,     // another program holds the device
-    kOffline,  // the device is there but does not take or give bytes now
-    kGone,     // the device went away (unplugged, hung up); only a new open can help
-    kFatal,    // anything else: a wrong node, a refused setting, no rights
-};
-
 enum class DeviceWait {
     kReady,    // the asked-for condition (or an error the next call will report) holds
     kTimeout,  // the time passed without it
@@ -49,12 +41,10 @@ public:
     // Bytes waiting in the input buffer, or -errno.
     int InputWaiting() const;
 
-    // The class of an error number (positive or negative) from any call above.
-    static DeviceFailure Classify(int nError);
-    static const char* FailureText(DeviceFailure failure);
     // The system's text for an error number (positive or negative).
     static XStringA ErrorText(int nError);
-    // "<class> : <text>" of an error from Open, for example "busy : Device or resource busy".
+    // "<kind> : <text>" of an error from Open, its kind from the port failure table, for example
+    // "busy : Device or resource busy".
     static XStringA DescribeOpenFailure(int nError);
 
 protected:

@@ -59,7 +59,7 @@ bool CDosDeviceMap::ParseName(const XStringA& strName, XStringA& strPrefix, int&
     return true;
 }
 
-void CDosDeviceMap::SetEntries(const _ZPN_INI_SECTION& section)
+void CDosDeviceMap::SetEntries(const IniSection& section)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutexEntries);

@@ -11,7 +11,7 @@
 #include "XSingleton.h"
 #include "XStringA.h"
 
-struct _ZPN_INI_SECTION;
+struct IniSection;
 
 class CDosDeviceMap : public XSingleton<CDosDeviceMap>
 {
@@ -23,7 +23,7 @@ public:
 
     // Replaces the configured entries by those of a "Devices" section. Keys that are not a COM or LPT
     // name and values that are not an absolute path are skipped with a trace.
-    void SetEntries(const _ZPN_INI_SECTION& section);
+    void SetEntries(const IniSection& section);
     // One configured entry; false (nothing changed) for a name or node that SetEntries would skip.
     bool SetEntry(const XStringA& strName, const XStringA& strNode);
     // Default nodes are looked for under this folder instead of "/" (a temporary tree in tests);

@@ -47,7 +47,7 @@ bool IsUsable(const ifaddrs& entry)
 
 }  // namespace
 
-int CNetHelper::GetNetworkInterfaceList(std::vector<_LOCAL_INTERFACE_INFO_>* pList)
+int CNetHelper::GetNetworkInterfaceList(std::vector<LocalInterfaceInfo>* pList)
 {
     if (pList != nullptr) pList->clear();
     ifaddrs* pFirst = nullptr;
@@ -63,7 +63,7 @@ int CNetHelper::GetNetworkInterfaceList(std::vector<_LOCAL_INTERFACE_INFO_>* pLi
         if (!IsUsable(*pEntry)) continue;
         ++nCount;
         if (pList == nullptr) continue;
-        _LOCAL_INTERFACE_INFO_ info;
+        LocalInterfaceInfo info;
         info.nFlags = static_cast<int>(pEntry->ifa_flags);
         info.addrLocal = BytesOf(pEntry->ifa_addr);
         info.addrBroadcast = BroadcastOf(*pEntry);

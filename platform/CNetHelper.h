@@ -7,7 +7,7 @@
 #include <vector>
 
 // One usable local interface, numbered from 0 in the order the system lists them.
-struct _LOCAL_INTERFACE_INFO_
+struct LocalInterfaceInfo
 {
     int nFlags = 0;                                // interface flags as the system reports them
     std::array<unsigned char, 4> addrLocal{};      // the interface's IPv4 address
@@ -23,5 +23,5 @@ public:
 
     // The number of usable interfaces; when pList is given it receives them (replacing its content).
     // 0, with an error trace, when the system cannot list its interfaces.
-    static int GetNetworkInterfaceList(std::vector<_LOCAL_INTERFACE_INFO_>* pList);
+    static int GetNetworkInterfaceList(std::vector<LocalInterfaceInfo>* pList);
 };

@@ -163,7 +163,7 @@ bool XFileSystemWatcher::Register(const XStringA& directory, WatcherCallback cal
                     std::strerror(errno));
         return false;
     }
-    auto dir = std::make_unique<_WATCHER_DIR>();
+    auto dir = std::make_unique<WatcherDir>();
     dir->nRegistration = ++m_nLastRegistration;
     dir->path = path;
     dir->nWatch = watch;
@@ -275,7 +275,7 @@ void XFileSystemWatcher::CollectChanges(const std::vector<RawEvent>& events, std
             continue;
         }
         XStringA relative;
-        _WATCHER_DIR* dir = FindWatch(event.watch, relative);
+        WatcherDir* dir = FindWatch(event.watch, relative);
         if (dir == nullptr) continue;
         if (event.mask & IN_IGNORED) {
             // The system dropped the watch: the folder was deleted or its file system unmounted.
@@ -321,7 +321,7 @@ void XFileSystemWatcher::CollectChanges(const std::vector<RawEvent>& events, std
     }
 }
 
-void XFileSystemWatcher::FollowTree(_WATCHER_DIR& dir, std::uint32_t mask, const XStringA& entry, bool paired,
+void XFileSystemWatcher::FollowTree(WatcherDir& dir, std::uint32_t mask, const XStringA& entry, bool paired,
                                     const XStringA& partnerEntry)
 {
     if (mask & IN_MOVED_FROM) {
@@ -338,7 +338,7 @@ void XFileSystemWatcher::FollowTree(_WATCHER_DIR& dir, std::uint32_t mask, const
     }
 }
 
-_WATCHER_DIR* XFileSystemWatcher::FindWatch(int watch, XStringA& relative)
+WatcherDir* XFileSystemWatcher::FindWatch(int watch, XStringA& relative)
 {
     for (auto& dir : m_dirs) {
         if (dir->nWatch == watch) {
@@ -354,7 +354,7 @@ _WATCHER_DIR* XFileSystemWatcher::FindWatch(int watch, XStringA& relative)
     return nullptr;
 }
 
-void XFileSystemWatcher::AddSubfolders(_WATCHER_DIR& dir, const XStringA& relative)
+void XFileSystemWatcher::AddSubfolders(WatcherDir& dir, const XStringA& relative)
 {
     // Walks the tree below relative ("" for the directory itself, already watched), adding a watch
     // for each folder; symbolic links are not followed, and a folder watched already is skipped.
@@ -380,7 +380,7 @@ void XFileSystemWatcher::AddSubfolders(_WATCHER_DIR& dir, const XStringA& relati
     }
 }
 
-void XFileSystemWatcher::RemoveSubfolders(_WATCHER_DIR& dir, const XStringA& relative)
+void XFileSystemWatcher::RemoveSubfolders(WatcherDir& dir, const XStringA& relative)
 {
     const XStringA prefix = relative + "/";
     for (auto it = dir.subfolders.begin(); it != dir.subfolders.end();) {
@@ -393,7 +393,7 @@ void XFileSystemWatcher::RemoveSubfolders(_WATCHER_DIR& dir, const XStringA& rel
     }
 }
 
-void XFileSystemWatcher::RenameSubfolders(_WATCHER_DIR& dir, const XStringA& from, const XStringA& to)
+void XFileSystemWatcher::RenameSubfolders(WatcherDir& dir, const XStringA& from, const XStringA& to)
 {
     const XStringA prefix = from + "/";
     for (auto& sub : dir.subfolders) {
@@ -404,7 +404,7 @@ void XFileSystemWatcher::RenameSubfolders(_WATCHER_DIR& dir, const XStringA& fro
     }
 }
 
-void XFileSystemWatcher::StopWatching(_WATCHER_DIR& dir)
+void XFileSystemWatcher::StopWatching(WatcherDir& dir)
 {
     for (const auto& sub : dir.subfolders) ::inotify_rm_watch(m_fdNotify, sub.first);
     dir.subfolders.clear();

@@ -36,7 +36,7 @@ enum WatchAction : int {
 using WatcherCallback = void (*)(const XStringA& path, int action, std::int64_t time, void* context);
 
 // One watched directory.
-struct _WATCHER_DIR
+struct WatcherDir
 {
     std::uint64_t nRegistration = 0;  // never reused: a change names the registration it belongs to
     XStringA path;
@@ -104,20 +104,20 @@ private:
     void WaitForDelivery(std::unique_lock<std::mutex>& lock, std::uint64_t nRegistration);
     void CollectChanges(const std::vector<RawEvent>& events, std::vector<CHANGE_DIR>& changes);
     // The record and relative folder of a watch descriptor; null when it is not ours.
-    _WATCHER_DIR* FindWatch(int watch, XStringA& relative);
-    void AddSubfolders(_WATCHER_DIR& dir, const XStringA& relative);
-    void RemoveSubfolders(_WATCHER_DIR& dir, const XStringA& relative);
-    void RenameSubfolders(_WATCHER_DIR& dir, const XStringA& from, const XStringA& to);
+    WatcherDir* FindWatch(int watch, XStringA& relative);
+    void AddSubfolders(WatcherDir& dir, const XStringA& relative);
+    void RemoveSubfolders(WatcherDir& dir, const XStringA& relative);
+    void RenameSubfolders(WatcherDir& dir, const XStringA& from, const XStringA& to);
     // Keeps the watches of a subtree in step with a folder made, deleted, renamed or moved.
-    void FollowTree(_WATCHER_DIR& dir, std::uint32_t mask, const XStringA& entry, bool paired,
+    void FollowTree(WatcherDir& dir, std::uint32_t mask, const XStringA& entry, bool paired,
                     const XStringA& partnerEntry);
-    void StopWatching(_WATCHER_DIR& dir);
+    void StopWatching(WatcherDir& dir);
 
     int m_fdNotify = -1;
     CWakeEvent m_wake;
 
     mutable std::mutex m_mutexDirs;
-    std::vector<std::unique_ptr<_WATCHER_DIR>> m_dirs;
+    std::vector<std::unique_ptr<WatcherDir>> m_dirs;
     std::uint64_t m_nLastRegistration = 0;
     // The registration whose callback runs now, 0 when none; m_condDelivered tells when it ends.
     std::uint64_t m_nDelivering = 0;

@@ -243,7 +243,7 @@ void XIniFile::Parse(std::vector<XStringA>& tokens)
     for (int i = 0; i < firstHeader; ++i) m_lines.push_back(std::move(tokens[i]));
 
     for (const XStringA& name : order) {
-        _ZPN_INI_SECTION& record = m_sections[name];
+        IniSection& record = m_sections[name];
         record.name = name;
         m_sectionNames.push_back(name);
         const std::vector<int>& own = headersByName[name];
@@ -272,16 +272,16 @@ XStringAList XIniFile::GetSectionNames() const
     return names;
 }
 
-bool XIniFile::GetSection(const XStringA& section, _ZPN_INI_SECTION& output) const
+bool XIniFile::GetSection(const XStringA& section, IniSection& output) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
-    const _ZPN_INI_SECTION* record = m_bLoaded ? FindSection(section) : nullptr;
+    const IniSection* record = m_bLoaded ? FindSection(section) : nullptr;
     if (record == nullptr) return false;
     output = *record;
     return true;
 }
 
-const _ZPN_INI_SECTION* XIniFile::FindSection(const XStringA& section) const
+const IniSection* XIniFile::FindSection(const XStringA& section) const
 {
     auto it = m_sections.find(section);
     return it == m_sections.end() ? nullptr : &it->second;
@@ -292,7 +292,7 @@ bool XIniFile::GetValue(const XStringA& section, const XStringA& key, const XStr
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
     output = defaultValue;
-    const _ZPN_INI_SECTION* record = m_bLoaded ? FindSection(section) : nullptr;
+    const IniSection* record = m_bLoaded ? FindSection(section) : nullptr;
     if (record == nullptr) return false;
     auto it = std::find(record->keys.begin(), record->keys.end(), key);
     if (it == record->keys.end()) return false;
@@ -334,7 +334,7 @@ bool XIniFile::SetString(const XStringA& section, const XStringA& key, const XSt
     if (it == m_sections.end()) {
         AddSection(section, key, value);
     } else {
-        _ZPN_INI_SECTION& record = it->second;
+        IniSection& record = it->second;
         auto found = std::find(record.keys.begin(), record.keys.end(), key);
         if (found == record.keys.end())
             AddKey(record, key, value);
@@ -380,7 +380,7 @@ bool XIniFile::FindSectionLines(const XStringA& section, int& header, int& next)
 void XIniFile::AddSection(const XStringA& section, const XStringA& key, const XStringA& value)
 {
     m_sectionNames.push_back(section);
-    _ZPN_INI_SECTION& record = m_sections[section];
+    IniSection& record = m_sections[section];
     record.name = section;
     record.keys.push_back(key);
     record.values.push_back(value);
@@ -389,7 +389,7 @@ void XIniFile::AddSection(const XStringA& section, const XStringA& key, const XS
     m_lines.push_back(key + "=" + QuoteIniValue(value));
 }
 
-void XIniFile::AddKey(_ZPN_INI_SECTION& record, const XStringA& key, const XStringA& value)
+void XIniFile::AddKey(IniSection& record, const XStringA& key, const XStringA& value)
 {
     record.keys.push_back(key);
     record.values.push_back(value);
@@ -404,7 +404,7 @@ void XIniFile::AddKey(_ZPN_INI_SECTION& record, const XStringA& key, const XStri
     m_lines.insert(m_lines.begin() + at, key + "=" + QuoteIniValue(value));
 }
 
-void XIniFile::ChangeKey(_ZPN_INI_SECTION& record, int index, const XStringA& value)
+void XIniFile::ChangeKey(IniSection& record, int index, const XStringA& value)
 {
     record.values[static_cast<std::size_t>(index)] = value;
     int header = 0;

@@ -16,7 +16,7 @@
 #include "XFileSystemWatcher.h"
 
 // One section: its keys and, parallel to them, their values. A key listed twice is found first.
-struct _ZPN_INI_SECTION
+struct IniSection
 {
     XStringA name;
     std::vector<XStringA> keys;
@@ -42,7 +42,7 @@ public:
 
     XStringAList GetSectionNames() const;
     // A copy of the section's record (keys and values in file order); false when there is none.
-    bool GetSection(const XStringA& section, _ZPN_INI_SECTION& output) const;
+    bool GetSection(const XStringA& section, IniSection& output) const;
     // output = the stored value (quotes as read from the file, or as last set) and true; else output =
     // defaultValue and false.
     bool GetValue(const XStringA& section, const XStringA& key, const XStringA& defaultValue,
@@ -87,15 +87,15 @@ public:
 private:
     void Forget();
     void Parse(std::vector<XStringA>& tokens);
-    const _ZPN_INI_SECTION* FindSection(const XStringA& section) const;
+    const IniSection* FindSection(const XStringA& section) const;
     // Indexes of the header lines in m_lines, found with the same rules Load reads headers with.
     std::vector<int> FindHeaderLines() const;
     // The header line of the section and the index of the next header (or the line count); false when
     // the section has no header line.
     bool FindSectionLines(const XStringA& section, int& header, int& next) const;
     void AddSection(const XStringA& section, const XStringA& key, const XStringA& value);
-    void AddKey(_ZPN_INI_SECTION& record, const XStringA& key, const XStringA& value);
-    void ChangeKey(_ZPN_INI_SECTION& record, int index, const XStringA& value);
+    void AddKey(IniSection& record, const XStringA& key, const XStringA& value);
+    void ChangeKey(IniSection& record, int index, const XStringA& value);
     bool WriteLines();
 
     mutable std::recursive_mutex m_mutexIni;
@@ -107,5 +107,5 @@ private:
     std::vector<XStringA> m_lines;
     std::vector<XStringA> m_sectionNames;
     // The source of lookups.
-    std::map<XStringA, _ZPN_INI_SECTION> m_sections;
+    std::map<XStringA, IniSection> m_sections;
 };

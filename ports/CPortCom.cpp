@@ -7,6 +7,7 @@
 #include "CDevManHelper.h"
 #include "CDosDeviceMap.h"
 #include "CZPNTokenizer.h"
+#include "PortFailure.h"
 #include "Trace.h"
 
 namespace {
@@ -356,7 +357,8 @@ bool CPortCom::CheckModemStatus()
 
 void CPortCom::NoteFailure(int nError)
 {
-    if (CDeviceNode::Classify(nError) == DeviceFailure::kGone) m_bDeviceGone = true;
+    // A dead handle keeps the line off-line until it is opened again.
+    if (PortActionFor(nError) == PortAction::kReopen) m_bDeviceGone = true;
 }
 
 bool CPortCom::ReopenIfLost()
@@ -461,8 +463,7 @@ int CPortCom::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
                                Label(), nTimeout);
         } else {
             TRACE_DEVICE_ERROR(m_nPortId, "CPortCom::WritePort", "GetLastError() : %d (%@, %s)", -nSent,
-                               CDeviceNode::ErrorText(nSent),
-                               CDeviceNode::FailureText(CDeviceNode::Classify(nSent)));
+                               CDeviceNode::ErrorText(nSent), PortFailureText(ClassifyPortError(nSent)));
         }
         NoteFailure(nSent);
         return -1;

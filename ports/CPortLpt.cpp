@@ -5,6 +5,7 @@
 
 #include "CDosDeviceMap.h"
 #include "CZPNTokenizer.h"
+#include "PortFailure.h"
 #include "Trace.h"
 
 CPortLpt::CPortLpt()
@@ -209,8 +210,7 @@ int CPortLpt::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
     }
     if (nSent < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortLpt::WritePort", "GetLastError() : %d (%@, %s)", -nSent,
-                           CDeviceNode::ErrorText(nSent),
-                           CDeviceNode::FailureText(CDeviceNode::Classify(nSent)));
+                           CDeviceNode::ErrorText(nSent), PortFailureText(ClassifyPortError(nSent)));
         return -1;
     }
     TraceBinary(m_nPortId, pBytes, nSent);

@@ -293,7 +293,8 @@ int CPortNet::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
             }
             continue;
         }
-        if (nResult < 0 && ClassifyPortError(nResult) != PortFailure::kBusy) {
+        // Any failure but a full buffer leaves the stream in doubt: off-line, and the next round connects.
+        if (nResult < 0 && PortActionFor(nResult) != PortAction::kRetry) {
             TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WritePort",
                                "-Fail(%d/%d), WSAGLE=%d and connect status off-line", -1, nLength, -nResult);
             TraceBinary(m_nPortId, pBytes, nSent);
@@ -448,14 +449,15 @@ int CPortNet::ReceiveInto(const CNetSocket& socket, unsigned char* pBuffer, int 
 
     const int nReceived = socket.Receive(pBuffer, nLength);
     if (nReceived >= 0) return nReceived;
-    const PortFailure failure = ClassifyPortError(nReceived);
-    if (failure == PortFailure::kBusy) return 0;
+    const PortFailureRule rule = LookUpPortFailure(nReceived);
+    if (rule.action == PortAction::kRetry) return 0;
     TRACE_DEVICE(m_nPortId, "CPortNet::ReadPort", "WSAGLE[%d]", -nReceived);
-    if (failure == PortFailure::kFatal) {
+    if (rule.action == PortAction::kFail) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "fail");
         return -1;
     }
-    if (failure == PortFailure::kPeerClosed) {
+    // A dead socket and a printer that does not answer alike: off-line, and the next round connects.
+    if (rule.kind == PortFailure::kPeerClosed) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "WSAECONNRESET");
     } else {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::ReadPort", "power status off-line. recv SOCKET_ERROR");
@@ -487,7 +489,7 @@ bool CPortNet::WriteNullByte()
         if (m_bWriting) return true;
         nResult = pSocket->Send(&byNull, 1);
     }
-    if (nResult == 1 || (nResult < 0 && ClassifyPortError(nResult) == PortFailure::kBusy)) return true;
+    if (nResult == 1 || (nResult < 0 && PortActionFor(nResult) == PortAction::kRetry)) return true;
     if (nResult < 0) {
         TRACE_DEVICE_ERROR(m_nPortId, "CPortNet::WriteNullByte",
                            "NULL Write Fail. power status off-line. GLE=%d", -nResult);

@@ -5,31 +5,9 @@
 #include <chrono>
 #include <utility>
 
+#include "PortFailure.h"
 #include "Trace.h"
 #include "UsbEnumeration.h"
-
-namespace {
-
-// Errors that mean the node is gone or refuses this handle: the device was unplugged, the handle
-// was cancelled by a close, or access was taken away.
-bool IsHandleLost(int nError)
-{
-    switch (nError) {
-        case -ENODEV:
-        case -ENXIO:
-        case -EBADF:
-        case -ENOENT:
-        case -ESHUTDOWN:
-        case -ECANCELED:
-        case -EACCES:
-        case -EPERM:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 CPortUsb::CPortUsb()
 {
@@ -236,12 +214,13 @@ int CPortUsb::WritePort(const unsigned char* pBytes, int nLength, int nAfterSlee
                              nWritten < 0 ? -nWritten : 0);
         if (nWritten > 0) {
             nResult = nWritten;
-        } else if (IsHandleLost(nWritten)) {
+        } else if (PortActionFor(nWritten) == PortAction::kReopen) {
             ReopenAfterWriteFailure(nWritten);
             nResult = -1;
         } else {
             if (nWritten == -ETIMEDOUT) TRACE_DEVICE_ERROR(m_nPortId, "CPortUsb::WritePort", "timeout error");
-            // Anything else is for the caller to try again.
+            // Anything else is for the caller to try again: the printer's presence, not a write, says
+            // whether it is on-line.
             nResult = 0;
         }
     } else {

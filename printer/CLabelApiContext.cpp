@@ -4,7 +4,7 @@
 #include "CLabelPrinter.h"
 #include "LabelStatus.h"
 
-CLabelApiContext::CLabelApiContext(const CLabelCallHost& host, const _API_FUNCTION_INFO_& function,
+CLabelApiContext::CLabelApiContext(const CLabelCallHost& host, const ApiFunctionInfo& function,
                                    const XStringA& deviceName, int requestId, const XStringA& responseId,
                                    XStringA* pReadText)
     : m_host(host),

@@ -19,16 +19,15 @@ class CLabelApiContext
 {
 public:
     // REQUIRES: every reference outlives the context; pReadText may be null.
-    CLabelApiContext(const CLabelCallHost& host, const _API_FUNCTION_INFO_& function,
-                     const XStringA& deviceName, int requestId, const XStringA& responseId,
-                     XStringA* pReadText);
+    CLabelApiContext(const CLabelCallHost& host, const ApiFunctionInfo& function, const XStringA& deviceName,
+                     int requestId, const XStringA& responseId, XStringA* pReadText);
 
     // The parts of the printer the call works on.
     CLabelConnection& Connection();
     CLabelSettings& Settings();
     CLabelTextAndSymbols& TextAndSymbols();
     CLabelGraphics& Graphics();
-    const _API_FUNCTION_INFO_& Function() const { return m_function; }
+    const ApiFunctionInfo& Function() const { return m_function; }
     int GetCount() const { return m_function.GetParamCount(); }
     // True when the argument at index reads as the kind ('i', 'b', 't'; '-' always).
     bool ReadsAs(int index, char kind) const;
@@ -61,7 +60,7 @@ public:
 private:
     const CLabelCallHost& m_host;
     CLabelPrinter& m_printer;
-    const _API_FUNCTION_INFO_& m_function;
+    const ApiFunctionInfo& m_function;
     const XStringA& m_deviceName;
     int m_nRequestId;
     const XStringA& m_responseId;

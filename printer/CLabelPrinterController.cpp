@@ -155,14 +155,14 @@ void CLabelPrinterController::DrawSampleLabel()
     connection.PrintBuffer(1, 1);
 }
 
-int CLabelPrinterController::CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+int CLabelPrinterController::CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName,
                                         int requestId, const XStringA& responseId, XStringA& readText)
 {
     CLabelApiContext call(m_callHost, function, deviceName, requestId, responseId, &readText);
     return RunCall(GetOldApiSet(), call);
 }
 
-int CLabelPrinterController::CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName,
+int CLabelPrinterController::CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName,
                                         int requestId, const XStringA& responseId)
 {
     CLabelApiContext call(m_callHost, function, deviceName, requestId, responseId, nullptr);

@@ -39,9 +39,9 @@ public:
     bool Connect() override;
     // Closes the connection, unless a sample print is using it.
     void Disconnect() override;
-    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId, XStringA& readText) override;
-    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId) override;
     // "error" when the printer does not confirm that it took what the job sent; the connection is then
     // closed, so that a late answer cannot pass for the answer to a later question.

@@ -26,7 +26,7 @@ XStringA ToSystemCodePage(const XStringA& utf8)
 
 }  // namespace
 
-void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText)
+void ApiFunctionInfo::Set(const XStringA& name, const XStringA& argumentText)
 {
     strName = name;
     listParam.RemoveAll();
@@ -45,7 +45,7 @@ void _API_FUNCTION_INFO_::Set(const XStringA& name, const XStringA& argumentText
     if (listParam.GetCount() == 0) listParam.Add(XStringA());
 }
 
-void _API_FUNCTION_INFO_::SetRawPayload(const XStringA& name, const XStringA& bytes)
+void ApiFunctionInfo::SetRawPayload(const XStringA& name, const XStringA& bytes)
 {
     strName = name;
     listParam.RemoveAll();
@@ -57,17 +57,17 @@ void _API_FUNCTION_INFO_::SetRawPayload(const XStringA& name, const XStringA& by
     listParam.Add(length);
 }
 
-void _API_FUNCTION_INFO_::SetTextPayload(const XStringA& name, const XStringA& utf8Text)
+void ApiFunctionInfo::SetTextPayload(const XStringA& name, const XStringA& utf8Text)
 {
     SetRawPayload(name, ToSystemCodePage(utf8Text));
 }
 
-int _API_FUNCTION_INFO_::GetParamCount() const
+int ApiFunctionInfo::GetParamCount() const
 {
     return listParam.GetCount();
 }
 
-bool _API_FUNCTION_INFO_::GetParamBool(int index, bool& out) const
+bool ApiFunctionInfo::GetParamBool(int index, bool& out) const
 {
     XStringA text;
     if (!GetParamString(index, text)) return false;
@@ -83,7 +83,7 @@ bool _API_FUNCTION_INFO_::GetParamBool(int index, bool& out) const
     return false;
 }
 
-bool _API_FUNCTION_INFO_::GetParamInt(int index, int& out) const
+bool ApiFunctionInfo::GetParamInt(int index, int& out) const
 {
     XStringA text;
     if (!GetParamString(index, text) || !text.IsNumber()) return false;
@@ -91,7 +91,7 @@ bool _API_FUNCTION_INFO_::GetParamInt(int index, int& out) const
     return true;
 }
 
-bool _API_FUNCTION_INFO_::GetParamString(int index, XStringA& out) const
+bool ApiFunctionInfo::GetParamString(int index, XStringA& out) const
 {
     if (index < 0 || index >= listParam.GetCount()) return false;
     out = listParam.GetAt(index);

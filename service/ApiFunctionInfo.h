@@ -4,7 +4,7 @@
 
 #include "XStringA.h"
 
-struct _API_FUNCTION_INFO_
+struct ApiFunctionInfo
 {
     // Stores the name and splits the UTF-8 argument text at every "|" after converting it to the system
     // code page; empty pieces are dropped. An empty text or a lone "|" gives no arguments, while a text

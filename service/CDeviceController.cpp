@@ -1,9 +1,9 @@
 #include "CDeviceController.h"
 
 #include "CDeviceInfo.h"
-#include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
+#include "JobAnswer.h"
 #include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -38,13 +38,12 @@ bool CDeviceController::Connect()
 void CDeviceController::Disconnect()
 {}
 
-int CDeviceController::CallOldAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&,
-                                  XStringA&)
+int CDeviceController::CallOldAPI(const ApiFunctionInfo&, const XStringA&, int, const XStringA&, XStringA&)
 {
     return kResultSuccess;
 }
 
-int CDeviceController::CallNewAPI(const _API_FUNCTION_INFO_&, const XStringA&, int, const XStringA&)
+int CDeviceController::CallNewAPI(const ApiFunctionInfo&, const XStringA&, int, const XStringA&)
 {
     return kResultSuccess;
 }
@@ -241,7 +240,7 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
     // call: a failure followed by a print that went through is still a failure.
     int result = kResultSuccess;
     for (int i = 0; i < job.GetFunctionCount(); ++i) {
-        const _API_FUNCTION_INFO_* function = job.GetFunction(i);
+        const ApiFunctionInfo* function = job.GetFunction(i);
         if (function == nullptr) continue;
         int code = kResultSuccess;
         if (job.IsModeSet()) {
@@ -326,9 +325,8 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code, const Jo
                     job.GetResponseId());
         code = kResultError;
     }
-    m_resultStore.Update(
-        job.GetResponseId(), code,
-        CDeviceManager::MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
+    m_resultStore.Update(job.GetResponseId(), code,
+                         MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
 }
 
 void CDeviceController::GoToSleep()

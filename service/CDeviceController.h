@@ -58,10 +58,10 @@ public:
     virtual void Disconnect();
     // One call of a job of the first API set; readText receives what the call read back. A code of the
     // result table; the base answers "success".
-    virtual int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    virtual int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                            const XStringA& responseId, XStringA& readText);
     // One call of a job of the second API set. A code of the result table.
-    virtual int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    virtual int CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                            const XStringA& responseId);
     // After the last call of a job whose printer was connected: makes sure that what the job sent has
     // reached the printer and returns the code the job ends with. When it has not, the job ends "error" and

@@ -7,7 +7,7 @@
 #include "CResponseIdGenerator.h"
 #include "CWebPrintData.h"
 #include "IDeviceControllerFactory.h"
-#include "JobFailure.h"
+#include "JobAnswer.h"
 #include "JsonText.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -214,31 +214,6 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
     controller.AddJob(std::move(job));
     answer += MakeResponseBody(kResultReady, requestId, responseId);
     return kHttpOk;
-}
-
-XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XStringA& responseId)
-{
-    XStringA body;
-    body.Format("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%s\"}", requestId, responseId,
-                GetResultWord(code));
-    return body;
-}
-
-XStringA CDeviceManager::MakeResponseBody(int code, int requestId, const XStringA& responseId,
-                                          const JobFailure& failure)
-{
-    XStringA body = MakeResponseBody(code, requestId, responseId);
-    if (!failure.IsSet()) return body;
-    body = body.Left(body.GetLength() - 1);
-    body += ",\"Failure\":" + failure.ToJson() + "}";
-    return body;
-}
-
-XStringA CDeviceManager::MakeShortResponse(int code)
-{
-    XStringA body;
-    body.Format("{\"RequestID\":%d,\"Result\":\"%s\"}", 0, GetResultWord(code));
-    return body;
 }
 
 XStringA CDeviceManager::MakeDeviceTable() const

@@ -59,14 +59,6 @@ public:
     // the JSON answer; returns the HTTP status, always 200.
     int AddRequest(const XStringA& body, const XStringA& name, XStringA& answer);
 
-    // {"RequestID":<requestId>,"ResponseID":"<responseId>","Result":"<word of code>"}. Nothing is
-    // escaped: the identifier is inserted as it stands.
-    static XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
-    // The same with a "Failure" member after "Result" when the failure is set: why the job failed.
-    static XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId,
-                                     const struct JobFailure& failure);
-    // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
-    static XStringA MakeShortResponse(int code);
     // The HTML table of the device list page: one row per controller, in the order they were added.
     XStringA MakeDeviceTable() const;
     // {"printers":[{"name":...,"model":...,"printerType":1,...,"state":"online","lastStatus":"No Error",

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <vector>
 
-#include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "IInquiryResponder.h"
+#include "JobAnswer.h"
 #include "ResultCode.h"
 #include "TickCount.h"
 #include "Trace.h"
@@ -139,8 +139,7 @@ void CInquiryManager::AnswerAllNow(int code)
         for (const auto& [responseId, inquiry] : m_mapInquiry) {
             int requestId = inquiry->m_nRequestId;
             m_resultStore.GetRequestId(responseId, requestId);
-            answers.push_back(
-                {inquiry->m_hSession, CDeviceManager::MakeResponseBody(code, requestId, responseId)});
+            answers.push_back({inquiry->m_hSession, MakeResponseBody(code, requestId, responseId)});
             TRACE("CInquiryManager::AnswerAllNow", "handle : %d, logicalName : %@, %@", inquiry->m_hSession,
                   inquiry->m_strLogicalName, answers.back().body);
         }
@@ -157,7 +156,7 @@ bool CInquiryManager::TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answ
     const int code = m_resultStore.Get(inquiry.m_strResponseId, body);
     if (code < 0) {
         // The entry went while the inquiry waited (dropped as stale): nothing will ever complete it.
-        answer = {inquiry.m_hSession, CDeviceManager::MakeShortResponse(kResultNotFoundDevice)};
+        answer = {inquiry.m_hSession, MakeShortResponse(kResultNotFoundDevice)};
     } else if (IsFinalResult(code)) {
         answer = {inquiry.m_hSession, body};
         m_resultStore.Remove(inquiry.m_strResponseId);
@@ -165,8 +164,7 @@ bool CInquiryManager::TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answ
         // The job has not finished in time: the client hears so, and the result stays for a later inquiry.
         int requestId = inquiry.m_nRequestId;
         m_resultStore.GetRequestId(inquiry.m_strResponseId, requestId);
-        answer = {inquiry.m_hSession,
-                  CDeviceManager::MakeResponseBody(kResultTimeout, requestId, inquiry.m_strResponseId)};
+        answer = {inquiry.m_hSession, MakeResponseBody(kResultTimeout, requestId, inquiry.m_strResponseId)};
     } else {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "CRequestResultStore.h"
 #include "CZPNJson.h"
 #include "IJobPreviewer.h"
+#include "JobAnswer.h"
 #include "JsonText.h"
 #include "LocalAddresses.h"
 #include "OstraVersion.h"
@@ -204,7 +205,7 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
 
     const int deviceType = m_deviceManager.GetDeviceType(name);
     if (deviceType == 0 || deviceType == 5) {
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
         return kOk;
     }
     if (action.IsEmpty()) {
@@ -216,7 +217,7 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         // The server is stopping: the job is not taken.
         TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, job for %@ refused",
                     handle, name);
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultError));
+        response.AppendBody(MakeShortResponse(kResultError));
         return kOk;
     }
     if (action == "checkStatus" || action == "checkStatus.zpn")
@@ -248,24 +249,24 @@ int COstraHttpServer::ExecuteInquiry(XHttpResponse& response, const XStringA& na
     CZPNJson document;
     if (!document.Parse(request.GetBody().GetBuffer())) {
         TRACE_ERROR("COstraHttpServer::ExecutPOST", "Invalid JSON Data\n%@", TraceExcerpt(request.GetBody()));
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultInvalidJsonData));
+        response.AppendBody(MakeShortResponse(kResultInvalidJsonData));
         return kBadRequest;
     }
     int requestId = 0;
     if (!document.GetInt("RequestID", requestId)) {
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultErrorJsonData));
+        response.AppendBody(MakeShortResponse(kResultErrorJsonData));
         return kOk;
     }
     XStringA responseId = document.GetString("ResponseID");
     responseId.Remove("\"");
     if (responseId.IsEmpty()) {
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultInvalidJsonData));
+        response.AppendBody(MakeShortResponse(kResultInvalidJsonData));
         return kBadRequest;
     }
     int timeout = CInquiryManager::kDefaultTimeout;
     if (!document.GetInt("Timeout", timeout)) timeout = CInquiryManager::kDefaultTimeout;
     if (!m_resultStore.Exists(responseId)) {
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
         return kOk;
     }
     return RegisterInquiry(handle, name, requestId, responseId, timeout);
@@ -293,7 +294,7 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
         return kOk;
     }
     if (!m_resultStore.Exists(responseId)) {
-        response.AppendBody(CDeviceManager::MakeShortResponse(kResultNotFoundDevice));
+        response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
         return kOk;
     }
     return RegisterInquiry(handle, name, 0, responseId, CInquiryManager::kDefaultTimeout);

@@ -101,7 +101,7 @@ int COstraServerConfig::GetLogMaxSizeMB() const
 std::vector<std::pair<XStringA, XStringA>> COstraServerConfig::GetDeviceNodes() const
 {
     std::vector<std::pair<XStringA, XStringA>> nodes;
-    _ZPN_INI_SECTION section;
+    IniSection section;
     if (!m_Ini.GetSection(kDevicesSection, section)) return nodes;
     for (std::size_t i = 0; i < section.keys.size() && i < section.values.size(); ++i) {
         const XStringA node = m_Ini.GetString(kDevicesSection, section.keys[i], "");

@@ -61,7 +61,7 @@ void CWebPrintData::RedrawResponseId()
     m_strResponseId = CResponseIdGenerator::Shared().Next();
 }
 
-const _API_FUNCTION_INFO_* CWebPrintData::GetFunction(int index) const
+const ApiFunctionInfo* CWebPrintData::GetFunction(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_pFunctionList.size())) return nullptr;
     return m_pFunctionList[static_cast<std::size_t>(index)].get();
@@ -75,7 +75,7 @@ void CWebPrintData::BuildDirectPrintCall(const CZPNJson& document)
     const XStringA data = document.GetString("data");
     if (data.IsEmpty()) return;
 
-    auto record = std::make_unique<_API_FUNCTION_INFO_>();
+    auto record = std::make_unique<ApiFunctionInfo>();
     record->strEntry = "data";
     if (m_bModeSet && m_nMode == kHexMode) {
         std::vector<unsigned char> bytes;
@@ -121,7 +121,7 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
     const int count = names.GetCount();
     for (int i = 0; i < count; ++i) {
         const XStringA name = names.GetAt(i);
-        auto record = std::make_unique<_API_FUNCTION_INFO_>();
+        auto record = std::make_unique<ApiFunctionInfo>();
         record->strEntry = name;
         // Each entry is looked up document-wide by its name, so a name met earlier in the document
         // (at the top level, or twice) gives that earlier value. An entry that is an object is read in
@@ -154,7 +154,7 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
 
 // An entry is an object whose first member names the call and holds its arguments; anything else
 // leaves the record without name and arguments, which the dispatch refuses as an unknown call.
-void CWebPrintData::ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record)
+void CWebPrintData::ReadEntry(const XStringA& entryText, ApiFunctionInfo& record)
 {
     CZPNJson entry;
     if (!entry.Parse(entryText.GetBuffer()) || entry.GetRootType() != kJsonObject) return;

@@ -51,13 +51,13 @@ public:
     // About the memory the job holds while it waits: the bytes of its body and a share for each call.
     std::size_t GetMemorySize() const { return m_nMemorySize; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
-    const _API_FUNCTION_INFO_* GetFunction(int index) const;
+    const ApiFunctionInfo* GetFunction(int index) const;
 
 private:
     void BuildDirectPrintCall(const CZPNJson& document);
     // False when the list holds too many calls.
     bool BuildFunctionList(const CZPNJson& document);
-    static void ReadEntry(const XStringA& entryText, _API_FUNCTION_INFO_& record);
+    static void ReadEntry(const XStringA& entryText, ApiFunctionInfo& record);
 
     XStringA m_strDeviceName;
     int m_nMode = -1;
@@ -65,6 +65,6 @@ private:
     bool m_bMalformed = false;
     int m_nRequestId = 0;
     XStringA m_strResponseId;
-    std::vector<std::unique_ptr<_API_FUNCTION_INFO_>> m_pFunctionList;
+    std::vector<std::unique_ptr<ApiFunctionInfo>> m_pFunctionList;
     std::size_t m_nMemorySize = 0;
 };

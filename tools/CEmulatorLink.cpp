@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CLabelPrinterEmulator.h"
-
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
@@ -50,7 +48,7 @@ bool IsLoopback(const in_addr& addr)
 
 }  // namespace
 
-CEmulatorLink::CEmulatorLink(CLabelPrinterEmulator& owner) : m_owner(owner), m_vecReadBuffer(kReadSize)
+CEmulatorLink::CEmulatorLink(IEmulatorLinkOwner& owner) : m_owner(owner), m_vecReadBuffer(kReadSize)
 {
     m_fdWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -171,14 +169,14 @@ void CEmulatorLink::Run()
 {
     std::vector<pollfd> vecPoll;
     for (;;) {
-        const CLabelPrinterEmulator::Commands commands = m_owner.TakeCommands();
+        const EmulatorCommands commands = m_owner.TakeCommands();
         if (commands.bStop) break;
         if (commands.bCloseConnections) CloseAll(true);
         if (!commands.strUnasked.empty()) {
             for (const auto& pConnection : m_vecConnections) pConnection->strOut += commands.strUnasked;
         }
         int nTimeoutMs = -1;
-        ApplyAcceptMode(commands.acceptMode == CLabelPrinterEmulator::AcceptMode::Refuse, nTimeoutMs);
+        ApplyAcceptMode(commands.acceptMode == EmulatorAcceptMode::Refuse, nTimeoutMs);
         m_owner.CommandsApplied(commands.nSeq);
 
         // Slot 0 the wake event, slot 1 the listener (when open), then one per connection.
@@ -210,7 +208,7 @@ void CEmulatorLink::Run()
             if (!bKeep) CloseConnection(i);
         }
         if (m_fdListen >= 0 && vecPoll[1].fd == m_fdListen && (vecPoll[1].revents & POLLIN))
-            Accept(commands.acceptMode == CLabelPrinterEmulator::AcceptMode::CloseAtOnce);
+            Accept(commands.acceptMode == EmulatorAcceptMode::CloseAtOnce);
     }
 }
 

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "CEmulatorQueryMatcher.h"
+#include "IEmulatorLinkOwner.h"
 #include "XStringA.h"
-
-class CLabelPrinterEmulator;
 
 class CEmulatorLink
 {
@@ -20,7 +19,8 @@ public:
     // Connections served at once; more are accepted and closed.
     static constexpr int kMaxConnections = 16;
 
-    explicit CEmulatorLink(CLabelPrinterEmulator& owner);
+    // REQUIRES: owner outlives the link.
+    explicit CEmulatorLink(IEmulatorLinkOwner& owner);
     // Closes every descriptor.
     ~CEmulatorLink();
     CEmulatorLink(const CEmulatorLink&) = delete;
@@ -57,7 +57,7 @@ private:
     void CloseAll(bool bKeepPersistent);
     void ReportCounts();
 
-    CLabelPrinterEmulator& m_owner;
+    IEmulatorLinkOwner& m_owner;
     int m_fdWake = -1;
     int m_fdListen = -1;
     int m_fdPtySlave = -1;  // held open so the pty never hangs up while no client has it open

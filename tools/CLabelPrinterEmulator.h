@@ -18,26 +18,23 @@
 #include <string>
 #include <thread>
 
+#include "IEmulatorLinkOwner.h"
 #include "XStringA.h"
 
 class CEmulatorLink;
 
-class CLabelPrinterEmulator
+class CLabelPrinterEmulator : private IEmulatorLinkOwner
 {
 public:
     // A label printer of the model catalogue, so that a printer pointing at the emulator connects as it is.
     static constexpr const char* kDefaultModel = "VL-420";
 
     // What happens to a new connection.
-    enum class AcceptMode {
-        Accept,       // served
-        CloseAtOnce,  // accepted and closed at once, before anything is read
-        Refuse,       // nobody listens: the connect is refused
-    };
+    using AcceptMode = EmulatorAcceptMode;
 
     CLabelPrinterEmulator();
     // Stops the service thread and closes everything.
-    ~CLabelPrinterEmulator();
+    ~CLabelPrinterEmulator() override;
     CLabelPrinterEmulator(const CLabelPrinterEmulator&) = delete;
     CLabelPrinterEmulator& operator=(const CLabelPrinterEmulator&) = delete;
 
@@ -97,28 +94,13 @@ public:
     bool WaitForOpenConnections(int nCount, int nTimeoutMs) const;
 
 private:
-    friend class CEmulatorLink;
-
-    // What the service thread is asked to do; a close request is handed over once.
-    struct Commands
-    {
-        bool bStop = false;
-        bool bCloseConnections = false;
-        bool bReading = true;
-        AcceptMode acceptMode = AcceptMode::Accept;
-        std::string strUnasked;  // to send on every connection
-        unsigned nSeq = 0;       // the last command included
-    };
-
-    // Called by the service thread.
-    Commands TakeCommands();
-    // The commands up to nSeq are in effect.
-    void CommandsApplied(unsigned nSeq);
-    // Counts the query and gives the bytes that answer it.
-    std::string Answer(int nQuery);
-    void Record(const char* pBytes, std::size_t nCount);
-    void SetConnectionCounts(int nAccepted, int nOpen);
-    void SetError(const XStringA& strError);
+    // Called by the link, on the service thread.
+    EmulatorCommands TakeCommands() override;
+    void CommandsApplied(unsigned nSeq) override;
+    std::string Answer(int nQuery) override;
+    void Record(const char* pBytes, std::size_t nCount) override;
+    void SetConnectionCounts(int nAccepted, int nOpen) override;
+    void SetError(const XStringA& strError) override;
 
     void Wake();
     // Counts a command (call under m_mutexState) and returns its number.

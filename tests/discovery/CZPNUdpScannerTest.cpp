@@ -101,7 +101,7 @@ TEST(NetworkDiscoveryTest, InterfaceListKeepsOnlyUpBroadcastIPv4Interfaces)
 {
     PrivateNetwork network;
     REQUIRE_PRIVATE_NETWORK(network);
-    std::vector<_LOCAL_INTERFACE_INFO_> interfaces;
+    std::vector<LocalInterfaceInfo> interfaces;
     int nCounted = -1;
     ASSERT_TRUE(network.RunIn(Side::Scanner, [&] {
         nCounted = CNetHelper::GetNetworkInterfaceList(nullptr);

@@ -20,7 +20,7 @@ std::string Answer(const std::string& strTag, int nLength)
     return strAnswer;
 }
 
-bool Parse(const std::string& strBytes, _DISCOVERY_DEVICE_INFO_& info)
+bool Parse(const std::string& strBytes, DiscoveryDeviceInfo& info)
 {
     return ParseDiscoveryAnswer(reinterpret_cast<const unsigned char*>(strBytes.data()),
                                 static_cast<int>(strBytes.size()), 3, info);
@@ -48,7 +48,7 @@ TEST(DiscoveryAnswerTest, ReadsKindAndKeyOrRefusesByTagAndLength)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        _DISCOVERY_DEVICE_INFO_ info;
+        DiscoveryDeviceInfo info;
         EXPECT_EQ(c.nKind != 0, Parse(c.strBytes, info));
         if (c.nKind == 0) continue;
         EXPECT_EQ(c.nKind, info.nKind);
@@ -60,7 +60,7 @@ TEST(DiscoveryAnswerTest, ReadsKindAndKeyOrRefusesByTagAndLength)
 
 TEST(DiscoveryAnswerTest, KeepsTheBytesAfterTheTagZeroFilled)
 {
-    _DISCOVERY_DEVICE_INFO_ info;
+    DiscoveryDeviceInfo info;
     // A long kind-1 answer keeps 28 bytes after its tag and nothing more.
     ASSERT_TRUE(Parse(Answer("IMIN", 200), info));
     EXPECT_EQ(0x0A, info.data[0]);
@@ -92,7 +92,7 @@ TEST(DiscoveryAnswerTest, KindTwoExtensionNeedsItsFlagAndLength)
         std::string strBytes = Answer("__[I_F]__[REG_RSP]", c.nLength);
         strBytes[45] = static_cast<char>(c.bFlag ? 0x80 : 0x7F);
         strBytes[47] = 'E';
-        _DISCOVERY_DEVICE_INFO_ info;
+        DiscoveryDeviceInfo info;
         ASSERT_TRUE(Parse(strBytes, info));
         // The fixed part is kept either way, the flag byte included.
         EXPECT_EQ(static_cast<unsigned char>(strBytes[45]), info.data[45 - 18]);

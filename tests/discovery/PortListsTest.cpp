@@ -68,7 +68,7 @@ TEST(CDosDeviceMapTest, DevicesSectionComesFirstAndBadEntriesAreSkipped)
                                             "COM300=/dev/ttyS1\r\n");
     XIniFile ini;
     ASSERT_TRUE(ini.OpenPath(strIni.c_str()));
-    _ZPN_INI_SECTION section;
+    IniSection section;
     ASSERT_TRUE(ini.GetSection(CDosDeviceMap::kSectionName, section));
     CDosDeviceMap map;
     map.SetEntries(section);

@@ -37,19 +37,19 @@ public:
 
     bool Connect() override { return m_bConnected = true; }
     void Disconnect() override { m_bConnected = false; }
-    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA&, int, const XStringA&,
+    int CallOldAPI(const ApiFunctionInfo& function, const XStringA&, int, const XStringA&,
                    XStringA& readText) override
     {
         readText = function.strName;
         return ReadArguments(function);
     }
-    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA&, int, const XStringA&) override
+    int CallNewAPI(const ApiFunctionInfo& function, const XStringA&, int, const XStringA&) override
     {
         return ReadArguments(function);
     }
 
 private:
-    static int ReadArguments(const _API_FUNCTION_INFO_& function)
+    static int ReadArguments(const ApiFunctionInfo& function)
     {
         volatile unsigned sink = 0;
         for (int i = 0; i < function.GetParamCount(); ++i) {

@@ -50,7 +50,7 @@ Sections Snapshot(const XIniFile& ini)
     Sections result;
     const XStringAList names = ini.GetSectionNames();
     for (int i = 0; i < names.GetCount(); ++i) {
-        _ZPN_INI_SECTION record;
+        IniSection record;
         Check(ini.GetSection(names.GetAt(i), record));
         auto& pairs = result[names.GetAt(i).GetBuffer()];
         for (std::size_t k = 0; k < record.keys.size(); ++k)

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (job->GetResponseId().GetLength() != 8) __builtin_trap();
     const int count = job->GetFunctionCount();
     for (int i = -1; i <= count; ++i) {
-        const _API_FUNCTION_INFO_* call = job->GetFunction(i);
+        const ApiFunctionInfo* call = job->GetFunction(i);
         if ((call == nullptr) != (i < 0 || i == count)) __builtin_trap();
         if (call == nullptr) continue;
         sink = sink + static_cast<unsigned>(call->strName.GetLength());

@@ -86,10 +86,10 @@ protected:
     {
         Note([this] { ++m_nDisconnected; });
     }
-    void ReceiveCompleted(int nHandle, const char* pData, int nLength) override
+    void ReceiveCompleted(XSession& session, const char* pData, int nLength) override
     {
         Note([this] { ++m_nDeliveries; });
-        XHttpServer::ReceiveCompleted(nHandle, pData, nLength);
+        XHttpServer::ReceiveCompleted(session, pData, nLength);
     }
     void HttpRequestReceived(int nHandle, XHttpRequest& request) override
     {

@@ -9,6 +9,7 @@
 
 #include "CParallelDevice.h"
 #include "CSerialDevice.h"
+#include "PortFailure.h"
 #include "TempFolder.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(CDeviceNodeTest, OnlyCharacterDevicesOpenAndOnlyOnce)
     ASSERT_EQ(0, first.Open(pty.Path().c_str()));
     CDeviceNode second;
     EXPECT_EQ(-EBUSY, second.Open(pty.Path().c_str()));
-    EXPECT_EQ(DeviceFailure::kBusy, CDeviceNode::Classify(-EBUSY));
+    EXPECT_EQ(PortFailure::kBusy, ClassifyPortError(-EBUSY));
 }
 
 TEST(CDeviceNodeTest, HungUpDeviceFailsReadsAndWritesAsGone)
@@ -95,8 +96,8 @@ TEST(CDeviceNodeTest, HungUpDeviceFailsReadsAndWritesAsGone)
     pty.CloseMaster();
     const int nRead = node.Read(buffer, sizeof(buffer));
     const int nWritten = node.Write("abc", 3, 1000, -1);
-    EXPECT_EQ(DeviceFailure::kGone, CDeviceNode::Classify(nRead));
-    EXPECT_EQ(DeviceFailure::kGone, CDeviceNode::Classify(nWritten));
+    EXPECT_EQ(PortFailure::kGone, ClassifyPortError(nRead));
+    EXPECT_EQ(PortFailure::kGone, ClassifyPortError(nWritten));
 }
 
 TEST(CSerialDeviceTest, LineSettingsReachTermiosOrAreRefused)

@@ -24,7 +24,7 @@ std::map<std::string, std::vector<std::string>> Snapshot(const XIniFile& ini)
     std::map<std::string, std::vector<std::string>> result;
     const XStringAList names = ini.GetSectionNames();
     for (int i = 0; i < names.GetCount(); ++i) {
-        _ZPN_INI_SECTION record;
+        IniSection record;
         EXPECT_TRUE(ini.GetSection(names.GetAt(i), record));
         std::vector<std::string>& pairs = result[names.GetAt(i).GetBuffer()];
         for (std::size_t k = 0; k < record.keys.size(); ++k)

@@ -460,7 +460,7 @@ TEST(CPortComCloseTest, CloseKeepsOutputThePrinterHasNotReadYet)
         const std::string strRead = printer.Read();
         EXPECT_EQ(strLabel.size(), strRead.size());
         EXPECT_TRUE(strRead == strLabel);
-        CDosDeviceMap::GetInstance()->SetEntries(_ZPN_INI_SECTION{});
+        CDosDeviceMap::GetInstance()->SetEntries(IniSection{});
     }
 }
 

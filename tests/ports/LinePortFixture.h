@@ -24,7 +24,7 @@ public:
     ~PtyPrinter()
     {
         m_emulator.Stop();
-        CDosDeviceMap::GetInstance()->SetEntries(_ZPN_INI_SECTION{});
+        CDosDeviceMap::GetInstance()->SetEntries(IniSection{});
     }
     bool IsStarted() const { return m_bStarted; }
     CLabelPrinterEmulator& Emulator() { return m_emulator; }

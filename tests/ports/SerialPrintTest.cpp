@@ -59,7 +59,7 @@ TEST(SerialPrintTest, JobFromTheIniSectionPrintsThroughTheSerialPort)
         "PortName=COM9:115200:8:N:0:N\r\n";
     XIniFile ini;
     ASSERT_TRUE(ini.OpenPath(home.Write("tessaro.ini", strIni).c_str()));
-    _ZPN_INI_SECTION devices;
+    IniSection devices;
     ASSERT_TRUE(ini.GetSection(CDosDeviceMap::kSectionName, devices));
     CDosDeviceMap::GetInstance()->SetEntries(devices);
     const std::unique_ptr<CDeviceInfo> pDevice = DeviceOfSection(ini, "Printer1");
@@ -91,7 +91,7 @@ TEST(SerialPrintTest, JobFromTheIniSectionPrintsThroughTheSerialPort)
         EXPECT_GE(emulator.GetStatusQueryCount(), 1);
         EXPECT_EQ(1, emulator.GetModelQueryCount());
     }
-    CDosDeviceMap::GetInstance()->SetEntries(_ZPN_INI_SECTION{});
+    CDosDeviceMap::GetInstance()->SetEntries(IniSection{});
 }
 
 }  // namespace

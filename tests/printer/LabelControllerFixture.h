@@ -72,9 +72,9 @@ protected:
     }
 
     // One call with its arguments joined by "|", as a job's entry gives them.
-    static _API_FUNCTION_INFO_ MakeCall(const char* pszName, const char* pszArguments)
+    static ApiFunctionInfo MakeCall(const char* pszName, const char* pszArguments)
     {
-        _API_FUNCTION_INFO_ call;
+        ApiFunctionInfo call;
         call.Set(pszName, pszArguments);
         return call;
     }

@@ -4,9 +4,9 @@
 
 namespace {
 
-_API_FUNCTION_INFO_ OneArgument(const char* text)
+ApiFunctionInfo OneArgument(const char* text)
 {
-    _API_FUNCTION_INFO_ call;
+    ApiFunctionInfo call;
     call.strName = "call";
     call.listParam.Add(text);
     return call;
@@ -31,7 +31,7 @@ TEST(ApiFunctionInfoTest, TypedReads)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const _API_FUNCTION_INFO_ call = OneArgument(row.text);
+        const ApiFunctionInfo call = OneArgument(row.text);
         EXPECT_EQ(1, call.GetParamCount());
         bool flag = true;
         EXPECT_EQ(row.boolOk, call.GetParamBool(0, flag));
@@ -47,7 +47,7 @@ TEST(ApiFunctionInfoTest, TypedReads)
 
 TEST(ApiFunctionInfoTest, IndexOutsideTheArgumentsFails)
 {
-    const _API_FUNCTION_INFO_ call = OneArgument("1");
+    const ApiFunctionInfo call = OneArgument("1");
     for (int index : {-1, 1, 1000}) {
         SCOPED_TRACE(index);
         bool flag = false;
@@ -64,7 +64,7 @@ TEST(ApiFunctionInfoTest, IndexOutsideTheArgumentsFails)
 
 TEST(ApiFunctionInfoTest, SetReplacesEarlierArguments)
 {
-    _API_FUNCTION_INFO_ call;
+    ApiFunctionInfo call;
     call.Set("first", "a|b");
     call.Set("second", "|");
     EXPECT_STREQ("second", call.strName.GetBuffer());

@@ -11,9 +11,9 @@
 
 #include "CDeviceController.h"
 #include "CDeviceInfo.h"
-#include "CDeviceManager.h"
 #include "CRequestResultStore.h"
 #include "CTraceMessageSink.h"
+#include "JobAnswer.h"
 #include "ResultCode.h"
 #include "Trace.h"
 #include "TraceCapture.h"
@@ -74,14 +74,14 @@ public:
         Record("disconnect");
     }
 
-    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA&, XStringA& readText) override
     {
         readText = "read back";
         return Call(function, deviceName, requestId);
     }
 
-    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId,
+    int CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA&) override
     {
         return Call(function, deviceName, requestId);
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    int Call(const _API_FUNCTION_INFO_& function, const XStringA& deviceName, int requestId)
+    int Call(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId)
     {
         Record("call " + std::to_string(requestId));
         if (function.strName == "alert") ShowMessage(deviceName, "Cover Open");
@@ -261,8 +261,7 @@ TEST_F(CDeviceControllerTest, JobCodeIsItsLastFailingCall)
         const XStringA responseId = Queue(requestId, Calls(c.codes), c.firstSet);
         XStringA body;
         ASSERT_EQ(c.expected, WaitForResult(responseId, body));
-        EXPECT_STREQ(CDeviceManager::MakeResponseBody(c.expected, requestId, responseId).GetBuffer(),
-                     body.GetBuffer());
+        EXPECT_STREQ(MakeResponseBody(c.expected, requestId, responseId).GetBuffer(), body.GetBuffer());
         // Every call is made, whatever the earlier ones returned.
         EXPECT_EQ(static_cast<int>(c.codes.size()), m_controller->CallCount() - callsBefore);
     }
@@ -297,7 +296,7 @@ TEST_F(CDeviceControllerTest, FailedConnectAnswersErrorAndTheNextJobConnectsAgai
 
     XStringA body;
     ASSERT_EQ(kResultError, WaitForResult(failing, body));
-    EXPECT_STREQ(CDeviceManager::MakeResponseBody(kResultError, 1, failing).GetBuffer(), body.GetBuffer());
+    EXPECT_STREQ(MakeResponseBody(kResultError, 1, failing).GetBuffer(), body.GetBuffer());
     ASSERT_EQ(kResultSuccess, WaitForResult(next, body));
     ASSERT_TRUE(m_controller->WaitForEvents(5));
     EXPECT_EQ((std::vector<std::string>{"open failed", "disconnect", "open", "call 2", "disconnect"}),
@@ -379,8 +378,7 @@ TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQu
     int requestId = 2;
     for (const XStringA& responseId : queued) {
         ASSERT_EQ(kResultError, m_store.Get(responseId, body)) << requestId;
-        ASSERT_STREQ(CDeviceManager::MakeResponseBody(kResultError, requestId, responseId).GetBuffer(),
-                     body.GetBuffer());
+        ASSERT_STREQ(MakeResponseBody(kResultError, requestId, responseId).GetBuffer(), body.GetBuffer());
         ++requestId;
     }
     EXPECT_EQ(1001, m_store.GetCount());

@@ -9,6 +9,7 @@
 #include "CTraceMessageSink.h"
 #include "CZPNJson.h"
 #include "GateController.h"
+#include "JobAnswer.h"
 #include "ProgramLocation.h"
 #include "ResultCode.h"
 #include "TempFolder.h"
@@ -310,19 +311,19 @@ TEST(CDeviceManagerAnswers, ShortAnswerCarriesTheWordOfEveryCode)
     for (int code = 0; code < kResultCodeCount; ++code) {
         SCOPED_TRACE(code);
         const std::string expected = std::string("{\"RequestID\":0,\"Result\":\"") + words[code] + "\"}";
-        EXPECT_EQ(expected, CDeviceManager::MakeShortResponse(code).GetBuffer());
+        EXPECT_EQ(expected, MakeShortResponse(code).GetBuffer());
     }
     // A code nobody should produce still gives a word a client can read.
-    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", CDeviceManager::MakeShortResponse(10).GetBuffer());
-    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", CDeviceManager::MakeShortResponse(-1).GetBuffer());
+    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", MakeShortResponse(10).GetBuffer());
+    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", MakeShortResponse(-1).GetBuffer());
 }
 
 TEST(CDeviceManagerAnswers, FullAnswerInsertsIdentifiersAsTheyStand)
 {
     EXPECT_STREQ("{\"RequestID\":7,\"ResponseID\":\"AbCdEfGh\",\"Result\":\"error\"}",
-                 CDeviceManager::MakeResponseBody(kResultError, 7, "AbCdEfGh").GetBuffer());
+                 MakeResponseBody(kResultError, 7, "AbCdEfGh").GetBuffer());
     EXPECT_STREQ("{\"RequestID\":-3,\"ResponseID\":\"Ab\"Cd\",\"Result\":\"ready\"}",
-                 CDeviceManager::MakeResponseBody(kResultReady, -3, "Ab\"Cd").GetBuffer());
+                 MakeResponseBody(kResultReady, -3, "Ab\"Cd").GetBuffer());
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "CDeviceManager.h"
 #include "CInquiryManager.h"
 #include "CRequestResultStore.h"
 #include "IInquiryResponder.h"
+#include "JobAnswer.h"
 #include "ResultCode.h"
 
 namespace {
@@ -60,8 +60,7 @@ protected:
     }
     void Finish(const char* responseId, int code, int requestId)
     {
-        ASSERT_TRUE(
-            m_store.Update(responseId, code, CDeviceManager::MakeResponseBody(code, requestId, responseId)));
+        ASSERT_TRUE(m_store.Update(responseId, code, MakeResponseBody(code, requestId, responseId)));
     }
     // Waits until the inquiry thread has looked at the inquiries at least once more.
     void Settle()

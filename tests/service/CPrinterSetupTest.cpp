@@ -119,7 +119,7 @@ TEST_F(CPrinterSetupTest, ModelQueryOverASerialPort)
                   model));
     EXPECT_EQ(XStringA("VM-30"), model);
     EXPECT_EQ(1, serial.GetModelQueryCount());
-    CDosDeviceMap::GetInstance()->SetEntries(_ZPN_INI_SECTION{});
+    CDosDeviceMap::GetInstance()->SetEntries(IniSection{});
 }
 
 TEST_F(CPrinterSetupTest, TestPrintUsesUnsavedSettingsAndSavesNothing)

@@ -14,7 +14,7 @@ namespace {
 const char* const kTwoCalls = "{\"func0\":{\"checkLabelStatus\":[]},\"func1\":{\"printBuffer\":[]}}";
 
 // A call as "name(arg,arg)", so whole lists compare in one expectation.
-std::string Describe(const _API_FUNCTION_INFO_& call)
+std::string Describe(const ApiFunctionInfo& call)
 {
     std::string text = std::string(call.strName.GetBuffer()) + "(";
     for (int i = 0; i < call.GetParamCount(); ++i) {
@@ -190,7 +190,7 @@ TEST_F(CWebPrintDataTest, ArgumentTexts)
         auto job = MustCreate(std::string("{\"functions\":{\"f\":{\"call\":") + row.arguments + "}}}");
         ASSERT_NE(nullptr, job);
         ASSERT_EQ(1, job->GetFunctionCount());
-        const _API_FUNCTION_INFO_& call = *job->GetFunction(0);
+        const ApiFunctionInfo& call = *job->GetFunction(0);
         EXPECT_STREQ("call", call.strName.GetBuffer());
         std::vector<std::string> params;
         for (int i = 0; i < call.listParam.GetCount(); ++i)

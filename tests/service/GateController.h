@@ -69,18 +69,17 @@ public:
         return m_bConnected = true;
     }
     void Disconnect() override { m_bConnected = false; }
-    int CallOldAPI(const _API_FUNCTION_INFO_& function, const XStringA&, int, const XStringA&,
-                   XStringA&) override
+    int CallOldAPI(const ApiFunctionInfo& function, const XStringA&, int, const XStringA&, XStringA&) override
     {
         return Call(function);
     }
-    int CallNewAPI(const _API_FUNCTION_INFO_& function, const XStringA&, int, const XStringA&) override
+    int CallNewAPI(const ApiFunctionInfo& function, const XStringA&, int, const XStringA&) override
     {
         return Call(function);
     }
 
 private:
-    int Call(const _API_FUNCTION_INFO_& function)
+    int Call(const ApiFunctionInfo& function)
     {
         if (function.strName == "hold") m_gate.Pass();
         int code = kResultSuccess;

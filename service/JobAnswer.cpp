@@ -1,0 +1,28 @@
+#include "JobAnswer.h"
+
+#include "JobFailure.h"
+#include "ResultCode.h"
+
+XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId)
+{
+    XStringA body;
+    body.Format("{\"RequestID\":%d,\"ResponseID\":\"%@\",\"Result\":\"%s\"}", requestId, responseId,
+                GetResultWord(code));
+    return body;
+}
+
+XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, const JobFailure& failure)
+{
+    XStringA body = MakeResponseBody(code, requestId, responseId);
+    if (!failure.IsSet()) return body;
+    body = body.Left(body.GetLength() - 1);
+    body += ",\"Failure\":" + failure.ToJson() + "}";
+    return body;
+}
+
+XStringA MakeShortResponse(int code)
+{
+    XStringA body;
+    body.Format("{\"RequestID\":%d,\"Result\":\"%s\"}", 0, GetResultWord(code));
+    return body;
+}

@@ -1,0 +1,16 @@
+// The JSON forms of the answers about a print job: the one the post of a job gets at once, the final
+// one its status inquiry gets, and the short one for a request that names no job. Plain functions; safe
+// from any thread.
+#pragma once
+
+#include "XStringA.h"
+
+struct JobFailure;
+
+// {"RequestID":<requestId>,"ResponseID":"<responseId>","Result":"<word of code>"}. Nothing is escaped:
+// the identifier is inserted as it stands.
+XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
+// The same with a "Failure" member after "Result" when the failure is set: why the job failed.
+XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, const JobFailure& failure);
+// {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
+XStringA MakeShortResponse(int code);
