@@ -353,6 +353,26 @@ bool HoldsFloatingNumber(const JsonValue& value)
     return false;
 }
 
+using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CJsonWipingAllocator>;
+constexpr std::size_t kReaderStackSize = 256;
+
+// Parses text (length bytes, NUL-terminated, padded as CZPNJson::Parse pads it) into the document; false
+// when it is not JSON.
+bool ParseText(JsonDocument& document, const char* text, std::size_t length)
+{
+    // The reader gathers each string on a stack of its own before the tree takes it. Sized to the text
+    // from the start, it never grows: growing copies (and wipes) a long string once per step, which made
+    // up most of the time a 4 MB job took.
+    CJsonWipingAllocator stackAllocator;
+    JsonReader reader(&stackAllocator, std::max(kReaderStackSize, length + 1));
+    rapidjson::StringStream stream(text);
+    const auto parse = [&](JsonDocument& handler) {
+        return !reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError();
+    };
+    document.Populate(parse);
+    return !reader.HasParseError();
+}
+
 }  // namespace
 
 CZPNJson::CZPNJson() : m_pTree(std::make_unique<JsonTree>())
@@ -364,18 +384,17 @@ bool CZPNJson::Parse(const char* text)
 {
     if (text == nullptr) return false;
     const std::size_t length = std::strlen(text);
-    const std::unique_ptr<char[]> repaired(new char[2 * length + 1]);
+    // 16 bytes more than the repair can write: the parser's vector reads may run that far past the end.
+    const std::unique_ptr<char[]> repaired(new char[2 * length + 1 + 16]);
     std::size_t used = 0;
     const bool repairedWhole = RepairText(text, length, repaired.get(), used);
     repaired[used] = 0;
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
-    auto tree =
-        std::make_unique<JsonTree>(JsonTree::ChunkFor(used), std::max(JsonTree::kStackSize, used + 1));
+    auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));
     bool ok = false;
     if (repairedWhole) {
-        tree->document.Parse(repaired.get());
-        ok = !tree->document.HasParseError();
+        ok = ParseText(tree->document, repaired.get(), used);
     }
     SecureWipe(repaired.get(), used + 1);
     if (ok) m_pTree = std::move(tree);

@@ -27,8 +27,8 @@ struct JsonTree
         return wanted < kSmallestChunk ? kSmallestChunk : (wanted > kChunkSize ? kChunkSize : wanted);
     }
 
-    // The parse stack holds a string's characters before they move to the pool, so for a known text it
-    // starts as large as the text: a long string then costs no regrowth, each a copy and a wipe.
+    // The document's stack holds the values of the objects and arrays being read; the characters of a
+    // string wait on the reader's own stack, which CZPNJson::Parse sizes to the text.
     explicit JsonTree(std::size_t chunkSize = kChunkSize, std::size_t stackSize = kStackSize)
         : pool(chunkSize), document(&pool, stackSize)
     {}
