@@ -1,6 +1,7 @@
 // The client of one Ostra Server: sends jobs, waits for their final word, reads the printer list and the
 // server's information. Works in browsers and in Node.js 18 or later (it needs only fetch).
 import { OstraError, type Failure } from "./error.js";
+import type { FinalAnswer, PrintOptions, Ticket } from "./answers.js";
 import { FirstSetJob, SecondSetJob, type Job } from "./job.js";
 
 export interface ClientOptions {
@@ -10,23 +11,6 @@ export interface ClientOptions {
   prefix?: string;
   /** The fetch to use (the global one unless given). */
   fetch?: typeof fetch;
-}
-
-export interface PrintOptions {
-  /** How long to wait for the job's final word, in seconds (30 unless given). */
-  timeoutSeconds?: number;
-}
-
-/** A queued job: what result() needs to ask for its final word. */
-export interface Ticket {
-  printer: string;
-  requestId: number;
-  responseId: string;
-}
-
-/** A job's final word when it succeeded. */
-export interface FinalAnswer extends Ticket {
-  word: "success";
 }
 
 export interface PrinterInfo {

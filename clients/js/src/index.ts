@@ -1,6 +1,7 @@
 // @ostra/print-client: prints labels through an Ostra Server from web pages and Node.js.
 export { OstraClient } from "./client.js";
-export type { ClientOptions, FinalAnswer, PrinterInfo, PrintOptions, ServerInfo, Ticket } from "./client.js";
+export type { FinalAnswer, PrintOptions, Ticket } from "./answers.js";
+export type { ClientOptions, PrinterInfo, ServerInfo } from "./client.js";
 export { OstraError } from "./error.js";
 export type { Failure, OstraErrorDetails, OstraErrorKind } from "./error.js";
 export { CallJob, FirstSetJob, RawJob, SecondSetJob } from "./job.js";

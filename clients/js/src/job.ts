@@ -2,7 +2,7 @@
 // the raw-data job. Every argument is checked before it is added, so a job the server's job form cannot
 // carry never leaves the page.
 import { firstSetCalls, secondSetCalls, type FirstSetCalls, type SecondSetCalls } from "./calls.js";
-import type { FinalAnswer, PrintOptions } from "./client.js";
+import type { FinalAnswer, PrintOptions } from "./answers.js";
 import { OstraError } from "./error.js";
 import type { ArgumentSpec, CallSpec } from "./spec.js";
 

@@ -1,0 +1,18 @@
+// What a sent job gives back: the ticket to ask for its final word, and the word when it succeeded; shared
+// by the client and the job builders.
+export interface PrintOptions {
+  /** How long to wait for the job's final word, in seconds (30 unless given). */
+  timeoutSeconds?: number;
+}
+
+/** A queued job: what result() needs to ask for its final word. */
+export interface Ticket {
+  printer: string;
+  requestId: number;
+  responseId: string;
+}
+
+/** A job's final word when it succeeded. */
+export interface FinalAnswer extends Ticket {
+  word: "success";
+}
