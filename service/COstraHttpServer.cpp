@@ -222,24 +222,20 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
     }
     if (action == "checkStatus" || action == "checkStatus.zpn")
         return ExecuteInquiry(response, name, handle, request);
-    if (action == "preview") return ExecutePreview(response, name, request);
+    if (action == "preview") return ExecutePreview(response, name, handle, request);
     return kNotFound;
 }
 
-int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& name,
-                                     const XHttpRequest& request)
+int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& name, int handle,
+                                     XHttpRequest& request)
 {
     if (m_pPreviewer == nullptr) return kNotFound;
-    std::vector<unsigned char> png;
-    XStringA answer;
-    if (!m_pPreviewer->Preview(name, request.GetBody(), png, answer)) {
-        response.AppendBody(answer);
-        return kOk;
-    }
-    // The status line comes first, then the picture's type and the picture.
-    response.SetStatus(kOk);
-    response.AddHeader("Content-Type: image/png");
-    response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
+    // Drawing a large job takes long: meanwhile the HTTP thread answers other clients.
+    auto work = [this, handle, name, body = request.TakeBody()]() { AnswerPreview(handle, name, body); };
+    if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+    TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, preview for %@ refused",
+                handle, name);
+    response.AppendBody(MakeShortResponse(kResultError));
     return kOk;
 }
 
@@ -379,6 +375,23 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, XStringA body
     const bool bLarge = body.GetLength() >= kLargeJobBytes;
     body = XStringA();
     if (bLarge) ReleaseFreeMemory();
+}
+
+void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, const XStringA& body)
+{
+    XHttpResponse response;
+    std::vector<unsigned char> png;
+    XStringA answer;
+    // The status line comes first, then the picture's type and the picture.
+    response.SetStatus(kOk);
+    if (m_pPreviewer->Preview(name, body, png, answer)) {
+        response.AddHeader("Content-Type: image/png");
+        response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
+    } else {
+        response.AppendBody(answer);
+    }
+    SendResponse(handle, response);
+    Disconnect(handle, false);
 }
 
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const

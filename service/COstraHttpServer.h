@@ -69,8 +69,8 @@ protected:
 private:
     int ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,
                        const XHttpRequest& request);
-    // The job's labels as image/png, or its failure as JSON.
-    int ExecutePreview(XHttpResponse& response, const XStringA& name, const XHttpRequest& request);
+    // Hands the drawing of the job's labels to the job workers, as a job is handed over.
+    int ExecutePreview(XHttpResponse& response, const XStringA& name, int handle, XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
                         int timeout);
     // The headers a browser's preflight asks for; the status is set here.
@@ -82,6 +82,8 @@ private:
     int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
     // Pool worker: builds the job, queues it and sends the immediate answer.
     void AnswerJob(int handle, const XStringA& name, XStringA body);
+    // Pool worker: the job's labels as image/png, or its failure as JSON.
+    void AnswerPreview(int handle, const XStringA& name, const XStringA& body);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;

@@ -1,7 +1,6 @@
 // How the HTTP front end has a print job drawn as a picture without the service knowing the printer
 // drivers or the preview: the application installs a previewer that runs the job for the named printer
-// and draws its labels. Called on the thread that answers the request; implementations are safe from
-// any thread.
+// and draws its labels. Called on the job workers' threads, so implementations are safe from any thread.
 #pragma once
 
 #include <vector>

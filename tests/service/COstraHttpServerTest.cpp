@@ -19,6 +19,7 @@
 #include "CTraceMessageSink.h"
 #include "CZPNJson.h"
 #include "GateController.h"
+#include "IJobPreviewer.h"
 
 namespace {
 
@@ -329,6 +330,38 @@ TEST_F(COstraHttpServerTest, ALargeJobHoldsUpNoOtherClient)
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 
     EXPECT_EQ("ready", Member(largeClient.Receive().body, "Result"));
+}
+
+// Draws a fixed picture once its gate opens.
+class CGatedPreviewer : public IJobPreviewer
+{
+public:
+    bool Preview(const XStringA&, const XStringA&, std::vector<unsigned char>& png, XStringA&) override
+    {
+        m_gate.Pass();
+        png = {0x89, 'P', 'N', 'G'};
+        return true;
+    }
+    CGate m_gate;
+};
+
+// A picture being drawn is the job workers' business: the HTTP thread answers another client meanwhile.
+TEST_F(COstraHttpServerTest, APreviewBeingDrawnHoldsUpNoOtherClient)
+{
+    CGatedPreviewer previewer;
+    m_server.SetJobPreviewer(&previewer);
+    Connection previewClient(m_port);
+    previewClient.Send("POST", "/OstraServer/Printer1/preview", kJob);
+    ASSERT_TRUE(previewer.m_gate.WaitForWaiters(1));
+
+    EXPECT_EQ("ready", Member(Exchange("POST", "/OstraServer/Printer1", kJob).body, "Result"));
+    previewer.m_gate.Open();
+    const Reply picture = previewClient.Receive();
+    EXPECT_FALSE(previewer.m_gate.TimedOut());
+    EXPECT_EQ("HTTP/1.1 200 OK", picture.status);
+    EXPECT_NE(std::string::npos, picture.headers.find("Content-Type: image/png"));
+    EXPECT_EQ("\x89PNG", picture.rawBody);
+    m_server.SetJobPreviewer(nullptr);
 }
 
 TEST_F(COstraHttpServerTest, OnlyThisComputerIsServedWhenRestricted)
