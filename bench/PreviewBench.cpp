@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Base64Text.h"
 #include "CLabelImage.h"
 #include "CLabelInterpreter.h"
 #include "CLabelPrinter.h"
@@ -22,21 +23,6 @@ namespace {
 
 constexpr const char* kCode128 = "ABC-1234567890";
 constexpr const char* kQr = "https://example.org/shipment/0123456789?from=label";
-
-std::string Base64(const std::vector<unsigned char>& bytes)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 // A 600 x 400 two-colour picture with shapes and noise, as the driver sends it (compressed).
 std::string PictureBytes()
@@ -56,7 +42,7 @@ std::string PictureBytes()
     XStringA error;
     WriteMonoPng(rows.data(), kWidth, kHeight, kStride, png, error);
     CLabelPrinter printer;
-    printer.Graphics().drawBitmap(Base64(png).c_str(), 116, 780, CLabelImage::kOwnWidth, false);
+    printer.Graphics().drawBitmap(Base64Text(png).c_str(), 116, 780, CLabelImage::kOwnWidth, false);
     return {reinterpret_cast<const char*>(printer.GetCommandBuffer().GetData()),
             static_cast<std::size_t>(printer.GetCommandBuffer().GetLength())};
 }

@@ -12,22 +12,11 @@ set -euo pipefail
 
 seconds="${1:-20}"
 idle="${2:-60}"
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/bench"
-work="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 ours_port=18481
 nginx_port=18482
 json='{"RequestID":"1","ResponseID":"ABCDEFGH","Result":"ready"}'
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target http_load http_bench_server >/dev/null
+build_release http_load http_bench_server
 load="$build/bench/http_load"
 server="$build/bench/http_bench_server"
 

@@ -14,29 +14,9 @@ set -euo pipefail
 
 seconds="${1:-20}"
 rounds="${ROUNDS:-3}"
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/bench"
-work="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 nginx_port=18592
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target ostra-server label-printer-emulator server_bench http_load >/dev/null
-
-wait_line() {  # FILE PATTERN: the first matching line, waiting for it
-    for _ in $(seq 600); do
-        if grep -Eq -- "$2" "$1" 2>/dev/null; then grep -E -m1 -- "$2" "$1"; return 0; fi
-        sleep 0.1
-    done
-    echo "no '$2' in $1" >&2
-    return 1
-}
+build_release ostra-server label-printer-emulator server_bench http_load
 
 taskset -c 1 "$build/tools/label-printer-emulator" --listen 127.0.0.1:0 --record "$work/printed.bin" \
     < /dev/null > "$work/emulator.log" 2>&1 &

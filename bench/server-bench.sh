@@ -11,31 +11,12 @@ set -euo pipefail
 seconds="${1:-20}"
 idle="${2:-60}"
 jobs="${3:-10000}"
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/bench"
-work="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 server_port=18491
 nginx_port=18492
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target ostra-server label-printer-emulator server_bench inquiry_bench http_load >/dev/null
+build_release ostra-server label-printer-emulator server_bench inquiry_bench http_load
 tool="$build/bench/server_bench"
 
-wait_line() {  # FILE PATTERN: the first matching line, waiting for it
-    for _ in $(seq 600); do
-        if grep -Eq -- "$2" "$1" 2>/dev/null; then grep -E -m1 -- "$2" "$1"; return 0; fi
-        sleep 0.1
-    done
-    echo "no '$2' in $1" >&2
-    return 1
-}
 cpu_ticks() {  # user + system clock ticks of a process
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }

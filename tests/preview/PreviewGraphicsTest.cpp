@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Base64Text.h"
 #include "CLabelImage.h"
 #include "CLabelPrinter.h"
 #include "PngWriter.h"
 #include "PreviewJob.h"
 
 namespace {
-
-std::string Base64(const std::vector<unsigned char>& bytes)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 std::string Bytes(const CZPNQueue& queue)
 {
@@ -38,7 +24,7 @@ std::string Bytes(const CZPNQueue& queue)
 PreviewLabel PrintThroughDriver(const std::vector<unsigned char>& file, int x, int y)
 {
     CLabelPrinter printer;
-    EXPECT_TRUE(printer.Graphics().drawBitmap(Base64(file).c_str(), x, y, CLabelImage::kOwnWidth, false));
+    EXPECT_TRUE(printer.Graphics().drawBitmap(Base64Text(file).c_str(), x, y, CLabelImage::kOwnWidth, false));
     return RenderOne("SW600\r\nSL400,0,G,0\r\n" + Bytes(printer.GetCommandBuffer()) + "P1,1\r\n");
 }
 

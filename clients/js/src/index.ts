@@ -8,4 +8,4 @@ export { CallJob, FirstSetJob, RawJob, SecondSetJob } from "./job.js";
 export type { Job, JobBody, JobSender } from "./job.js";
 export { firstSetCalls, secondSetCalls } from "./calls.js";
 export type { FirstSetCalls, SecondSetCalls } from "./calls.js";
-export type { ArgumentSpec, CallSpec, RangeRule } from "./spec.js";
+export type { ArgumentSpec, CallSpec, RangeRule } from "./callShape.js";

@@ -4,7 +4,7 @@
 import { firstSetCalls, secondSetCalls, type FirstSetCalls, type SecondSetCalls } from "./calls.js";
 import type { FinalAnswer, PrintOptions } from "./answers.js";
 import { OstraError } from "./error.js";
-import type { ArgumentSpec, CallSpec } from "./spec.js";
+import type { ArgumentSpec, CallSpec } from "./callShape.js";
 
 /** The JSON body of a print job. */
 export interface JobBody {
