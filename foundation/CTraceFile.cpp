@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::size_t kKeptQueueCapacity = 1024 * 1024;
+
 // The size of the file at the path, or -1 when there is none.
 std::intmax_t SizeAt(const XStringA& path)
 {
@@ -35,6 +37,7 @@ bool CTraceFile::Open(const XStringA& path)
 
 void CTraceFile::Close()
 {
+    Flush();
     if (m_file.is_open()) m_file.close();
     m_file.clear();
     m_strPath.Empty();
@@ -53,13 +56,35 @@ bool CTraceFile::IsStillAtPath(TimePoint now)
     return true;
 }
 
-void CTraceFile::Append(const void* bytes, int length)
+void CTraceFile::Queue(const void* bytes, int length)
 {
     if (!m_file.is_open() || length <= 0) return;
-    m_file.write(static_cast<const char*>(bytes), length);
+    m_strQueued.append(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+void CTraceFile::Flush()
+{
+    if (m_strQueued.empty()) return;
+    WriteOut(m_strQueued.data(), m_strQueued.size());
+    m_strQueued.clear();
+    // A burst's worth is kept for the next one; more is given back.
+    if (m_strQueued.capacity() > kKeptQueueCapacity) m_strQueued.shrink_to_fit();
+}
+
+void CTraceFile::Append(const void* bytes, int length)
+{
+    Flush();
+    if (length > 0) WriteOut(static_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+void CTraceFile::WriteOut(const char* bytes, std::size_t length)
+{
+    if (!m_file.is_open()) return;
+    m_file.write(bytes, static_cast<std::streamsize>(length));
     if (!m_file) {
+        m_strQueued.clear();
         Close();
         return;
     }
-    m_nSize += static_cast<std::uintmax_t>(length);
+    m_nSize += length;
 }

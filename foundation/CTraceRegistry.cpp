@@ -1,13 +1,15 @@
-// The trace table, file naming and roll-over, and the single append write of each line.
+// The trace table, file naming and roll-over, and the queue of lines with its grouped writes.
 //
-// Lock order: m_mutexTraces, then the program-home lock taken inside GetProgramFolder; the home lock is
-// never held while calling into this file.
+// Lock order: m_mutexTraces, then m_mutexQueue or m_mutexLevels (never both at once), or the
+// program-home lock taken inside GetProgramFolder; the home lock is never held while calling into this
+// file.
 #include "CTraceRegistry.h"
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 
+#include "CTraceBatch.h"
 #include "ProgramLocation.h"
 
 namespace {
@@ -16,6 +18,8 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 constexpr std::uintmax_t kSizeLimitMiB = 3;
 constexpr std::chrono::hours kAgeLimit{1};
+// The most queue entries whose store is kept for the next lines.
+constexpr std::size_t kKeptQueueLines = 4096;
 
 std::tm LocalTime(TimePoint time)
 {
@@ -35,20 +39,27 @@ XStringA MakeFileName(const XStringA& baseName, const char* extension, TimePoint
     return name;
 }
 
-// "(HH:MM:SS.mmm) Operation(line) :  [<ERROR> ]message\r\n", the message cut at its first NUL.
-XStringA MakeLine(TimePoint time, const char* operation, int line, bool isError, const XStringA& message)
+// "Operation(line) :  [<ERROR> ]message\r\n", the message cut at its first NUL: a line after its time
+// stamp.
+XStringA MakeLineText(const char* operation, int line, bool isError, const XStringA& message)
 {
-    const std::tm local = LocalTime(time);
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    const int milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
-    XStringA prefix;
-    prefix.Format("%s(%d) : ", operation, line);
     XStringA text;
-    text.Format("(%02d:%02d:%02d.%03d) %@ ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds, prefix);
+    text.Format("%s(%d) :  ", operation, line);
     if (isError) text.Append("<ERROR> ");
     text.Append(message.GetBuffer());
     text.Append("\r\n");
     return text;
+}
+
+// "(HH:MM:SS.mmm) " in local time.
+XStringA MakeTimeStamp(TimePoint time)
+{
+    const std::tm local = LocalTime(time);
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    const int milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
+    XStringA stamp;
+    stamp.Format("(%02d:%02d:%02d.%03d) ", local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
+    return stamp;
 }
 
 XStringA CutExeSuffix(const XStringA& baseName)
@@ -67,105 +78,218 @@ CTraceRegistry& CTraceRegistry::Instance()
 
 void CTraceRegistry::Register(int key, int level, const XStringA& baseName, const XStringA& folder)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    if (!m_bFolderSet) {
-        if (folder.IsEmpty()) {
-            SetDefaultFolderIfUnset();
-        } else {
-            // A relative folder lives in the program folder, so the home folder option moves it too.
-            m_strFolder = folder.StartsWith("/") ? folder : GetProgramFolder() + "/" + folder;
-            if (m_strFolder.EndsWith("/")) m_strFolder.Delete(m_strFolder.GetLength() - 1, 1);
-            m_bFolderSet = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        if (!m_bFolderSet) {
+            if (folder.IsEmpty()) {
+                SetDefaultFolderIfUnset();
+            } else {
+                // A relative folder lives in the program folder, so the home folder option moves it too.
+                m_strFolder = folder.StartsWith("/") ? folder : GetProgramFolder() + "/" + folder;
+                if (m_strFolder.EndsWith("/")) m_strFolder.Delete(m_strFolder.GetLength() - 1, 1);
+                m_bFolderSet = true;
+            }
+            PruneFolder(Now());
         }
-        PruneFolder(Now());
+        if (m_traces.find(key) == m_traces.end()) {
+            TraceInfo& info = m_traces[key];
+            info.nLevel = level;
+            info.strBaseName = CutExeSuffix(baseName);
+            SetLevel(key, level);
+        }
     }
-    if (m_traces.find(key) != m_traces.end()) return;
-    TraceInfo& info = m_traces[key];
-    info.nLevel = level;
-    info.strBaseName = CutExeSuffix(baseName);
+    WriteQueued();
 }
 
 void CTraceRegistry::Close(int key)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    const auto found = m_traces.find(key);
-    if (found != m_traces.end()) {
-        const XStringA fileName = found->second.strCurrentFile;
-        m_traces.erase(found);
-        if (!fileName.IsEmpty()) ReleaseFile(fileName);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        // Lines queued before the close are the trace's last ones.
+        WriteQueueLocked();
+        const auto found = m_traces.find(key);
+        if (found != m_traces.end()) {
+            const XStringA fileName = found->second.strCurrentFile;
+            m_traces.erase(found);
+            SetLevel(key, 0);
+            if (!fileName.IsEmpty()) ReleaseFile(fileName);
+        }
+        if (m_traces.empty()) {
+            m_strFolder.Empty();
+            m_bFolderSet = false;
+        }
     }
-    if (!m_traces.empty()) return;
-    m_strFolder.Empty();
-    m_bFolderSet = false;
+    WriteQueued();
 }
 
 bool CTraceRegistry::IsEnabled(int key, int minLevel)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    const auto found = m_traces.find(key);
-    return found != m_traces.end() && found->second.nLevel >= minLevel;
+    const int level = LevelOf(key);
+    return level > 0 && level >= minLevel;
 }
 
 void CTraceRegistry::WriteText(int key, int minLevel, const char* operation, int line, bool isError,
                                const XStringA& message)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    const auto found = m_traces.find(key);
-    if (found == m_traces.end() || found->second.nLevel < minLevel) return;
-    const TimePoint now = Now();
-    CTraceFile* file = PrepareFile(found->second, ".log", now);
-    if (file == nullptr) return;
-    const XStringA text = MakeLine(now, operation, line, isError, message);
-    file->Append(text.GetBuffer(), text.GetLength());
+    if (!IsEnabled(key, minLevel)) return;
+    QueuedLine queued{key, {}, MakeLineText(operation, line, isError, message)};
+    bool bFull = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        // Stamped as it joins the queue, so the file's order is the order of the stamps.
+        queued.tWhen = Now();
+        m_nQueuedBytes += static_cast<std::size_t>(queued.strText.GetLength());
+        bFull = m_nQueuedBytes >= kMaxQueuedBytes;
+        m_queue.push_back(std::move(queued));
+    }
+    if (bFull || !CTraceBatch::IsOpenOnThisThread()) WriteQueued();
 }
 
 void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
 {
     if (bytes == nullptr || length <= 0) return;
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    const auto found = m_traces.find(key);
-    if (found == m_traces.end() || found->second.nLevel < 1) return;
-    CTraceFile* file = PrepareFile(found->second, ".bin", Now());
-    if (file != nullptr) file->Append(bytes, length);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        const auto found = m_traces.find(key);
+        if (found != m_traces.end() && found->second.nLevel >= 1) {
+            CTraceFile* file = PrepareFile(found->second, ".bin", Now());
+            if (file != nullptr) file->Append(bytes, length);
+        }
+    }
+    WriteQueued();
 }
 
 void CTraceRegistry::WriteFatal(const char* operation, int line, const XStringA& message)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    SetDefaultFolderIfUnset();
-    const TimePoint now = Now();
-    // A fatal file is named after the current minute on every write, so rolling it over by size would
-    // give the same name again: it is simply appended to.
-    std::error_code ignored;
-    std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
-    const XStringA text = MakeLine(now, operation, line, true, message);
-    // Fatal lines are rare: their file is opened for the one line.
-    CTraceFile file;
-    if (file.Open(MakePath(MakeFileName("fatal", ".log", now))))
-        file.Append(text.GetBuffer(), text.GetLength());
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        SetDefaultFolderIfUnset();
+        const TimePoint now = Now();
+        // A fatal file is named after the current minute on every write, so rolling it over by size
+        // would give the same name again: it is simply appended to.
+        std::error_code ignored;
+        std::filesystem::create_directory(m_strFolder.GetBuffer(), ignored);
+        const XStringA text = MakeTimeStamp(now) + MakeLineText(operation, line, true, message);
+        // Fatal lines are rare: their file is opened for the one line.
+        CTraceFile file;
+        if (file.Open(MakePath(MakeFileName("fatal", ".log", now))))
+            file.Append(text.GetBuffer(), text.GetLength());
+    }
+    WriteQueued();
 }
 
 XStringA CTraceRegistry::GetFolder()
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    return m_strFolder;
+    XStringA folder;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        folder = m_strFolder;
+    }
+    WriteQueued();
+    return folder;
+}
+
+void CTraceRegistry::WriteQueued()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutexQueue);
+            if (m_queue.empty()) return;
+        }
+        // The holder looks at the queue again after letting go, so lines left to it are not stranded.
+        std::unique_lock<std::mutex> lock(m_mutexTraces, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        WriteQueueLocked();
+    }
+}
+
+void CTraceRegistry::Flush()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        WriteQueueLocked();
+    }
+    WriteQueued();
 }
 
 void CTraceRegistry::SetClock(Clock clock)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
     m_clock = clock;
 }
 
 void CTraceRegistry::SetRetention(int maxAgeDays, int maxSizeMB)
 {
-    std::lock_guard<std::mutex> lock(m_mutexTraces);
-    m_retention.SetLimits(maxAgeDays, maxSizeMB);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexTraces);
+        m_retention.SetLimits(maxAgeDays, maxSizeMB);
+    }
+    WriteQueued();
 }
 
 std::chrono::system_clock::time_point CTraceRegistry::Now() const
 {
-    return m_clock != nullptr ? m_clock() : std::chrono::system_clock::now();
+    const Clock clock = m_clock.load();
+    return clock != nullptr ? clock() : std::chrono::system_clock::now();
+}
+
+int CTraceRegistry::LevelOf(int key)
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutexLevels);
+    const auto found = m_levels.find(key);
+    return found != m_levels.end() ? found->second : 0;
+}
+
+void CTraceRegistry::SetLevel(int key, int level)
+{
+    std::lock_guard<std::shared_mutex> lock(m_mutexLevels);
+    if (level > 0) {
+        m_levels[key] = level;
+    } else {
+        m_levels.erase(key);
+    }
+}
+
+void CTraceRegistry::WriteQueueLocked()
+{
+    std::vector<QueuedLine> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        lines.swap(m_queue);
+        m_nQueuedBytes = 0;
+    }
+    if (lines.empty()) return;
+    for (const QueuedLine& queued : lines) {
+        const auto found = m_traces.find(queued.nKey);
+        // Closed since: its lines were written at the close, and none after it.
+        if (found == m_traces.end()) continue;
+        CTraceFile* file = PrepareFile(found->second, ".log", queued.tWhen);
+        if (file == nullptr) continue;
+        QueueTimeStamp(*file, queued.tWhen);
+        file->Queue(queued.strText.GetBuffer(), queued.strText.GetLength());
+    }
+    for (auto& [name, file] : m_files) file.Flush();
+    // The emptied vector goes back as the queue's next store when nothing was queued meanwhile.
+    lines.clear();
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    if (m_queue.empty() && lines.capacity() <= kKeptQueueLines) m_queue.swap(lines);
+}
+
+void CTraceRegistry::QueueTimeStamp(CTraceFile& file, TimePoint time)
+{
+    // The local time is worked out once a second: lines come far more often.
+    const auto second = std::chrono::floor<std::chrono::seconds>(time);
+    if (m_strStampSecond.IsEmpty() || second != m_tStampSecond) {
+        const std::tm local = LocalTime(time);
+        m_strStampSecond.Format("(%02d:%02d:%02d.", local.tm_hour, local.tm_min, local.tm_sec);
+        m_tStampSecond = second;
+    }
+    const int milliseconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time - second).count());
+    const char rest[] = {static_cast<char>('0' + milliseconds / 100),
+                         static_cast<char>('0' + milliseconds / 10 % 10),
+                         static_cast<char>('0' + milliseconds % 10), ')', ' '};
+    file.Queue(m_strStampSecond.GetBuffer(), m_strStampSecond.GetLength());
+    file.Queue(rest, sizeof rest);
 }
 
 void CTraceRegistry::SetDefaultFolderIfUnset()

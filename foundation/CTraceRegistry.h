@@ -2,22 +2,35 @@
 // name and current file, the log folder, and the appending of lines with roll-over by size and age.
 // Safe from any thread; used only by Trace.cpp and tests.
 //
-// One lock (m_mutexTraces) guards the table and is held for the lookup and for the whole file write, so
-// a trace that is being closed is never written afterwards, lines of one trace land in call order, and
-// the roll-over decision and the write that follows it cannot be split by another writer. A file stays
-// open for appending between messages; its path is checked before a write at most once a second, and a
-// file that was removed, moved away or replaced is opened again by name (lines of that second still go
-// to the old file), so files may be read, moved or deleted while the program runs. Traces whose file names
-// meet (the same base name in the same minute) share one open file.
+// A line is formatted by its caller without a lock, time-stamped and queued under a short lock
+// (m_mutexQueue), and written by whichever thread holds the table lock (m_mutexTraces): a caller that
+// finds the table lock free writes every queued line itself before it returns, grouped into one write
+// per file; a caller that finds it taken leaves its line to the holder, which looks at the queue again
+// after letting go. So no thread waits behind another's write, a lone caller's line is in the file when
+// its call returns, lines of one thread land in call order, and a write carries whole lines only. A
+// thread inside a CTraceBatch only queues; its lines go out when the batch ends, with the next line of a
+// thread outside any batch, or once kMaxQueuedBytes are queued.
+//
+// The table lock guards the table, the open files and the roll-over decisions; a trace that is closed
+// has its queued lines written first and none afterwards. The levels are also kept under their own
+// reader-writer lock (m_mutexLevels), so the check made before formatting never waits behind a write.
+// A file stays open for appending between writes; its path is checked before a write at most once a
+// second, and a file that was removed, moved away or replaced is opened again by name (lines of that
+// second still go to the old file), so files may be read, moved or deleted while the program runs.
+// Traces whose file names meet (the same base name in the same minute) share one open file.
 //
 // A file's age is measured from the time this process first wrote to it under its current name, or
 // re-created it after it had been removed: the standard library gives no birth time of a file, and a file
 // name carries the minute it was made, so the difference is at most that minute.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <vector>
 
 #include "CTraceFile.h"
 #include "CTraceRetention.h"
@@ -48,7 +61,9 @@ public:
     // Forgets the key; when no trace is left the log folder is forgotten too, as a fresh registry.
     void Close(int key);
     bool IsEnabled(int key, int minLevel);
-    // Appends one time-stamped line when the key's level is at least minLevel.
+    // Appends one time-stamped line when the key's level is at least minLevel: written before the call
+    // returns unless another thread is writing (then that thread writes it) or this thread is inside a
+    // CTraceBatch.
     void WriteText(int key, int minLevel, const char* operation, int line, bool isError,
                    const XStringA& message);
     // Appends raw bytes to the key's ".bin" file when the key is registered.
@@ -56,6 +71,10 @@ public:
     // Appends one error line to the fatal file of the current minute, whether or not a trace is open.
     void WriteFatal(const char* operation, int line, const XStringA& message);
     XStringA GetFolder();
+    // Writes every queued line now, unless another thread is writing (which then writes them).
+    void WriteQueued();
+    // Writes every queued line before returning, waiting for a thread that is writing.
+    void Flush();
 
     // Replaces the wall clock that time-stamps lines and names files; null restores the system clock.
     void SetClock(Clock clock);
@@ -63,11 +82,30 @@ public:
     // next start of the trace or roll-over.
     void SetRetention(int maxAgeDays, int maxSizeMB);
 
+    // Queued text past which a batch no longer holds lines back.
+    static constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
+
 private:
+    // A line waiting for its write: everything after the time stamp, and the time.
+    struct QueuedLine
+    {
+        int nKey = 0;
+        std::chrono::system_clock::time_point tWhen;
+        XStringA strText;
+    };
+
     CTraceRegistry() = default;
 
-    // REQUIRES: m_mutexTraces held by the caller, for all of these.
     std::chrono::system_clock::time_point Now() const;
+    // The key's level, 0 when it is not registered.
+    int LevelOf(int key);
+    void SetLevel(int key, int level);
+
+    // REQUIRES: m_mutexTraces held by the caller, for all of these.
+    // Takes the queue and writes it, one write per file.
+    void WriteQueueLocked();
+    // Queues the "(HH:MM:SS.mmm) " that starts a line.
+    void QueueTimeStamp(CTraceFile& file, std::chrono::system_clock::time_point time);
     void SetDefaultFolderIfUnset();
     // The open file of the trace for a write now, after naming it and rolling it over as needed; null
     // when it cannot be opened.
@@ -84,6 +122,13 @@ private:
     // Removes old trace files beyond the retention limits, sparing the files traces write to.
     void PruneFolder(std::chrono::system_clock::time_point now);
 
+    std::shared_mutex m_mutexLevels;
+    std::map<int, int> m_levels;
+
+    std::mutex m_mutexQueue;
+    std::vector<QueuedLine> m_queue;
+    std::size_t m_nQueuedBytes = 0;
+
     std::mutex m_mutexTraces;
     std::map<int, TraceInfo> m_traces;
     // The open files by file name; a name no trace writes to any more is closed.
@@ -91,6 +136,9 @@ private:
     // The log folder without a trailing "/" ("" is the root folder), valid while m_bFolderSet.
     bool m_bFolderSet = false;
     XStringA m_strFolder;
-    Clock m_clock = nullptr;
+    std::atomic<Clock> m_clock{nullptr};
     CTraceRetention m_retention;
+    // "(HH:MM:SS." of the second of the last time stamp, kept for the lines of the same second.
+    std::chrono::system_clock::time_point m_tStampSecond;
+    XStringA m_strStampSecond;
 };

@@ -54,6 +54,11 @@ void TraceBinary(int portId, const void* bytes, int length)
     CTraceRegistry::Instance().WriteBinary(portId + kBinaryTraceOffset, bytes, length);
 }
 
+void FlushTrace()
+{
+    CTraceRegistry::Instance().Flush();
+}
+
 XStringA GetTraceFolder()
 {
     return CTraceRegistry::Instance().GetFolder();

@@ -25,6 +25,9 @@ bool IsTraceEnabled(int key, int minLevel);
 // kMaxTracedLine bytes.
 void WriteTraceLine(int key, int minLevel, const char* operation, int line, bool isError,
                     const XStringA& message);
+// Writes every line queued so far (by a thread in a CTraceBatch, or left to a thread busy writing)
+// before it returns, waiting for that writer when needed.
+void FlushTrace();
 void WriteFatalLine(const char* operation, int line, const XStringA& message);
 // Appends raw bytes to the binary trace of the port; null bytes or length <= 0 write nothing.
 void TraceBinary(int portId, const void* bytes, int length);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CSocketPoller.h"
+#include "CTraceBatch.h"
 #include "TcpPortOwner.h"
 #include "Trace.h"
 
@@ -211,6 +212,8 @@ int XServer::MakeRoomForWaitingClient()
 
 bool XServer::AcceptWaiting()
 {
+    // The trace lines of the connections taken in this wake go out together.
+    const CTraceBatch traceBatch;
     while (!m_bStopListen.load() && !IsFull()) {
         XStringA address;
         int nPort = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "CTraceBatch.h"
 #include "TickCount.h"
 #include "Trace.h"
 #include "XSession.h"
@@ -175,6 +176,8 @@ void XSessionManager::WaitAndServe()
     for (const auto& session : m_waitSessions) m_poller.Add(session->GetFd(), session->HasPendingOutput());
 
     const int ready = m_poller.Wait(-1);
+    // The pass's trace lines go out together when it ends, before the next wait.
+    const CTraceBatch traceBatch;
     if (ready < 0) {
         TRACE_ERROR("XSessionManager::ManageThreadLoop",
                     "WSAWaitForMultipleEvents error : %d, session count : %d", -ready,

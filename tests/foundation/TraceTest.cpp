@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CTraceBatch.h"
 #include "CTraceRegistry.h"
 #include "ProgramLocation.h"
 #include "TempFolder.h"
@@ -426,6 +427,44 @@ TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
     EXPECT_FALSE(IsTraceEnabled(kMainTraceKey, 1));
 }
 
+TEST_F(TraceTest, BatchHoldsItsLinesUntilItEndsOrACloseOrTheCap)
+{
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    RegisterTrace(100, 1, "NetPort", "");
+    {
+        const CTraceBatch outer;
+        WriteTraceLine(kMainTraceKey, 1, "A::B", 1, false, "one");
+        {
+            const CTraceBatch inner;
+            WriteTraceLine(kMainTraceKey, 1, "A::B", 1, false, "two");
+        }
+        // Only the outermost batch writes.
+        EXPECT_TRUE(LogFileNames().empty());
+        WriteTraceLine(100, 1, "A::B", 1, false, "last of the port");
+        // A trace's queued lines are written when it closes, and nothing after.
+        CloseTrace(100);
+        EXPECT_EQ(ReadLog("NetPort_1214_0835.log"), "(08:35:12.345) A::B(1) :  last of the port\r\n");
+        Advance(1ms);
+        WriteTraceLine(100, 1, "A::B", 1, false, "after the close");
+        WriteTraceLine(kMainTraceKey, 1, "A::B", 1, false, "three");
+    }
+    EXPECT_EQ(ReadLog("OstraServer_1214_0835.log"),
+              "(08:35:12.345) A::B(1) :  one\r\n"
+              "(08:35:12.345) A::B(1) :  two\r\n"
+              "(08:35:12.346) A::B(1) :  three\r\n");
+    EXPECT_EQ(ReadLog("NetPort_1214_0835.log").find("after"), std::string::npos);
+
+    // A batch that queues more than the cap no longer holds its lines back.
+    const CTraceBatch batch;
+    const XStringA filler(std::string(1000, 'x').c_str());
+    std::size_t queued = 0;
+    for (int i = 0; queued <= CTraceRegistry::kMaxQueuedBytes; ++i) {
+        TRACE("A::B", "%d %@", i, filler);
+        queued += filler.GetLength();
+    }
+    EXPECT_GE(fs::file_size(LogFile("OstraServer_1214_0835.log")), CTraceRegistry::kMaxQueuedBytes);
+}
+
 TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
 {
     constexpr int kWriters = 4;
@@ -465,10 +504,16 @@ TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
 
     std::istringstream lines(ReadLog("OstraServer_1214_0835.log"));
     const std::regex whole(
-        R"(\(08:35:12\.345\) CWriter::Run\(\d+\) :  writer \d line \d+ payload payload payload\r)");
+        R"(\(08:35:12\.345\) CWriter::Run\(\d+\) :  writer (\d) line (\d+) payload payload payload\r)");
+    // Each writer's lines land whole and in the order it wrote them.
+    std::vector<int> next(kWriters, 0);
     int count = 0;
-    for (std::string line; std::getline(lines, line); ++count)
-        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    for (std::string line; std::getline(lines, line); ++count) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+        const int writer = std::stoi(match[1]);
+        ASSERT_EQ(std::stoi(match[2]), next[writer]++) << line;
+    }
     EXPECT_EQ(count, kWriters * kLinesPerWriter);
 }
 

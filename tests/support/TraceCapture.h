@@ -23,9 +23,10 @@ public:
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    // Every line written up to now, files (in any folder below) in name order.
+    // Every line traced up to now, files (in any folder below) in name order.
     std::string Text() const
     {
+        FlushTrace();
         std::vector<std::string> files;
         std::error_code missing;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path(), missing)) {
