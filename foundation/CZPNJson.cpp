@@ -356,18 +356,17 @@ bool HoldsFloatingNumber(const JsonValue& value)
 using JsonReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CJsonWipingAllocator>;
 constexpr std::size_t kReaderStackSize = 256;
 
-// Parses text (length bytes, NUL-terminated, padded as CZPNJson::Parse pads it) into the document; false
-// when it is not JSON.
-bool ParseText(JsonDocument& document, const char* text, std::size_t length)
+// Parses text (NUL-terminated, padded as CZPNJson::Parse pads it) into the document in place: each string
+// is decoded where it stands and the tree points to it there, so a long string is never copied (a 4 MB
+// job's text was copied twice more, onto the reader's stack and into the tree). False when it is not
+// JSON.
+bool ParseText(JsonDocument& document, char* text)
 {
-    // The reader gathers each string on a stack of its own before the tree takes it. Sized to the text
-    // from the start, it never grows: growing copies (and wipes) a long string once per step, which made
-    // up most of the time a 4 MB job took.
     CJsonWipingAllocator stackAllocator;
-    JsonReader reader(&stackAllocator, std::max(kReaderStackSize, length + 1));
-    rapidjson::StringStream stream(text);
+    JsonReader reader(&stackAllocator, kReaderStackSize);
+    rapidjson::InsituStringStream stream(text);
     const auto parse = [&](JsonDocument& handler) {
-        return !reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError();
+        return !reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError();
     };
     document.Populate(parse);
     return !reader.HasParseError();
@@ -385,18 +384,18 @@ bool CZPNJson::Parse(const char* text)
     if (text == nullptr) return false;
     const std::size_t length = std::strlen(text);
     // 16 bytes more than the repair can write: the parser's vector reads may run that far past the end.
-    const std::unique_ptr<char[]> repaired(new char[2 * length + 1 + 16]);
+    std::unique_ptr<char[]> buffer(new char[2 * length + 1 + 16]);
     std::size_t used = 0;
-    const bool repairedWhole = RepairText(text, length, repaired.get(), used);
-    repaired[used] = 0;
+    const bool repairedWhole = RepairText(text, length, buffer.get(), used);
+    buffer[used] = 0;
+    char* const repaired = buffer.get();
+    // What the repair and the parse wrote is wiped when the last tree that reads it goes.
+    auto parsed = std::make_shared<JsonText>(std::move(buffer), used + 1);
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
     auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));
-    bool ok = false;
-    if (repairedWhole) {
-        ok = ParseText(tree->document, repaired.get(), used);
-    }
-    SecureWipe(repaired.get(), used + 1);
+    tree->text = std::move(parsed);
+    const bool ok = repairedWhole && ParseText(tree->document, repaired);
     if (ok) m_pTree = std::move(tree);
     return ok;
 }
@@ -417,6 +416,8 @@ bool CZPNJson::FindValue(const char* name, CZPNJsonValue* out) const
     if (found == nullptr) return false;
     if (out != nullptr) {
         auto copy = std::make_unique<JsonTree>();
+        // The copy's strings point into the same text.
+        copy->text = m_pTree->text;
         copy->document.CopyFrom(*found, copy->document.GetAllocator());
         out->m_pTree = std::move(copy);
     }

@@ -4,14 +4,30 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
 #include "CJsonWipingAllocator.h"
+#include "SecureWipe.h"
 
 using JsonPool = rapidjson::MemoryPoolAllocator<CJsonWipingAllocator>;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonPool, CJsonWipingAllocator>;
 using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPool>;
+
+// The text a tree was parsed from in place: its strings are read where they stand in it, not copied out,
+// so it lives as long as any tree that refers to it, and is wiped at the end.
+struct JsonText
+{
+    JsonText(std::unique_ptr<char[]> text, std::size_t size) : bytes(std::move(text)), nSize(size) {}
+    ~JsonText() { SecureWipe(bytes.get(), nSize); }
+    JsonText(const JsonText&) = delete;
+    JsonText& operator=(const JsonText&) = delete;
+
+    std::unique_ptr<char[]> bytes;
+    std::size_t nSize;
+};
 
 struct JsonTree
 {
@@ -27,14 +43,16 @@ struct JsonTree
         return wanted < kSmallestChunk ? kSmallestChunk : (wanted > kChunkSize ? kChunkSize : wanted);
     }
 
-    // The document's stack holds the values of the objects and arrays being read; the characters of a
-    // string wait on the reader's own stack, which CZPNJson::Parse sizes to the text.
+    // The document's stack holds the values of the objects and arrays being read.
     explicit JsonTree(std::size_t chunkSize = kChunkSize, std::size_t stackSize = kStackSize)
         : pool(chunkSize), document(&pool, stackSize)
     {}
     JsonTree(const JsonTree&) = delete;
     JsonTree& operator=(const JsonTree&) = delete;
 
+    // The parsed text the strings point into; declared first, so it goes last. A tree copied out of
+    // another shares its text, since the copy's strings point there too.
+    std::shared_ptr<const JsonText> text;
     JsonPool pool;
     JsonDocument document;
 

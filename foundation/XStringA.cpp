@@ -163,7 +163,10 @@ void XStringA::Empty(int room)
         UseInline();
         return;
     }
-    m_pData = new char[static_cast<std::size_t>(room) + 1]();
+    // Not zero-filled: the room is written by the appends that follow (a large body's pages are then
+    // touched once, not twice), and the wipe at release covers it all.
+    m_pData = new char[static_cast<std::size_t>(room) + 1];
+    m_pData[0] = 0;
     m_nCapacity = room;
     m_nLength = 0;
 }

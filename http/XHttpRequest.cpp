@@ -232,7 +232,12 @@ HttpParse XHttpRequest::ParseHeaders()
     m_nState = kStateBody;
     if (m_nAnnouncedLength > kMaxContentLength) return HttpParse::kTooLarge;
     // Bytes that came with the headers beyond the body are dropped at once.
-    m_buffer.resize(std::min(m_buffer.size(), m_nBodyStart + static_cast<std::size_t>(m_nContentLength)));
+    const std::size_t requestEnd = m_nBodyStart + static_cast<std::size_t>(m_nContentLength);
+    m_buffer.resize(std::min(m_buffer.size(), requestEnd));
+    // Room for the whole body at once, so a large one is not copied at every doubling. Only address
+    // space: pages are taken as the bytes arrive, so a client that announces more than it sends costs
+    // no memory.
+    m_buffer.reserve(requestEnd);
     return HttpParse::kIncomplete;
 }
 

@@ -1,10 +1,10 @@
 #include "CDeviceController.h"
 
 #include "CDeviceInfo.h"
+#include "CMemoryReleaser.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
 #include "JobAnswer.h"
-#include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -216,8 +216,8 @@ int CDeviceController::ThreadFunc()
     // job nothing was opened, and the worker makes no virtual call then.
     if (tookJob) Disconnect();
     // What a large job took (its copies, the printer's buffers) is free once the run has ended: it goes
-    // back to the system rather than staying with the allocator.
-    if (tookLargeJob) ReleaseFreeMemory();
+    // back to the system rather than staying with the allocator, once no large job has come for a while.
+    if (tookLargeJob) CMemoryReleaser::Shared().Request();
     GoToSleep();
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "CJobWorkerPool.h"
 
+#include <optional>
+
+#include "CTraceBatch.h"
+
 CJobWorkerPool::CJobWorkerPool(int nWorkers) : m_nWorkers(nWorkers > 0 ? nWorkers : 1)
 {}
 
@@ -43,11 +47,21 @@ void CJobWorkerPool::Stop()
 
 void CJobWorkerPool::WorkerLoop()
 {
+    // Open while a run of work lasts: the trace lines of a burst of jobs go out together.
+    std::optional<CTraceBatch> traceBatch;
     std::unique_lock<std::mutex> lock(m_mutexWork);
     for (;;) {
+        if (m_queue.empty() && traceBatch) {
+            // The run has ended; its lines are written before the worker sleeps, with no lock held.
+            lock.unlock();
+            traceBatch.reset();
+            lock.lock();
+            continue;
+        }
         // A stopping pool still runs what was queued: each piece is a client waiting for its answer.
         m_condWork.wait(lock, [this] { return !m_queue.empty() || !m_bAccepting; });
         if (m_queue.empty()) return;
+        if (!traceBatch) traceBatch.emplace();
         std::function<void()> work = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();

@@ -2,6 +2,7 @@
 
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
+#include "CMemoryReleaser.h"
 #include "CRequestResultStore.h"
 #include "CZPNJson.h"
 #include "IJobPreviewer.h"
@@ -9,7 +10,6 @@
 #include "JsonText.h"
 #include "LocalAddresses.h"
 #include "OstraVersion.h"
-#include "ProcessHelpers.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -371,10 +371,10 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, XStringA body
     SendResponse(handle, response);
     Disconnect(handle, false);
     // What parsing a large body took is free now (the queued job holds its own copy): it goes back to
-    // the system rather than staying with the process.
+    // the system rather than staying with the process, once no large job has come for a while.
     const bool bLarge = body.GetLength() >= kLargeJobBytes;
     body = XStringA();
-    if (bLarge) ReleaseFreeMemory();
+    if (bLarge) CMemoryReleaser::Shared().Request();
 }
 
 void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, const XStringA& body)
