@@ -24,6 +24,17 @@ int TextLength(const char* text)
 XStringA::XStringA() : m_pData(m_inline), m_nLength(0), m_nCapacity(kInlineCapacity)
 {}
 
+XStringA XStringA::Adopt(std::unique_ptr<char[]> bytes, int length)
+{
+    XStringA text;
+    if (bytes == nullptr || length <= 0) return text;
+    text.m_pData = bytes.release();
+    text.m_nLength = length;
+    text.m_nCapacity = length;
+    text.m_pData[length] = 0;
+    return text;
+}
+
 XStringA::XStringA(char c) : XStringA()
 {
     Append(&c, 1);

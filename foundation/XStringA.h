@@ -23,6 +23,9 @@ public:
     XStringA(const XStringA& first, const XStringA& second);
     XStringA(const char* first, const XStringA& second);
     virtual ~XStringA();
+    // Takes over a buffer made with new char[length + 1] whose first length bytes (NULs included) are
+    // the text, so a large text filled in place is not copied again.
+    static XStringA Adopt(std::unique_ptr<char[]> bytes, int length);
 
     XStringA& operator=(const XStringA& other);
     XStringA& operator=(XStringA&& other) noexcept;

@@ -53,7 +53,12 @@ int XStringA::Find(const char* text, int start) const
     const int textLength = SafeLength(text);
     if (textLength == 0 || m_nLength == 0) return -1;
     if (start < 0) start = 0;
+    // The first character is looked for with memchr, which scans a long text many bytes at a time.
     for (int i = start; i + textLength <= m_nLength; ++i) {
+        const void* first =
+            std::memchr(m_pData + i, text[0], static_cast<std::size_t>(m_nLength - textLength + 1 - i));
+        if (first == nullptr) return -1;
+        i = static_cast<int>(static_cast<const char*>(first) - m_pData);
         if (std::memcmp(m_pData + i, text, static_cast<std::size_t>(textLength)) == 0) return i;
     }
     return -1;

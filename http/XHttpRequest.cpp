@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -138,14 +139,11 @@ HttpParse XHttpRequest::Append(const char* pData, int nLength)
 {
     if (m_outcome != HttpParse::kIncomplete || pData == nullptr || nLength <= 0) return m_outcome;
     m_nReceived += nLength;
-    std::size_t take = static_cast<std::size_t>(nLength);
-    // Within the body only the announced bytes are kept; what follows them is never looked at.
     if (m_nState == kStateBody) {
-        const std::size_t wanted =
-            m_nBodyStart + static_cast<std::size_t>(m_nContentLength) - m_buffer.size();
-        take = std::min(take, wanted);
+        TakeBodyBytes(pData, nLength);
+    } else {
+        m_buffer.append(pData, static_cast<std::size_t>(nLength));
     }
-    m_buffer.append(pData, take);
     m_outcome = Advance();
     if (m_outcome != HttpParse::kIncomplete) WipeBuffer();
     return m_outcome;
@@ -231,13 +229,14 @@ HttpParse XHttpRequest::ParseHeaders()
     m_nBodyStart = blockEnd;
     m_nState = kStateBody;
     if (m_nAnnouncedLength > kMaxContentLength) return HttpParse::kTooLarge;
-    // Bytes that came with the headers beyond the body are dropped at once.
-    const std::size_t requestEnd = m_nBodyStart + static_cast<std::size_t>(m_nContentLength);
-    m_buffer.resize(std::min(m_buffer.size(), requestEnd));
     // Room for the whole body at once, so a large one is not copied at every doubling. Only address
-    // space: pages are taken as the bytes arrive, so a client that announces more than it sends costs
-    // no memory.
-    m_buffer.reserve(requestEnd);
+    // space: pages are taken as the bytes arrive.
+    if (m_nContentLength > 0) m_pBody.reset(new char[static_cast<std::size_t>(m_nContentLength) + 1]);
+    // The body's first bytes came with the headers; bytes beyond the body are dropped at once.
+    const std::size_t bodyBytes = m_buffer.size() - m_nBodyStart;
+    TakeBodyBytes(m_buffer.data() + m_nBodyStart, static_cast<int>(bodyBytes));
+    SecureWipe(m_buffer.data() + m_nBodyStart, bodyBytes);
+    m_buffer.resize(m_nBodyStart);
     return HttpParse::kIncomplete;
 }
 
@@ -258,13 +257,21 @@ bool XHttpRequest::ParseHeaderLine(std::string_view text)
     return true;
 }
 
+void XHttpRequest::TakeBodyBytes(const char* pData, int nLength)
+{
+    // Only the announced bytes are kept; what follows them is never looked at.
+    const int take = std::min(nLength, m_nContentLength - m_nBodyReceived);
+    if (take <= 0) return;
+    std::memcpy(m_pBody.get() + m_nBodyReceived, pData, static_cast<std::size_t>(take));
+    m_nBodyReceived += take;
+}
+
 HttpParse XHttpRequest::ParseBody()
 {
-    const std::size_t have = m_buffer.size() - m_nBodyStart;
-    if (have < static_cast<std::size_t>(m_nContentLength)) return HttpParse::kIncomplete;
+    if (m_nBodyReceived < m_nContentLength) return HttpParse::kIncomplete;
     if (m_nContentLength > 0) {
-        m_strBody.Empty(m_nContentLength);
-        m_strBody.Append(m_buffer.data() + m_nBodyStart, m_nContentLength);
+        m_strBody = XStringA::Adopt(std::move(m_pBody), m_nContentLength);
+        m_nBodyReceived = 0;
         TRACE("XHttpRequest::Parse", "Content-Length:%d", m_nContentLength);
     }
     m_nState = kStateComplete;
@@ -275,4 +282,7 @@ void XHttpRequest::WipeBuffer()
 {
     SecureWipe(m_buffer.data(), m_buffer.size());
     std::string().swap(m_buffer);
+    if (m_pBody != nullptr) SecureWipe(m_pBody.get(), static_cast<std::size_t>(m_nBodyReceived));
+    m_pBody.reset();
+    m_nBodyReceived = 0;
 }

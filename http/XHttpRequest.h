@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,9 @@ private:
     HttpParse ParseHeaders();
     HttpParse ParseBody();
     bool ParseHeaderLine(std::string_view text);
+    // Copies what of the bytes the announced body still lacks into it.
+    void TakeBodyBytes(const char* pData, int nLength);
+    // Wipes and frees the header bytes and a body not yet whole.
     void WipeBuffer();
 
     int m_nState = kStateRequestLine;
@@ -86,9 +90,14 @@ private:
     int m_hSession = 0;
     std::map<XStringA, XStringA> m_mapHeader;
 
-    // The bytes of this request, and where the search of the current state resumes, so that no byte
-    // is looked at twice however the request is cut.
+    // The bytes of the request line and headers, and where the search of the current state resumes, so
+    // that no byte is looked at twice however the request is cut.
     std::string m_buffer;
+    // The body as it arrives, made for the announced length once the headers are read; it becomes
+    // m_strBody when whole, without a copy. Only what was received is ever written (and wiped), so a
+    // client that announces more than it sends costs no more than it sent.
+    std::unique_ptr<char[]> m_pBody;
+    int m_nBodyReceived = 0;
     std::size_t m_nScan = 0;
     std::size_t m_nHeaderStart = 0;  // just after the request line
     std::size_t m_nBodyStart = 0;    // just after the blank line

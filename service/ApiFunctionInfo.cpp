@@ -26,7 +26,7 @@ XStringA ToSystemCodePage(const XStringA& utf8)
 
 }  // namespace
 
-void ApiFunctionInfo::Set(const XStringA& name, const XStringA& argumentText)
+void ApiFunctionInfo::Set(const XStringA& name, XStringA argumentText)
 {
     strName = name;
     listParam.RemoveAll();
@@ -38,6 +38,14 @@ void ApiFunctionInfo::Set(const XStringA& name, const XStringA& argumentText)
         IsAsciiText(argumentText.GetBuffer(), argumentText.GetLength()) &&
         std::strlen(argumentText.GetBuffer()) == static_cast<std::size_t>(argumentText.GetLength());
     if (plain) {
+        // A text that is one argument (a long text or image, often) is moved into the list, not copied.
+        const int bar = argumentText.Find("|");
+        if (bar < 0 || bar == argumentText.GetLength() - 1) {
+            if (bar >= 0) argumentText.Delete(bar, 1);
+            listParam.Add(XStringA());
+            listParam.ElementAt(0) = std::move(argumentText);
+            return;
+        }
         argumentText.SplitInto(listParam, "|", true, false);
     } else {
         ToSystemCodePage(argumentText).SplitInto(listParam, "|", true, false);

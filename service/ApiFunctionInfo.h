@@ -9,7 +9,7 @@ struct ApiFunctionInfo
     // Stores the name and splits the UTF-8 argument text at every "|" after converting it to the system
     // code page; empty pieces are dropped. An empty text or a lone "|" gives no arguments, while a text
     // of several "|" and nothing else gives one empty argument.
-    void Set(const XStringA& name, const XStringA& argumentText);
+    void Set(const XStringA& name, XStringA argumentText);
     // Stores the name and one block of raw printer data whole: the bytes as the first argument (every
     // byte value and "|" included), their count in decimal as the second.
     void SetRawPayload(const XStringA& name, const XStringA& bytes);

@@ -135,7 +135,7 @@ int CWebPrintData::GetAPIList(const CZPNJson& document, const XStringA& containe
             else
                 TRACE("CWebPrintData::GetAPIList", "{ %@ : %@, %d bytes }", TraceExcerpt(name), callName,
                       argumentText.GetLength());
-            record->Set(callName, argumentText);
+            record->Set(callName, std::move(argumentText));
         } else {
             const XStringA entryText = document.GetString(name.GetBuffer());
             if (entryText.IsEmpty()) continue;

@@ -81,6 +81,9 @@ TEST(XStringATest, FindAndCompare)
     EXPECT_EQ(0, s.Find("a", -4));
     EXPECT_EQ(-1, s.Find("cab", 3));
     EXPECT_EQ(-1, s.Find("abcabcd"));
+    // A first character met again before the whole text matches.
+    EXPECT_EQ(4, XStringA("aabaab").Find("ab", 2));
+    EXPECT_EQ(5, XStringA("abacabad").Find("bad"));
     EXPECT_EQ(3, s.ReverseFind("abc"));
     EXPECT_TRUE(s.StartsWith(""));
     EXPECT_TRUE(s.EndsWith("bc"));

@@ -75,6 +75,12 @@ TEST(XHttpRequestTest, ReadsHeadersAndBody)
     XHttpRequest withNul;
     ASSERT_EQ(Feed(withNul, binary), HttpParse::kComplete);
     EXPECT_EQ(AsString(withNul.GetBody()), std::string("a\0b", 3));
+
+    // A request read again after a body cut short starts afresh.
+    XHttpRequest reused;
+    EXPECT_EQ(Feed(reused, "POST / HTTP/1.1\r\nContent-Length: 8\r\n\r\nabc"), HttpParse::kIncomplete);
+    ASSERT_TRUE(reused.Parse("POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nxy"));
+    EXPECT_EQ(reused.GetBody(), "xy");
 }
 
 TEST(XHttpRequestTest, ContentLengthValues)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ApiFunctionInfo.h"
 
 namespace {
@@ -69,6 +72,38 @@ TEST(ApiFunctionInfoTest, SetReplacesEarlierArguments)
     call.Set("second", "|");
     EXPECT_STREQ("second", call.strName.GetBuffer());
     EXPECT_EQ(0, call.GetParamCount());
+}
+
+TEST(ApiFunctionInfoTest, SetSplitsAtEveryBarDroppingEmptyPieces)
+{
+    struct Row
+    {
+        const char* text;
+        std::vector<std::string> arguments;
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"|", {}},
+        {"one", {"one"}},
+        {"one|", {"one"}},
+        {"|one", {"one"}},
+        {"one||", {"one"}},
+        {"a|b|", {"a", "b"}},
+        {"||", {""}},
+        {"a||b|", {"a", "b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ApiFunctionInfo call;
+        call.Set("call", row.text);
+        std::vector<std::string> arguments;
+        for (int i = 0; i < call.GetParamCount(); ++i) {
+            XStringA text;
+            ASSERT_TRUE(call.GetParamString(i, text));
+            arguments.emplace_back(text.GetBuffer(), static_cast<std::size_t>(text.GetLength()));
+        }
+        EXPECT_EQ(arguments, row.arguments);
+    }
 }
 
 }  // namespace
