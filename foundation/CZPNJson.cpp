@@ -390,7 +390,7 @@ bool CZPNJson::Parse(const char* text)
     buffer[used] = 0;
     char* const repaired = buffer.get();
     // What the repair and the parse wrote is wiped when the last tree that reads it goes.
-    auto parsed = std::make_shared<JsonText>(std::move(buffer), used + 1);
+    auto parsed = std::make_shared<JsonParsedText>(std::move(buffer), used + 1);
 
     // Parsed into a tree of its own, so that a failure leaves the previous root in place.
     auto tree = std::make_unique<JsonTree>(JsonTree::ChunkFor(used));

@@ -1,5 +1,6 @@
-// The RapidJSON types behind CZPNJson and CZPNJsonValue: one tree with the pool that owns its strings and
-// children. Only the JSON sources include this header. One thread at a time.
+// The RapidJSON types behind CZPNJson and CZPNJsonValue: one tree with the pool that owns its children,
+// and the parsed text its strings point into. Only the JSON sources include this header. One thread at
+// a time.
 #pragma once
 
 #include <rapidjson/document.h>
@@ -10,24 +11,11 @@
 #include <unordered_map>
 
 #include "CJsonWipingAllocator.h"
-#include "SecureWipe.h"
+#include "JsonParsedText.h"
 
 using JsonPool = rapidjson::MemoryPoolAllocator<CJsonWipingAllocator>;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonPool, CJsonWipingAllocator>;
 using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPool>;
-
-// The text a tree was parsed from in place: its strings are read where they stand in it, not copied out,
-// so it lives as long as any tree that refers to it, and is wiped at the end.
-struct JsonText
-{
-    JsonText(std::unique_ptr<char[]> text, std::size_t size) : bytes(std::move(text)), nSize(size) {}
-    ~JsonText() { SecureWipe(bytes.get(), nSize); }
-    JsonText(const JsonText&) = delete;
-    JsonText& operator=(const JsonText&) = delete;
-
-    std::unique_ptr<char[]> bytes;
-    std::size_t nSize;
-};
 
 struct JsonTree
 {
@@ -52,7 +40,7 @@ struct JsonTree
 
     // The parsed text the strings point into; declared first, so it goes last. A tree copied out of
     // another shares its text, since the copy's strings point there too.
-    std::shared_ptr<const JsonText> text;
+    std::shared_ptr<const JsonParsedText> text;
     JsonPool pool;
     JsonDocument document;
 
