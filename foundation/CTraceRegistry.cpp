@@ -203,6 +203,15 @@ void CTraceRegistry::WriteQueued()
     }
 }
 
+void CTraceRegistry::WriteQueuedAfterBatch(bool lastBatch, std::chrono::milliseconds maxHold)
+{
+    if (!lastBatch) {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        if (m_queue.empty() || Now() - m_queue.front().tWhen < maxHold) return;
+    }
+    WriteQueued();
+}
+
 void CTraceRegistry::Flush()
 {
     {

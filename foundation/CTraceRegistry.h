@@ -8,8 +8,9 @@
 // per file; a caller that finds it taken leaves its line to the holder, which looks at the queue again
 // after letting go. So no thread waits behind another's write, a lone caller's line is in the file when
 // its call returns, lines of one thread land in call order, and a write carries whole lines only. A
-// thread inside a CTraceBatch only queues; its lines go out when the batch ends, with the next line of a
-// thread outside any batch, or once kMaxQueuedBytes are queued.
+// thread inside a CTraceBatch only queues; its lines go out when the last batch open in the process ends
+// (or a batch ends while the oldest line has waited its longest hold), with the next line of a thread
+// outside any batch, or once kMaxQueuedBytes are queued.
 //
 // The table lock guards the table, the open files and the roll-over decisions; a trace that is closed
 // has its queued lines written first and none afterwards. The levels are also kept under their own
@@ -73,6 +74,9 @@ public:
     XStringA GetFolder();
     // Writes every queued line now, unless another thread is writing (which then writes them).
     void WriteQueued();
+    // At the end of a batch: writes the queued lines when it was the last batch open in the process or
+    // the oldest line has waited maxHold.
+    void WriteQueuedAfterBatch(bool lastBatch, std::chrono::milliseconds maxHold);
     // Writes every queued line before returning, waiting for a thread that is writing.
     void Flush();
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -463,6 +465,51 @@ TEST_F(TraceTest, BatchHoldsItsLinesUntilItEndsOrACloseOrTheCap)
         queued += filler.GetLength();
     }
     EXPECT_GE(fs::file_size(LogFile("OstraServer_1214_0835.log")), CTraceRegistry::kMaxQueuedBytes);
+}
+
+TEST_F(TraceTest, LinesWaitForTheLastBatchOfTheProcessOrTheirLongestHold)
+{
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    std::mutex mutexStep;
+    std::condition_variable condStep;
+    int step = 0;
+    const auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> lock(mutexStep);
+        condStep.wait(lock, [&] { return step >= wanted; });
+    };
+    const auto advanceTo = [&](int next) {
+        std::lock_guard<std::mutex> lock(mutexStep);
+        step = next;
+        condStep.notify_all();
+    };
+    // Another thread stays inside a batch until step 3.
+    std::thread other([&] {
+        const CTraceBatch batch;
+        advanceTo(1);
+        waitFor(3);
+    });
+    waitFor(1);
+    {
+        const CTraceBatch batch;
+        WriteTraceLine(kMainTraceKey, 1, "A::B", 1, false, "held");
+    }
+    EXPECT_TRUE(LogFileNames().empty());
+    // A batch ending after the oldest line has waited its longest hold writes it.
+    Advance(CTraceBatch::kMaxHold);
+    {
+        const CTraceBatch batch;
+    }
+    EXPECT_EQ(ReadLog("OstraServer_1214_0835.log"), "(08:35:12.345) A::B(1) :  held\r\n");
+
+    {
+        const CTraceBatch batch;
+        WriteTraceLine(kMainTraceKey, 1, "A::B", 1, false, "last");
+    }
+    EXPECT_EQ(ReadLog("OstraServer_1214_0835.log").find("last"), std::string::npos);
+    // The other thread's batch is the last one open: its end writes what is queued.
+    advanceTo(3);
+    other.join();
+    EXPECT_NE(ReadLog("OstraServer_1214_0835.log").find("last"), std::string::npos);
 }
 
 TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
