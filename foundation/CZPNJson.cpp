@@ -448,6 +448,9 @@ bool CZPNJson::ReadFirstMember(const char* name, XStringA& memberName, XStringA&
         return true;
     }
     const auto first = found->MemberBegin();
+    // A name holding a NUL is cut there as a text, and the cut name then finds nothing in the text
+    // way's lookup: such an entry is left to the text way, so both ways agree.
+    if (std::strlen(first->name.GetString()) != first->name.GetStringLength()) return false;
     memberName = XStringA(first->name.GetString());
     memberText = TextOf(first->value);
     return true;

@@ -275,6 +275,7 @@ TEST(CZPNJsonTest, FirstMemberReadInPlaceMatchesTheTripThroughText)
                        "\"nested\":{\"o\":{\"p\":[1]}},"
                        "\"empty\":{},"
                        "\"floating\":{\"f\":[1.5]},"
+                       "\"nul\":{\"a\\u0000b\":[1]},"
                        "\"text\":\"{\\\"a\\\":1}\"}"));
     for (const char* name : {"plain", "escapes", "raw", "nested", "empty"}) {
         SCOPED_TRACE(name);
@@ -290,7 +291,8 @@ TEST(CZPNJsonTest, FirstMemberReadInPlaceMatchesTheTripThroughText)
     }
     XStringA memberName("unset");
     XStringA memberText;
-    for (const char* name : {"floating", "text", "missing"}) {
+    // A first name holding a NUL is left to the text way, which cannot find it again by its text.
+    for (const char* name : {"floating", "text", "missing", "nul"}) {
         EXPECT_FALSE(document.ReadFirstMember(name, memberName, memberText)) << name;
     }
     EXPECT_STREQ("unset", memberName.GetBuffer());
