@@ -92,9 +92,7 @@ void CTraceRegistry::Register(int key, int level, const XStringA& baseName, cons
             PruneFolder(Now());
         }
         if (m_traces.find(key) == m_traces.end()) {
-            TraceInfo& info = m_traces[key];
-            info.nLevel = level;
-            info.strBaseName = CutExeSuffix(baseName);
+            m_traces[key].strBaseName = CutExeSuffix(baseName);
             SetLevel(key, level);
         }
     }
@@ -151,7 +149,7 @@ void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
     {
         std::lock_guard<std::mutex> lock(m_mutexTraces);
         const auto found = m_traces.find(key);
-        if (found != m_traces.end() && found->second.nLevel >= 1) {
+        if (found != m_traces.end() && IsEnabled(key, 1)) {
             CTraceFile* file = PrepareFile(found->second, ".bin", Now());
             if (file != nullptr) file->Append(bytes, length);
         }

@@ -13,7 +13,7 @@
 // outside any batch, or once kMaxQueuedBytes are queued.
 //
 // The table lock guards the table, the open files and the roll-over decisions; a trace that is closed
-// has its queued lines written first and none afterwards. The levels are also kept under their own
+// has its queued lines written first and none afterwards. The levels are kept apart, under their own
 // reader-writer lock (m_mutexLevels), so the check made before formatting never waits behind a write.
 // A file stays open for appending between writes; its path is checked before a write at most once a
 // second, and a file that was removed, moved away or replaced is opened again by name (lines of that
@@ -40,7 +40,6 @@
 // One open trace.
 struct TraceInfo
 {
-    int nLevel = 0;
     XStringA strBaseName;
     // The file name (without folder) written to; empty until the first write.
     XStringA strCurrentFile;
@@ -127,6 +126,7 @@ private:
     void PruneFolder(std::chrono::system_clock::time_point now);
 
     std::shared_mutex m_mutexLevels;
+    // The level of each registered trace whose level is above 0.
     std::map<int, int> m_levels;
 
     std::mutex m_mutexQueue;

@@ -5,13 +5,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 
 #include "JsonTree.h"
-#include "SecureWipe.h"
 
 // The type numbers are the library's own.
 static_assert(static_cast<int>(rapidjson::kNullType) == kJsonNull &&
