@@ -19,10 +19,6 @@ namespace {
 // FIFO from waiting for a writer.
 int OpenForReading(const XStringA& strPath, XStringA& strError)
 {
-    if (strPath.IsEmpty()) {
-        strError = "no file name";
-        return -1;
-    }
     int fd = -1;
     do {
         fd = ::open(strPath.GetBuffer(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -94,15 +90,6 @@ bool CheckAndRead(int fd, const XStringA& strPath, long long nMaxBytes, std::vec
 }
 
 }  // namespace
-
-bool ReadRegularFile(const XStringA& strPath, long long nMaxBytes, std::vector<unsigned char>& out,
-                     XStringA& strError)
-{
-    SecureWipe(out.data(), out.size());
-    out.clear();
-    const int fd = OpenForReading(strPath, strError);
-    return fd >= 0 && CheckAndRead(fd, strPath, nMaxBytes, out, strError);
-}
 
 FileReadResult ReadRegularFileIf(const XStringA& strPath, const std::function<bool(const XStringA&)>& accept,
                                  long long nMaxBytes, std::vector<unsigned char>& out, XStringA& strError)
