@@ -167,19 +167,19 @@ The calls that name a file of the computer the server runs on (`drawBitmapFile`,
   comment. Unset or empty, the folders are the user's home folder and the server's home folder (the
   one that holds `tessaro.ini`). A file elsewhere fails with kind `forbidden`.
 
-A request that carries an `Origin` header comes from a web page, and a page learns nothing of the files
-of this computer:
+A request that carries an `Origin` header comes from a web page, which is told as little as can be of
+the files of this computer:
 
 - every failure to read a file (missing, unreadable, not a picture, outside the folders) has kind
   `forbidden` and the one reason `the file cannot be read`, so that a page cannot tell which files
   exist;
-- a label preview (`POST /OstraServer/{printer}/preview`) reads no file at all: the picture would show
-  the file to the page. Such a preview answers `{"RequestID":1,"Result":"error","Reason":"f0,
-  drawBitmapFile gave \"error\": a preview asked by a web page shows no file of this computer",
-  "Failure":{...}}` with kind `forbidden`. Printing the file stays allowed.
+- a label preview (`POST /OstraServer/{printer}/preview`) reads no file at all, since the picture would
+  show the file to the page; its call fails with kind `forbidden`:
+  `{"RequestID":1,"Result":"error","Reason":"f0, drawBitmapFile gave \"error\": a preview asked by a web page shows no file of this computer","Failure":{"call":"f0","name":"drawBitmapFile","code":3,"kind":"forbidden","reason":"a preview asked by a web page shows no file of this computer"}}`.
 
-Requests without an `Origin` (curl, local programs) get the reason in full, and their previews obey the
-same settings as printing.
+Printing a file of the folders stays allowed to pages (a page that prints one learns that it exists);
+`AllowFileCalls=0` or narrow `FileCallFolders` close that too. Requests without an `Origin` (curl, local
+programs) get the reason in full, and their previews obey the same settings as printing.
 
 ## Browser rules
 
