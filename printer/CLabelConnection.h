@@ -11,7 +11,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "CFileFolders.h"
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
@@ -92,8 +94,12 @@ public:
     bool PrintBuffer(int nSets, int nCopies);
     bool ClearBuffer();
     bool DirectDrawText(const XStringA& strText, bool bCompleteLine);
-    // REQUIRES: strPath names a readable regular file of at most kMaxFileBytes, else false at once.
-    bool PrintBinaryFile(const XStringA& strPath);
+    // Sends the bytes of a file a job named: a readable regular file of at most kMaxFileBytes below the
+    // folders, else false at once (ReadJobFile).
+    bool PrintBinaryFile(const CFileFolders& folders, const XStringA& strPath);
+    // Reads a file a job named into bytes when it is a readable regular file of at most kMaxFileBytes
+    // below the folders; else false, with the problem noted (kFileOutside or kFileUnreadable).
+    bool ReadJobFile(const CFileFolders& folders, const XStringA& strPath, std::vector<unsigned char>& bytes);
 
 private:
     // Opens the port with these options; false when it did not open.

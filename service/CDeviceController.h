@@ -28,6 +28,7 @@
 #include <mutex>
 
 #include "ApiFunctionInfo.h"
+#include "CFileFolders.h"
 #include "CWebPrintData.h"
 #include "JobFailure.h"
 #include "XStringA.h"
@@ -89,6 +90,10 @@ public:
     // With false the calls that read files of this computer are refused; on by default. Any thread.
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
     bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
+    // The folders whose files those calls may read; none until set, so that a controller nobody gave
+    // the setting reads no file. Any thread.
+    void SetFileFolders(CFileFolders folders);
+    std::shared_ptr<const CFileFolders> GetFileFolders() const;
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBusy() const { return m_bBusy.load(); }
 
@@ -139,6 +144,8 @@ protected:
     void SetDeviceType(int deviceType);
     // Hands a printer status error to the person at the computer.
     void ShowMessage(const XStringA& deviceName, const XStringA& text);
+    // Whether the job whose calls run now came from a web page. The thread that runs the calls.
+    bool IsJobFromWebPage() const { return m_bJobFromWebPage; }
 
     // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
@@ -166,6 +173,8 @@ private:
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bRunningJob{false};
     std::atomic<bool> m_bAllowFileCalls{true};
+    // Written and read by the thread that runs ProcessPrintFunc.
+    bool m_bJobFromWebPage = false;
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 
@@ -177,4 +186,5 @@ private:
     XStringA m_strPhysical;
     XStringA m_strState = "unknown";
     XStringA m_strLastStatus;
+    std::shared_ptr<const CFileFolders> m_pFileFolders = std::make_shared<const CFileFolders>();
 };

@@ -155,7 +155,7 @@ void CDeviceManager::StopControllers()
     for (const auto& controller : m_arrControllers) controller->StopTakingJobs();
 }
 
-int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
+int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, bool fromWebPage, XStringA& answer)
 {
     // The job is parsed before the lock is taken: parsing a large one takes a while, and the jobs of
     // other clients, built on other threads, need not wait for it.
@@ -211,6 +211,7 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         job->RedrawResponseId();
     }
     const XStringA responseId = job->GetResponseId();
+    job->SetFromWebPage(fromWebPage);
     controller.AddJob(std::move(job));
     answer += MakeResponseBody(kResultReady, requestId, responseId);
     return kHttpOk;
@@ -271,6 +272,7 @@ std::unique_ptr<CDeviceController> CDeviceManager::MakeController(const XStringA
     if (controller) {
         controller->SetDeviceInfo(*info);
         if (m_pConfig != nullptr) controller->SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+        if (m_pConfig != nullptr) controller->SetFileFolders(m_pConfig->GetFileCallFolders());
     }
     return controller;
 }

@@ -56,8 +56,8 @@ public:
 
     // Handles one posted print job for the printer name: refuses it (not JSON, mode 3, "functions" not an
     // object, no usable printer, still queued with the same "id") or registers and queues it. answer receives
-    // the JSON answer; returns the HTTP status, always 200.
-    int AddRequest(const XStringA& body, const XStringA& name, XStringA& answer);
+    // the JSON answer; returns the HTTP status, always 200. fromWebPage: the request carried an "Origin".
+    int AddRequest(const XStringA& body, const XStringA& name, bool fromWebPage, XStringA& answer);
 
     // The HTML table of the device list page: one row per controller, in the order they were added.
     XStringA MakeDeviceTable() const;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CFileFolders.h"
 #include "XIniFile.h"
 #include "XStringA.h"
 #include "XStringAList.h"
@@ -48,6 +49,9 @@ public:
     XStringAList GetAllowedOrigins() const;
     // "AllowFileCalls": whether jobs may name files of this computer (on by default).
     bool GetAllowFileCalls() const;
+    // "FileCallFolders": the folders whose files those calls may read, separated by ":" (CFileFolders::
+    // Parse); unset or empty, the user's home folder and the program folder.
+    CFileFolders GetFileCallFolders() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
     // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.
