@@ -73,8 +73,6 @@ public:
     // How long ConfirmDelivery waits for the answer after nBytes: ten seconds, and 10 ms more for every
     // KB still on its way (a printer that reads 100 KB a second), at most two minutes.
     static int ConfirmTimeout(long long nBytes);
-    // True from a write that broke off, or a confirmation that failed, until the clear went out.
-    bool IsClearPending() const { return m_bClearPending; }
 
     // Turns capture on (pSink not null) or off: while it is on, every byte meant for the printer is
     // appended to *pSink instead, the model is pModel, and the status queries answer "no error" at once
@@ -134,7 +132,8 @@ private:
     long long m_nUnconfirmedBytes = 0;
     unsigned m_nUnconfirmedConnection = 0;
     bool m_bJobLease = false;
-    // Kept over DisconnectPrinter: the remains of a cut label stay in the printer, not in the connection.
+    // Set from a write that broke off, or a confirmation that failed, until the clear went out; kept over
+    // DisconnectPrinter: the remains of a cut label stay in the printer, not in the connection.
     bool m_bClearPending = false;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
