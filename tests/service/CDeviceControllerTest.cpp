@@ -379,7 +379,8 @@ TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQu
     for (const XStringA& responseId : queued) {
         ASSERT_EQ(kResultError, m_store.Get(responseId, body)) << requestId;
         const JobFailure stopped = JobFailure::Cancelled(JobFailure::kServerStopped);
-        ASSERT_STREQ(MakeResponseBody(kResultError, requestId, responseId, stopped).GetBuffer(), body.GetBuffer());
+        ASSERT_STREQ(MakeResponseBody(kResultError, requestId, responseId, stopped).GetBuffer(),
+                     body.GetBuffer());
         ++requestId;
     }
     EXPECT_EQ(1001, m_store.GetCount());
