@@ -114,6 +114,13 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
 | `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`, a file outside the folders file calls may read), or a web page named a file it may not have (see Files of this computer) | `calls that read files of this computer are turned off (AllowFileCalls=0)`, `/etc/passwd: not in a folder that may be read (FileCallFolders)`, `the file cannot be read` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
+| `cancelled` | the job never started, and nothing of it was sent: the server stopped, or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
+
+When the server stops (SIGINT, SIGTERM, "Exit"), or a printer is removed while the server runs, the job
+that printer is sending goes on to its end, within its own time-outs (the printer taking the bytes, then
+answering the status query), and is answered what it really came to; the jobs queued behind it are
+answered `error` of kind `cancelled` at once. The server closes its port only after the inquiries that
+wait have their answers.
 
 ## Lifetime of a result
 

@@ -172,7 +172,7 @@ bool CDeviceController::IsDuplicated(int requestId) const
     return false;
 }
 
-void CDeviceController::ClearJobs()
+void CDeviceController::ClearJobs(const JobFailure& why)
 {
     std::deque<std::unique_ptr<CWebPrintData>> dropped;
     {
@@ -182,16 +182,16 @@ void CDeviceController::ClearJobs()
     }
     if (dropped.empty()) return;
     // A dropped job still has its entry in the result store; a final answer lets an inquiry about it end.
-    for (const auto& job : dropped) StoreResult(*job, kResultError);
-    TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error and dropped", GetName(),
-          static_cast<int>(dropped.size()));
+    for (const auto& job : dropped) StoreResult(*job, kResultError, why);
+    TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error (%@) and dropped", GetName(),
+          static_cast<int>(dropped.size()), why.strReason);
 }
 
-void CDeviceController::StopTakingJobs()
+void CDeviceController::StopTakingJobs(const JobFailure& why)
 {
     Quit();
     Resume();
-    ClearJobs();
+    ClearJobs(why);
 }
 
 int CDeviceController::GetJobCount() const

@@ -9,7 +9,7 @@
 // queued job never waits for a later AddJob. The worker sleeps (XThread suspension, asked for under
 // m_mutexQueue) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
-// "error" so that nobody waits for them forever.
+// "error", with a failure of kind "cancelled" saying why, so that nobody waits for them forever.
 //
 // Threads. AddJob, PopJob, HasRoomFor, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from
 // any thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on the
@@ -116,12 +116,12 @@ public:
     // True when a job with that request identifier still waits in the queue; the job being executed
     // has left it.
     bool IsDuplicated(int requestId) const;
-    // Answers every queued job with "error" and destroys it.
-    void ClearJobs();
-    // The first step of a shutdown: the worker ends after the job in hand, and every queued job is
-    // answered "error" now, so that inquiries about them are answered while the server still serves.
-    // Returns at once; the destructor waits for the worker.
-    void StopTakingJobs();
+    // Answers every queued job with "error", the failure saying why it never started, and destroys it.
+    void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
+    // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
+    // job is answered "error" (why) now, so that inquiries about them are answered while the server still
+    // serves. Returns at once; Join (or the destructor) waits for the job in hand.
+    void StopTakingJobs(const JobFailure& why);
     int GetJobCount() const;
 
     // Executes every call of the job and returns its code: the code of its last failing call, or "success"

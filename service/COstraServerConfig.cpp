@@ -197,6 +197,12 @@ bool COstraServerConfig::CheckFile(XStringA& problem) const
     return true;
 }
 
+bool COstraServerConfig::IsLastLineCut() const
+{
+    XIniFile candidate;
+    return candidate.OpenPath(GetFilePath()) && candidate.HasCutLastLine();
+}
+
 bool COstraServerConfig::WatchFile(WatcherCallback callback, void* context)
 {
     return m_Ini.WatchFolder(callback, context);

@@ -79,6 +79,9 @@ public:
     // Whether the file Load chose reads as an ini file now: it exists, can be read and has no line that
     // reads as nothing; problem says why not. Does not change what is loaded.
     bool CheckFile(XStringA& problem) const;
+    // Whether the file Load chose ends now in a line without its line break: a file still being written,
+    // whose last value may be cut. Does not change what is loaded.
+    bool IsLastLineCut() const;
     // Calls callback on the ini store's watcher thread for every finished change in the folder of the
     // file Load chose (XIniFile::WatchFolder); false when it cannot be watched.
     bool WatchFile(WatcherCallback callback, void* context);
