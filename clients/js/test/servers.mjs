@@ -57,7 +57,8 @@ async function start(server, emulator, work, record, children) {
   const [, printerPort] = await waitForLine(printerProcess, /listening on 127\.0\.0\.1:(\d+)/, "emulator");
   const home = join(work, "home");
   const ini = [
-    "[Tessaro]", "ListenPort=0", "DeviceLog=1",
+    // The pictures the first set names lie in the work folder: file calls read only the folders named here.
+    "[Tessaro]", "ListenPort=0", "DeviceLog=1", `FileCallFolders=${work}`,
     "[Printer1]", "PrinterType=1", "Physical=VL-420", "PortType=1", `PortName=127.0.0.1:${printerPort}`,
     "[Printer2]", "PrinterType=1", "Physical=VL-420", "PortType=1", "PortName=127.0.0.1:1", "",
   ].join("\r\n");
