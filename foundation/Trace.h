@@ -1,11 +1,16 @@
-// The process-wide trace log: text traces keyed by an integer (1000 the main trace, a port id for each
-// port, port id + 10000 for a port's binary dump), levels, and fatal files. Safe from any thread.
+// The process-wide trace log: text traces keyed by an integer (the main trace, a port id for each
+// port, the negated port id for a port's binary dump), levels, and fatal files. Safe from any thread.
 #pragma once
 
 #include "XStringA.h"
 
-inline constexpr int kMainTraceKey = 1000;
-inline constexpr int kBinaryTraceOffset = 10000;
+// Port ids count up from 100 for as long as the program runs, so the main trace and the binary dumps
+// keep to keys no port id can reach: closing a port's trace must never close another one.
+inline constexpr int kMainTraceKey = -1;
+inline constexpr int BinaryTraceKey(int portId)
+{
+    return -portId;
+}
 // The most bytes of a client's body (or of one part of it) that a trace line carries.
 inline constexpr int kMaxTracedBody = 4096;
 // The most bytes of any one trace message: a longer one (a command line carrying a client's 60 MB text,

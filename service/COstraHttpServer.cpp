@@ -21,6 +21,7 @@ constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kServerError = 500;
+constexpr int kUnavailable = 503;
 
 constexpr const char* kPrefixes[] = {"OstraServer", "OstraBrowser", "tessaro"};
 constexpr const char* kProductPage = "<html><h1>%s %s</h1>\n<p>\n\n</html>\n";
@@ -32,6 +33,8 @@ constexpr const char* kProductName = "Ostra Server";
 constexpr const char* kServerSegment = "Tessaro";
 // The longest header value a preflight answer echoes.
 constexpr int kMaxEchoedHeader = 1024;
+// Why a preview is answered 503.
+constexpr const char* kPreviewsBusy = "the server is drawing other previews; ask again in a moment";
 // A job at least this large leaves freed memory behind that is given back to the system.
 constexpr int kLargeJobBytes = 1024 * 1024;
 
@@ -107,7 +110,7 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
     // The addresses and the rule are in place before the listener admits anyone.
     m_listLocalAddress = GetLocalIPv4Addresses(kMaxLocalAddresses);
     m_bRestrictPublic = restrictPublic;
-    m_jobPool.Start();
+    StartJobWorkers();
     if (StartUp(port) != 0) {
         TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
         return false;
@@ -124,7 +127,19 @@ void COstraHttpServer::StopServer()
 void COstraHttpServer::StopAcceptingJobs()
 {
     StopListening();
+    FinishJobWorkers();
+}
+
+void COstraHttpServer::StartJobWorkers()
+{
+    m_jobPool.Start();
+    m_previewPool.Start();
+}
+
+void COstraHttpServer::FinishJobWorkers()
+{
     m_jobPool.Stop();
+    m_previewPool.Stop();
 }
 
 void COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
@@ -213,7 +228,7 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         auto work = [this, handle, name, body = request.TakeBody()]() mutable {
             AnswerJob(handle, name, std::move(body));
         };
-        if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+        if (m_jobPool.Submit(std::move(work)) == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
         // The server is stopping: the job is not taken.
         TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, job for %@ refused",
                     handle, name);
@@ -230,9 +245,24 @@ int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& na
                                      XHttpRequest& request)
 {
     if (m_pPreviewer == nullptr) return kNotFound;
-    // Drawing a large job takes long: meanwhile the HTTP thread answers other clients.
+    // Drawing a large job takes long: meanwhile the HTTP thread answers other clients, and the job
+    // workers other jobs.
     auto work = [this, handle, name, body = request.TakeBody()]() { AnswerPreview(handle, name, body); };
-    if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+    const CJobWorkerPool::Admission admission = m_previewPool.Submit(std::move(work));
+    if (admission == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
+    if (admission == CJobWorkerPool::Admission::kFull) {
+        TRACE_ERROR("COstraHttpServer::ExecutePreview", "handle : %d, preview queue full, preview for %@ refused",
+                    handle, name);
+        // A busy preview is no fault of the job: the page may ask again shortly.
+        response.SetStatus(kUnavailable);
+        response.AddHeader("Retry-After: 1");
+        response.AddHeader("Content-Type: application/json");
+        XStringA body;
+        body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
+                    kPreviewsBusy);
+        response.AppendBody(body);
+        return kUnavailable;
+    }
     TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, preview for %@ refused",
                 handle, name);
     response.AppendBody(MakeShortResponse(kResultError));

@@ -51,12 +51,19 @@ void Advance(std::chrono::milliseconds by)
     g_nFakeMilliseconds += by.count();
 }
 
+// Port ids a long-running server reaches, one connection after another.
+constexpr int kHighPortIds[] = {999, 1000, 1001, 9999, 10000, 10100, 10101, 65536};
+
 // Every key a test here registers, so that each test starts with an empty registry.
 const std::vector<int> kKeysUsed = [] {
     std::vector<int> keys{1, kMainTraceKey};
     for (int key = 100; key < 120; ++key) {
         keys.push_back(key);
-        keys.push_back(key + kBinaryTraceOffset);
+        keys.push_back(BinaryTraceKey(key));
+    }
+    for (int key : kHighPortIds) {
+        keys.push_back(key);
+        keys.push_back(BinaryTraceKey(key));
     }
     return keys;
 }();
@@ -367,7 +374,7 @@ TEST_F(TraceTest, ReopenedTraceStartsANewFileName)
 TEST_F(TraceTest, BinaryTraceDumpsRawBytesAndRollsOverAsBin)
 {
     const char bytes[] = {'S', 'S', '\0', '\r', '\n', static_cast<char>(0xFF)};
-    RegisterTrace(100 + kBinaryTraceOffset, 1, "UsbPRN", "");
+    RegisterTrace(BinaryTraceKey(100), 1, "UsbPRN", "");
     TraceBinary(100, bytes, sizeof bytes);
     TraceBinary(100, nullptr, 5);
     TraceBinary(100, bytes, 0);
@@ -427,6 +434,26 @@ TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
     EXPECT_NE(ReadLog("fatal_1214_0836.log").find(":  <ERROR> again\r\n"), std::string::npos);
     // The fatal file never becomes a trace.
     EXPECT_FALSE(IsTraceEnabled(kMainTraceKey, 1));
+}
+
+// Closing the traces of a port, however high its id, leaves the main trace and every other port's traces
+// open.
+TEST_F(TraceTest, APortsTracesShareNoKeyWithAnyOtherTrace)
+{
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    RegisterTrace(100, 1, "NetPort", "");
+    RegisterTrace(BinaryTraceKey(100), 1, "NetPRN", "");
+    RegisterTrace(101, 1, "NetPort", "");
+    RegisterTrace(BinaryTraceKey(101), 1, "NetPRN", "");
+    for (const int portId : kHighPortIds) {
+        SCOPED_TRACE(portId);
+        RegisterTrace(portId, 1, "UsbPort", "");
+        RegisterTrace(BinaryTraceKey(portId), 1, "UsbPRN", "");
+        CloseTrace(portId);
+        CloseBinaryTrace(portId);
+        for (const int key : {kMainTraceKey, 100, BinaryTraceKey(100), 101, BinaryTraceKey(101)})
+            EXPECT_TRUE(IsTraceEnabled(key, 1)) << "key " << key;
+    }
 }
 
 TEST_F(TraceTest, BatchHoldsItsLinesUntilItEndsOrACloseOrTheCap)
@@ -527,7 +554,7 @@ TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
             for (int round = 0; !bStop; ++round) {
                 const int key = 100 + (t * 10 + round % 10);
                 OpenTrace(1, key, "Port", "", true);
-                RegisterTrace(key + kBinaryTraceOffset, 1, "Dump", "");
+                RegisterTrace(BinaryTraceKey(key), 1, "Dump", "");
                 TRACE_DEVICE(key, "CPortListMng::Create", "round %d", round);
                 TraceBinary(key, dump, 3);
                 CloseTrace(key);
