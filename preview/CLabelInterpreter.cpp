@@ -297,7 +297,8 @@ PreviewLabel CLabelInterpreter::Render(int nNumber)
     label.nDpi = m_model.nDpi;
     const CLabelRenderer renderer(m_model, m_settings);
     // The size is known from the settings alone, before anything is allocated.
-    if (!m_bSizeRefused && m_sizeCheck) m_bSizeRefused = !m_sizeCheck(renderer.GetWidth(), renderer.GetLength());
+    if (!m_bSizeRefused && m_sizeCheck)
+        m_bSizeRefused = !m_sizeCheck(renderer.GetWidth(), renderer.GetLength());
     if (m_bSizeRefused) return label;
     label.problems = m_problems;
     renderer.Render(m_items, label);

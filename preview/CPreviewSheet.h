@@ -22,6 +22,7 @@ public:
     // Keeps the picture of a label Admit let in.
     void Add(PreviewLabel& label);
     bool IsEmpty() const { return m_labels.empty(); }
+    int GetCount() const { return static_cast<int>(m_labels.size()); }
     // Whether a label was refused for its dots, and the sheet it would have made.
     bool IsTooLarge() const { return m_nRefusedWidth > 0; }
     int GetRefusedWidth() const { return m_nRefusedWidth; }

@@ -251,8 +251,8 @@ int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& na
     const CJobWorkerPool::Admission admission = m_previewPool.Submit(std::move(work));
     if (admission == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
     if (admission == CJobWorkerPool::Admission::kFull) {
-        TRACE_ERROR("COstraHttpServer::ExecutePreview", "handle : %d, preview queue full, preview for %@ refused",
-                    handle, name);
+        TRACE_ERROR("COstraHttpServer::ExecutePreview",
+                    "handle : %d, preview queue full, preview for %@ refused", handle, name);
         // A busy preview is no fault of the job: the page may ask again shortly.
         response.SetStatus(kUnavailable);
         response.AddHeader("Retry-After: 1");
