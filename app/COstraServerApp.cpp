@@ -75,6 +75,9 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         return false;
     }
 
+    // With the lock held no other copy writes the ini file, so a new file beside it is what a copy
+    // killed while writing left behind.
+    XIniFile::RemoveLeftNewFiles(GetProgramFolder() + "/" + COstraServerConfig::kIniFileName);
     RestrictCatalogueToLabelPrinters();
     if (!EnsureConfiguration()) return false;
     if (!m_config.Load()) {
