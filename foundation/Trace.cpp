@@ -54,6 +54,11 @@ void TraceBinary(int portId, const void* bytes, int length)
     CTraceRegistry::Instance().WriteBinary(BinaryTraceKey(portId), bytes, length);
 }
 
+void SetTraceFailureHandler(std::function<void(const XStringA& message)> handler)
+{
+    CTraceRegistry::Instance().SetFailureHandler(std::move(handler));
+}
+
 void FlushTrace()
 {
     CTraceRegistry::Instance().Flush();

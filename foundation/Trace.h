@@ -2,6 +2,8 @@
 // port, the negated port id for a port's binary dump), levels, and fatal files. Safe from any thread.
 #pragma once
 
+#include <functional>
+
 #include "XStringA.h"
 
 // Port ids count up from 100 for as long as the program runs, so the main trace and the binary dumps
@@ -43,6 +45,10 @@ XStringA TraceExcerpt(const XStringA& body, int limit = kMaxTracedBody);
 // The log folder in use: empty until a trace is registered or a fatal line is written, and again once
 // the last trace is closed.
 XStringA GetTraceFolder();
+// Who is told when the trace cannot be written (a full disk, say): called once when writes that worked
+// start to fail, and again only after a write has worked since, from whichever thread traced, with no
+// lock of the trace held. Empty tells nobody; replacing waits for a call in progress.
+void SetTraceFailureHandler(std::function<void(const XStringA& message)> handler);
 // Trace files last written more than maxAgeDays ago, and the oldest while the trace files together
 // exceed maxSizeMB, are removed when the trace starts and at every roll-over (0: no such limit).
 void SetTraceRetention(int maxAgeDays, int maxSizeMB);

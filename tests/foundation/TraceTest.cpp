@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -239,6 +241,42 @@ TEST_F(TraceTest, UnwritableFolderDropsMessagesUntilItCanBeMade)
     const std::string written = TempFolder::Read(folder + "/NetPort_1214_0835.log");
     EXPECT_NE(written.find(":  kept\r\n"), std::string::npos);
     EXPECT_EQ(written.find("lost"), std::string::npos);
+}
+
+// A trace that cannot be written (here a file-size limit, as a full disk) says so once rather than once a
+// line, and once more only after writing had worked again.
+TEST_F(TraceTest, AFailingTraceIsReportedOnceUntilItWorksAgain)
+{
+    std::vector<std::string> reports;
+    SetTraceFailureHandler(
+        [&reports](const XStringA& message) { reports.emplace_back(message.GetBuffer()); });
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    auto failingWrites = [&](const char* text, int count) {
+        rlimit full = saved;
+        full.rlim_cur = static_cast<rlim_t>(fs::file_size(LogFile("OstraServer_1214_0835.log")));
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &full));
+        for (int i = 0; i < count; ++i) TRACE("A::B", "%s %d", text, i);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    };
+
+    TRACE("A::B", "written");
+    failingWrites("dropped", 20);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("OstraServer_1214_0835.log: File too large")) << reports[0];
+    TRACE("A::B", "working again");
+    EXPECT_EQ(1u, reports.size());
+    failingWrites("dropped again", 3);
+    EXPECT_EQ(2u, reports.size());
+    ::signal(SIGXFSZ, SIG_DFL);
+    SetTraceFailureHandler(nullptr);
+
+    const std::string written = ReadLog("OstraServer_1214_0835.log");
+    EXPECT_NE(std::string::npos, written.find("written"));
+    EXPECT_NE(std::string::npos, written.find("working again"));
+    EXPECT_EQ(std::string::npos, written.find("dropped"));
 }
 
 TEST_F(TraceTest, RollsOverBySizeInTheNextMinute)
