@@ -74,10 +74,9 @@ XStringA TooLargeText(const CPreviewSheet& sheet)
 {
     // The formatter takes 32-bit numbers; a sheet's height and dots may not fit.
     XStringA text;
-    text.Format(
-        "the preview would be %d x %s dots, more than the %s dots a preview may draw (PreviewMaxDots)",
-        sheet.GetRefusedWidth(), std::to_string(sheet.GetRefusedHeight()).c_str(),
-        std::to_string(sheet.GetMaxDots()).c_str());
+    text.Format("the preview would be %d x %s dots; PreviewMaxDots lets a preview draw at most %s",
+                sheet.GetRefusedWidth(), std::to_string(sheet.GetRefusedHeight()).c_str(),
+                std::to_string(sheet.GetMaxDots()).c_str());
     return text;
 }
 
