@@ -422,6 +422,8 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, const XSt
     }
     SendResponse(handle, response);
     Disconnect(handle, false);
+    // A large job drawn leaves as much freed memory behind as a large job built.
+    if (body.GetLength() >= kLargeJobBytes) CMemoryReleaser::Shared().Request();
 }
 
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const
