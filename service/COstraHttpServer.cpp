@@ -33,8 +33,6 @@ constexpr const char* kProductName = "Ostra Server";
 constexpr const char* kServerSegment = "Tessaro";
 // The longest header value a preflight answer echoes.
 constexpr int kMaxEchoedHeader = 1024;
-// Why a preview is answered 503.
-constexpr const char* kPreviewsBusy = "the server is drawing other previews; ask again in a moment";
 // A job at least this large leaves freed memory behind that is given back to the system.
 constexpr int kLargeJobBytes = 1024 * 1024;
 
@@ -88,6 +86,19 @@ bool IsSafeHeaderValue(const XStringA& value)
         if (c < 0x20 || c > 0x7E) return false;
     }
     return true;
+}
+
+// 503 with the reason: a busy preview worker is no fault of the job, and the page may ask again shortly.
+int AnswerPreviewsBusy(XHttpResponse& response)
+{
+    response.SetStatus(kUnavailable);
+    response.AddHeader("Retry-After: 1");
+    response.AddHeader("Content-Type: application/json");
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
+                "the server is drawing other previews; ask again in a moment");
+    response.AppendBody(body);
+    return kUnavailable;
 }
 
 }  // namespace
@@ -253,15 +264,7 @@ int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& na
     if (admission == CJobWorkerPool::Admission::kFull) {
         TRACE_ERROR("COstraHttpServer::ExecutePreview",
                     "handle : %d, preview queue full, preview for %@ refused", handle, name);
-        // A busy preview is no fault of the job: the page may ask again shortly.
-        response.SetStatus(kUnavailable);
-        response.AddHeader("Retry-After: 1");
-        response.AddHeader("Content-Type: application/json");
-        XStringA body;
-        body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
-                    kPreviewsBusy);
-        response.AppendBody(body);
-        return kUnavailable;
+        return AnswerPreviewsBusy(response);
     }
     TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, preview for %@ refused",
                 handle, name);

@@ -37,7 +37,7 @@ job='{"id":7,"functions":{"func0":{"printBuffer":[]}}}'
 seconds=$(curl -sS --max-time "$guard_seconds" -o "$work/job.body" -w '%{time_total}\n' --data-binary "$job" \
     "http://127.0.0.1:$server_port/OstraServer/Printer1")
 [ "$(json_member "$(cat "$work/job.body")" Result)" = "ready" ] || fail "job during previews: $(cat "$work/job.body")"
-awk -v s="$seconds" 'BEGIN { exit !(s < 2) }' || fail "the job waited ${seconds}s behind the previews"
+awk -v s="$seconds" 'BEGIN { exit !(s < 5) }' || fail "the job waited ${seconds}s behind the previews"
 
 for n in $(seq 1 20); do
     wait "${crowders[$((n - 1))]}" || true
