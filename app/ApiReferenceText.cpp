@@ -21,6 +21,7 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 |---|---|---|
 | `POST /OstraServer/{printer}` | queues a print job (body: the job) | the immediate answer |
 | `POST /OstraServer/{printer}/checkStatus` | asks for a job's result (body: the inquiry) | the final answer, once known |
+| `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job) | `image/png`, or the failure as JSON; see Label preview |
 | `GET /OstraServer/{printer}/{ResponseID}` | the same inquiry without a body (RequestID 0, Timeout 30) | the final answer, once known |
 | `GET /OstraServer/Tessaro/printers` | the configured printers | JSON, below |
 | `GET /OstraServer/Tessaro/info` | the server's version and settings | JSON, below |
@@ -135,6 +136,22 @@ it for a later inquiry. A result nobody asks for stays until the server stops.
 - At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: the
   connection is closed without an answer), at most 256 MiB of queued jobs per printer.
 - One-dimensional barcode data: at most 1024 bytes; PDF417, QR Code and MaxiCode data: at most 4096.
+
+## Label preview
+
+`POST /OstraServer/{printer}/preview` runs the job as printing would, with the printer's model and its
+checks, and answers its labels as one `image/png` instead of sending them to the printer: the labels one
+under the other, 16 dots apart, on a picture as wide as the widest (at most 16 labels; without a print
+command, the label the job built). A job that printing would fail answers its failure word and why:
+`{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": ..."}`.
+
+- The picture has at most `PreviewMaxDots` dots (width x height; `[Tessaro]` of `tessaro.ini`, default
+  34 560 000: four 4 x 6 inch labels at 600 dpi). A preview that would be larger is not drawn; its answer
+  says how large it would be: `{"RequestID":5,"Result":"error","Reason":"the preview would be 832 x
+  960032 dots; PreviewMaxDots lets a preview draw at most 34560000"}`.
+- Previews are drawn one at a time on a worker of their own, so a job is never held up by one. While 4
+  more wait for it, another preview is answered `503` with `Retry-After: 1` and
+  `{"RequestID":0,"Result":"error","Reason":"the server is drawing other previews; ask again in a moment"}`.
 
 ## The printer list and the server information
 

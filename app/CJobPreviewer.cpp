@@ -1,14 +1,15 @@
 #include "CJobPreviewer.h"
 
 #include <memory>
+#include <string>
 
 #include "CDeviceInfo.h"
 #include "CLabelInterpreter.h"
 #include "COstraServerConfig.h"
+#include "CPreviewSheet.h"
 #include "CWebPrintData.h"
 #include "CZPNDeviceList.h"
 #include "LabelJobCapture.h"
-#include "LabelPng.h"
 #include "ResultCode.h"
 
 namespace {
@@ -55,6 +56,33 @@ XStringA FailedCallText(const CapturedLabelJob& captured)
     return text;
 }
 
+// Draws the labels the job printed onto the sheet, or the label it built when it printed none. A label
+// the sheet has no room for is never drawn.
+void DrawCaptured(const CapturedLabelJob& captured, const PreviewModel& geometry, CPreviewSheet& sheet)
+{
+    CLabelInterpreter interpreter(geometry, [&sheet](PreviewLabel& label) { sheet.Add(label); });
+    interpreter.SetSizeCheck([&sheet](int nWidth, int nHeight) { return sheet.Admit(nWidth, nHeight); });
+    interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.bytes.data()), captured.bytes.size());
+    if (interpreter.GetPrintedCount() == 0)
+        interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.unsent.data()),
+                         captured.unsent.size());
+    interpreter.Finish();
+    if (interpreter.GetPrintedCount() == 0) {
+        PreviewLabel pending = interpreter.RenderPending();
+        if (!pending.picture.IsEmpty()) sheet.Add(pending);
+    }
+}
+
+XStringA TooLargeText(const CPreviewSheet& sheet)
+{
+    // The formatter takes 32-bit numbers; a sheet's height and dots may not fit.
+    XStringA text;
+    text.Format("the preview would be %d x %s dots; PreviewMaxDots lets a preview draw at most %s",
+                sheet.GetRefusedWidth(), std::to_string(sheet.GetRefusedHeight()).c_str(),
+                std::to_string(sheet.GetMaxDots()).c_str());
+    return text;
+}
+
 }  // namespace
 
 CJobPreviewer::CJobPreviewer(const COstraServerConfig& config) : m_config(config)
@@ -84,19 +112,11 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
 
     PreviewModel geometry;
     if (pEntry == nullptr || !PreviewModel::FromCatalogue(model, geometry)) geometry = PreviewModel();
-    std::vector<PreviewLabel> labels;
-    CLabelInterpreter interpreter(geometry, [&labels](PreviewLabel& label) {
-        if (static_cast<int>(labels.size()) < kMaxLabels) labels.push_back(std::move(label));
-    });
-    interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.bytes.data()), captured.bytes.size());
-    // A job that prints nothing shows the label it built.
-    if (labels.empty())
-        interpreter.Feed(reinterpret_cast<const unsigned char*>(captured.unsent.data()),
-                         captured.unsent.size());
-    interpreter.Finish();
-    if (labels.empty()) labels.push_back(interpreter.RenderPending());
+    CPreviewSheet sheet(kMaxLabels, m_config.GetPreviewMaxDots());
+    DrawCaptured(captured, geometry, sheet);
     XStringA error;
-    if (!EncodeSheetPng(labels, png, error)) {
+    if (sheet.IsTooLarge()) error = TooLargeText(sheet);
+    if (!error.IsEmpty() || !sheet.Encode(png, error)) {
         answer = Failure(job->GetRequestId(), kResultError, error);
         return false;
     }

@@ -75,6 +75,9 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         return false;
     }
 
+    // With the lock held no other copy writes the ini file, so a new file beside it is what a copy
+    // killed while writing left behind.
+    XIniFile::RemoveLeftNewFiles(GetProgramFolder() + "/" + COstraServerConfig::kIniFileName);
     RestrictCatalogueToLabelPrinters();
     if (!EnsureConfiguration()) return false;
     if (!m_config.Load()) {
@@ -89,6 +92,9 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
         ShowMessage(message);
     }
 
+    // A trace that can no longer be written (a full disk) is said once, where the person at the
+    // computer sees it.
+    SetTraceFailureHandler([this](const XStringA& text) { ReportTraceFailure(text); });
     ApplyTraceSetting();
     ApplyDeviceNodes();
     CFindUsbList::GetInstance()->AddStartUpFilter();
@@ -155,6 +161,7 @@ void COstraServerApp::ExitInstance()
         m_bGuiStarted = false;
     }
     CloseTrace(kMainTraceKey);
+    SetTraceFailureHandler(nullptr);
     m_instanceLock.Release();
 }
 
@@ -241,6 +248,12 @@ void COstraServerApp::ApplyTraceSetting()
     }
     SetTraceRetention(m_config.GetLogMaxAgeDays(), m_config.GetLogMaxSizeMB());
     OpenTrace(m_config.GetDeviceLog() ? 1 : 0, kMainTraceKey, kTraceBaseName, kTraceFolder, true);
+}
+
+void COstraServerApp::ReportTraceFailure(const XStringA& text)
+{
+    std::fprintf(stderr, "ostra-server: %s\n", text.GetBuffer());
+    if (m_pDesktop) m_pDesktop->GetMessageSink().ShowMessage("Trace", text);
 }
 
 void COstraServerApp::ShowMessage(const XStringA& text)

@@ -48,6 +48,8 @@ private:
     void ApplyDeviceNodes();
     bool IsPortFree(int port);
     void ShowMessage(const XStringA& text);
+    // Any thread: the trace cannot be written; to standard error and, on a desktop, the message window.
+    void ReportTraceFailure(const XStringA& text);
     // Applies the configuration's log switch to the trace.
     void ApplyTraceSetting();
 

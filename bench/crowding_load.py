@@ -3,6 +3,7 @@
 "name value" lines. Loopback only.
 
 usage: crowding_load.py PORT SERVER_PID large MEGABYTES
+       crowding_load.py PORT SERVER_PID repeat MEGABYTES TIMES [draw|print|preview]
        crowding_load.py PORT SERVER_PID concurrent CLIENTS
        crowding_load.py PORT SERVER_PID silent CONNECTIONS
        crowding_load.py PORT SERVER_PID trickle CLIENTS INTERVAL_SECONDS
@@ -86,6 +87,31 @@ def large(megabytes):
     print("rss_after_kb", rss_kb())
 
 
+def repeat(megabytes, times, kind):
+    """Large jobs one after another, each until its final answer (kind "draw": drawn only, as "large"
+    sends; "print": printed; "preview": drawn as a preview): the resident memory before, after each and
+    once the server has had its while to give memory back."""
+    text = b"A" * (megabytes << 20)
+    body = b'{"id":1,"functions":{"func0":{"drawDeviceFont":["' + text + b'",10,20,"3",1,1,0,"TRUE","false",1]}' + \
+        (b'}}' if kind == "draw" else b',"func1":{"printBuffer":[]}}}')
+    del text
+    print("rss_before_kb", rss_kb())
+    for n in range(times):
+        if kind == "preview":
+            picture, _ = post("/OstraServer/Printer1/preview", body)
+            outcome = "picture" if picture.startswith(b"\x89PNG") else picture[:80].decode(errors="replace")
+        else:
+            answer, _ = post("/OstraServer/Printer1", body)
+            final, _ = post("/OstraServer/Printer1/checkStatus",
+                            json.dumps({"RequestID": 1, "ResponseID": result(answer).get("ResponseID", ""),
+                                        "Timeout": 110}).encode())
+            outcome = result(final).get("Result")
+        print("%s_%d %s rss_kb %d" % (kind, n + 1, outcome, rss_kb()))
+    print("rss_peak_kb", open("/proc/%d/status" % PID).read().split("VmHWM:")[1].split()[0])
+    time.sleep(4)
+    print("rss_after_kb", rss_kb())
+
+
 def concurrent(count):
     clients = []
     for _ in range(count):
@@ -138,6 +164,8 @@ def trickle(count, interval):
 scenario = sys.argv[3]
 if scenario == "large":
     large(int(sys.argv[4]))
+elif scenario == "repeat":
+    repeat(int(sys.argv[4]), int(sys.argv[5]), sys.argv[6] if len(sys.argv) > 6 else "draw")
 elif scenario == "concurrent":
     concurrent(int(sys.argv[4]))
 elif scenario == "silent":

@@ -1,5 +1,7 @@
 #include "CTraceFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -23,8 +25,10 @@ bool CTraceFile::Open(const XStringA& path)
     // Unbuffered, so that each line goes out with the one write that keeps it whole between threads
     // and processes appending to the same file.
     m_file.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
     m_file.open(path.GetBuffer(), std::ios::binary | std::ios::app);
     if (!m_file.is_open()) {
+        NoteError(path, errno);
         m_file.clear();
         return false;
     }
@@ -80,11 +84,26 @@ void CTraceFile::Append(const void* bytes, int length)
 void CTraceFile::WriteOut(const char* bytes, std::size_t length)
 {
     if (!m_file.is_open()) return;
+    // The stream writes unbuffered, so errno is the failed write's own.
+    errno = 0;
     m_file.write(bytes, static_cast<std::streamsize>(length));
     if (!m_file) {
+        NoteError(m_strPath, errno);
         m_strQueued.clear();
         Close();
         return;
     }
     m_nSize += length;
+}
+
+void CTraceFile::NoteError(const XStringA& path, int error)
+{
+    m_strError.Format("%@: %s", path, error != 0 ? std::strerror(error) : "write failed");
+}
+
+XStringA CTraceFile::TakeError()
+{
+    const XStringA error = m_strError;
+    m_strError.Empty();
+    return error;
 }

@@ -26,7 +26,7 @@ public:
     ~CTraceFile() { Close(); }
 
     // Opens the path for appending, creating the file; closes what was open before. False when the
-    // file cannot be opened (then nothing is open).
+    // file cannot be opened (then nothing is open, and TakeError says why).
     bool Open(const XStringA& path);
     // Writes what is queued, then closes.
     void Close();
@@ -37,15 +37,20 @@ public:
     // Adds whole lines to what the next Flush writes.
     void Queue(const void* bytes, int length);
     // Writes what is queued with one unbuffered write; a failed write closes the file (dropping what
-    // was queued), so the next line opens it again.
+    // was queued, TakeError says why), so the next line opens it again.
     void Flush();
     // Writes what is queued and then the bytes, each with one write.
     void Append(const void* bytes, int length);
     // The file's size as this object knows it, counting what is queued.
     std::uintmax_t GetSize() const { return m_nSize + m_strQueued.size(); }
+    bool HasQueued() const { return !m_strQueued.empty(); }
+    // Why the last open or write failed ("<path>: No space left on device"), then forgotten; empty
+    // when none failed since the last call.
+    XStringA TakeError();
 
 private:
     void WriteOut(const char* bytes, std::size_t length);
+    void NoteError(const XStringA& path, int error);
 
     std::ofstream m_file;
     XStringA m_strPath;
@@ -53,4 +58,5 @@ private:
     std::uintmax_t m_nSize = 0;
     std::string m_strQueued;
     TimePoint m_tChecked = TimePoint::min();
+    XStringA m_strError;
 };

@@ -1,8 +1,8 @@
 // The trace table, file naming and roll-over, and the queue of lines with its grouped writes.
 //
-// Lock order: m_mutexTraces, then m_mutexQueue or m_mutexLevels (never both at once), or the
-// program-home lock taken inside GetProgramFolder; the home lock is never held while calling into this
-// file.
+// Lock order: m_mutexTraces, then m_mutexQueue, m_mutexLevels or m_mutexFailure (never two at once), or
+// the program-home lock taken inside GetProgramFolder; the home lock is never held while calling into
+// this file. m_mutexHandler is held only while the failure handler runs, with none of the others.
 #include "CTraceRegistry.h"
 
 #include <cstdint>
@@ -151,7 +151,10 @@ void CTraceRegistry::WriteBinary(int key, const void* bytes, int length)
         const auto found = m_traces.find(key);
         if (found != m_traces.end() && IsEnabled(key, 1)) {
             CTraceFile* file = PrepareFile(found->second, ".bin", Now());
-            if (file != nullptr) file->Append(bytes, length);
+            if (file != nullptr) {
+                file->Append(bytes, length);
+                NoteOutcome(*file, true);
+            }
         }
     }
     WriteQueued();
@@ -172,6 +175,7 @@ void CTraceRegistry::WriteFatal(const char* operation, int line, const XStringA&
         CTraceFile file;
         if (file.Open(MakePath(MakeFileName("fatal", ".log", now))))
             file.Append(text.GetBuffer(), text.GetLength());
+        NoteOutcome(file, true);
     }
     WriteQueued();
 }
@@ -188,6 +192,12 @@ XStringA CTraceRegistry::GetFolder()
 }
 
 void CTraceRegistry::WriteQueued()
+{
+    WriteQueuedLines();
+    if (m_bReportPending) ReportFailure();
+}
+
+void CTraceRegistry::WriteQueuedLines()
 {
     for (;;) {
         {
@@ -217,6 +227,40 @@ void CTraceRegistry::Flush()
         WriteQueueLocked();
     }
     WriteQueued();
+}
+
+void CTraceRegistry::SetFailureHandler(std::function<void(const XStringA& message)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexHandler);
+    m_failureHandler = std::move(handler);
+}
+
+void CTraceRegistry::ReportFailure()
+{
+    XStringA message;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexFailure);
+        message = m_strPendingFailure;
+        m_strPendingFailure.Empty();
+        m_bReportPending = false;
+    }
+    if (message.IsEmpty()) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutexHandler);
+    if (m_failureHandler) m_failureHandler(message);
+}
+
+void CTraceRegistry::NoteOutcome(CTraceFile& file, bool bWrote)
+{
+    const XStringA error = file.TakeError();
+    std::lock_guard<std::mutex> lock(m_mutexFailure);
+    if (error.IsEmpty()) {
+        if (bWrote) m_bFailing = false;
+        return;
+    }
+    if (m_bFailing) return;
+    m_bFailing = true;
+    m_strPendingFailure.Format("the trace cannot be written (%@); its lines are dropped until it can", error);
+    m_bReportPending = true;
 }
 
 void CTraceRegistry::SetClock(Clock clock)
@@ -274,7 +318,11 @@ void CTraceRegistry::WriteQueueLocked()
         QueueTimeStamp(*file, queued.tWhen);
         file->Queue(queued.strText.GetBuffer(), queued.strText.GetLength());
     }
-    for (auto& [name, file] : m_files) file.Flush();
+    for (auto& [name, file] : m_files) {
+        const bool bWrote = file.HasQueued();
+        file.Flush();
+        NoteOutcome(file, bWrote);
+    }
     // The emptied vector goes back as the queue's next store when nothing was queued meanwhile.
     lines.clear();
     std::lock_guard<std::mutex> lock(m_mutexQueue);
@@ -336,6 +384,7 @@ CTraceFile* CTraceRegistry::OpenFile(TraceInfo& info, TimePoint now)
     }
     if (file.Open(path)) return &file;
     // Dropped; the next message tries again.
+    NoteOutcome(file, false);
     m_files.erase(info.strCurrentFile);
     return nullptr;
 }

@@ -20,6 +20,10 @@
 // second still go to the old file), so files may be read, moved or deleted while the program runs.
 // Traces whose file names meet (the same base name in the same minute) share one open file.
 //
+// A trace that cannot be written (a full disk, a folder that cannot be made) drops its lines; the first
+// failure after working writes is handed to the failure handler once, with no lock of the table held,
+// and a write that works again makes the next failure reported too.
+//
 // A file's age is measured from the time this process first wrote to it under its current name, or
 // re-created it after it had been removed: the standard library gives no birth time of a file, and a file
 // name carries the minute it was made, so the difference is at most that minute.
@@ -28,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -79,6 +84,9 @@ public:
     // Writes every queued line before returning, waiting for a thread that is writing.
     void Flush();
 
+    // Who hears that the trace cannot be written; empty hears nothing. Waits for a call in progress.
+    void SetFailureHandler(std::function<void(const XStringA& message)> handler);
+
     // Replaces the wall clock that time-stamps lines and names files; null restores the system clock.
     void SetClock(Clock clock);
     // The age and total size past which old trace files are removed (0: no limit); in force from the
@@ -104,9 +112,17 @@ private:
     int LevelOf(int key);
     void SetLevel(int key, int level);
 
+    // Writes the queued lines unless another thread is writing, then reports a failure.
+    void WriteQueuedLines();
+    // Hands a failure noted by NoteOutcome to the handler; no lock of the table held.
+    void ReportFailure();
+
     // REQUIRES: m_mutexTraces held by the caller, for all of these.
     // Takes the queue and writes it, one write per file.
     void WriteQueueLocked();
+    // After an open or write of the file (bWrote: bytes were to go out): a failure after working writes
+    // becomes the pending report, and a write that worked ends the failure.
+    void NoteOutcome(CTraceFile& file, bool bWrote);
     // Queues the "(HH:MM:SS.mmm) " that starts a line.
     void QueueTimeStamp(CTraceFile& file, std::chrono::system_clock::time_point time);
     void SetDefaultFolderIfUnset();
@@ -124,6 +140,16 @@ private:
     XStringA MakePath(const XStringA& fileName) const;
     // Removes old trace files beyond the retention limits, sparing the files traces write to.
     void PruneFolder(std::chrono::system_clock::time_point now);
+
+    // Guards the failure state; taken after m_mutexTraces.
+    std::mutex m_mutexFailure;
+    bool m_bFailing = false;
+    XStringA m_strPendingFailure;
+    std::atomic<bool> m_bReportPending{false};
+    // Held while the handler runs, so that replacing it waits for a call in progress; recursive, as the
+    // handler may trace.
+    std::recursive_mutex m_mutexHandler;
+    std::function<void(const XStringA& message)> m_failureHandler;
 
     std::shared_mutex m_mutexLevels;
     // The level of each registered trace whose level is above 0.

@@ -25,7 +25,7 @@ void CloseTrace(int key)
 
 void CloseBinaryTrace(int portId)
 {
-    CloseTrace(portId + kBinaryTraceOffset);
+    CloseTrace(BinaryTraceKey(portId));
 }
 
 bool IsTraceEnabled(int key, int minLevel)
@@ -51,7 +51,12 @@ void WriteFatalLine(const char* operation, int line, const XStringA& message)
 
 void TraceBinary(int portId, const void* bytes, int length)
 {
-    CTraceRegistry::Instance().WriteBinary(portId + kBinaryTraceOffset, bytes, length);
+    CTraceRegistry::Instance().WriteBinary(BinaryTraceKey(portId), bytes, length);
+}
+
+void SetTraceFailureHandler(std::function<void(const XStringA& message)> handler)
+{
+    CTraceRegistry::Instance().SetFailureHandler(std::move(handler));
 }
 
 void FlushTrace()

@@ -1,11 +1,18 @@
-// The process-wide trace log: text traces keyed by an integer (1000 the main trace, a port id for each
-// port, port id + 10000 for a port's binary dump), levels, and fatal files. Safe from any thread.
+// The process-wide trace log: text traces keyed by an integer (the main trace, a port id for each
+// port, the negated port id for a port's binary dump), levels, and fatal files. Safe from any thread.
 #pragma once
+
+#include <functional>
 
 #include "XStringA.h"
 
-inline constexpr int kMainTraceKey = 1000;
-inline constexpr int kBinaryTraceOffset = 10000;
+// Port ids count up from 100 for as long as the program runs, so the main trace and the binary dumps
+// keep to keys no port id can reach: closing a port's trace must never close another one.
+inline constexpr int kMainTraceKey = -1;
+inline constexpr int BinaryTraceKey(int portId)
+{
+    return -portId;
+}
 // The most bytes of a client's body (or of one part of it) that a trace line carries.
 inline constexpr int kMaxTracedBody = 4096;
 // The most bytes of any one trace message: a longer one (a command line carrying a client's 60 MB text,
@@ -38,6 +45,10 @@ XStringA TraceExcerpt(const XStringA& body, int limit = kMaxTracedBody);
 // The log folder in use: empty until a trace is registered or a fatal line is written, and again once
 // the last trace is closed.
 XStringA GetTraceFolder();
+// Who is told when the trace cannot be written (a full disk, say): called once when writes that worked
+// start to fail, and again only after a write has worked since, from whichever thread traced, with no
+// lock of the trace held. Empty tells nobody; replacing waits for a call in progress.
+void SetTraceFailureHandler(std::function<void(const XStringA& message)> handler);
 // Trace files last written more than maxAgeDays ago, and the oldest while the trace files together
 // exceed maxSizeMB, are removed when the trace starts and at every roll-over (0: no such limit).
 void SetTraceRetention(int maxAgeDays, int maxSizeMB);

@@ -34,9 +34,10 @@ bool MakeImage(const unsigned char* pRows, int nWidth, int nHeight, int nStride,
 bool Write(const QImage& image, QIODevice& device, XStringA& error)
 {
     QImageWriter writer(&device, "png");
-    // Quality 90 is zlib's fastest level: two-colour labels compress well at any level, and the
-    // default level takes several times as long.
-    writer.setQuality(90);
+    // Qt maps quality q to zlib level (100 - q) * 9 / 91: 89 is level 1, the fastest that compresses
+    // (90 and above store the rows as they are, a byte per eight dots). Two-colour labels compress well
+    // at any level, and the default level takes several times as long.
+    writer.setQuality(89);
     if (writer.write(image)) return true;
     error = writer.errorString().toUtf8().constData();
     return false;

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ProgramLocation.h"
@@ -105,6 +108,22 @@ bool SyncFolderOf(const XStringA& path)
     return synced;
 }
 
+// The name of the new file written beside a file of that name, before mkostemp fills in its last six
+// characters.
+XStringA NewFilePattern(const XStringA& name)
+{
+    return "." + name + ".XXXXXX";
+}
+
+// Whether an entry of the folder is such a new file: the pattern with six letters or digits.
+bool IsLeftNewFile(const std::string& entry, const XStringA& name)
+{
+    const std::string prefix = std::string(".") + name.GetBuffer() + ".";
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 // Writes text to a new file beside path, flushes it to the disk with the old file's permissions, puts
 // it in the old file's place and flushes the folder. On any failure the sibling is removed, path is as
 // it was and the reason goes to *pError when given.
@@ -112,7 +131,7 @@ bool ReplaceFileContents(const XStringA& path, const XStringA& text, XStringA* p
 {
     const int slash = path.ReverseFind("/");
     const XStringA name = slash >= 0 ? path.Mid(slash + 1) : path;
-    const XStringA pattern = (slash >= 0 ? path.Left(slash + 1) : XStringA()) + "." + name + ".XXXXXX";
+    const XStringA pattern = (slash >= 0 ? path.Left(slash + 1) : XStringA()) + NewFilePattern(name);
     std::vector<char> temporary(pattern.GetBuffer(), pattern.GetBuffer() + pattern.GetLength() + 1);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -477,6 +496,26 @@ bool XIniFile::WriteLines()
 bool XIniFile::WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error)
 {
     return ReplaceFileContents(TargetOf(path), text, &error);
+}
+
+int XIniFile::RemoveLeftNewFiles(const XStringA& path)
+{
+    const int slash = path.ReverseFind("/");
+    const XStringA name = slash >= 0 ? path.Mid(slash + 1) : path;
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(FolderOf(path).GetBuffer(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        std::error_code kind;
+        if (!IsLeftNewFile(entry, name) || !it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        if (::unlink(it->path().c_str()) == 0) {
+            ++removed;
+            TRACE("XIniFile::RemoveLeftNewFiles", "removed %s, left by a start or save that did not finish",
+                  entry.c_str());
+        }
+    }
+    return removed;
 }
 
 bool XIniFile::FindStrayLine(XStringA& line) const

@@ -69,6 +69,10 @@ public:
     // Writes text as the whole file at path the crash-safe way Save does (a flushed sibling renamed into
     // place), creating it or replacing it; false, with the reason in error, when it cannot be written.
     static bool WriteWholeFile(const XStringA& path, const XStringA& text, XStringA& error);
+    // Removes the new files a save or WriteWholeFile left beside path when the process ended before
+    // renaming it into place (".<name>.XXXXXX", regular files only); the number removed.
+    // REQUIRES: no process writes path meanwhile (the caller holds the instance lock).
+    static int RemoveLeftNewFiles(const XStringA& path);
 
     // The first line that reads as nothing (not a comment, blank line, section header, or key line inside
     // a section), trimmed; false when there is none.

@@ -267,7 +267,7 @@ int CPortListMng::OpenPort(int nPortId)
         pPort->SetOpenCount(1);
         if (UsesPrinterParser(*pPort)) pPort->SetDeviceUsed(true);
         if (m_bBinaryTrace)
-            RegisterTrace(nPortId + kBinaryTraceOffset, 1, PrinterKindName(pPort->GetPortType()), "");
+            RegisterTrace(BinaryTraceKey(nPortId), 1, PrinterKindName(pPort->GetPortType()), "");
     } else {
         // A port that opened but lost its device at once is closed again and reported as not opened:
         // nobody holds it open now.

@@ -290,18 +290,22 @@ void CLabelInterpreter::Finish()
     }
 }
 
-PreviewLabel CLabelInterpreter::Render(int nNumber) const
+PreviewLabel CLabelInterpreter::Render(int nNumber)
 {
     PreviewLabel label;
     label.nNumber = nNumber;
     label.nDpi = m_model.nDpi;
+    const CLabelRenderer renderer(m_model, m_settings);
+    // The size is known from the settings alone, before anything is allocated.
+    if (!m_bSizeRefused && m_sizeCheck)
+        m_bSizeRefused = !m_sizeCheck(renderer.GetWidth(), renderer.GetLength());
+    if (m_bSizeRefused) return label;
     label.problems = m_problems;
-    CLabelRenderer renderer(m_model, m_settings);
     renderer.Render(m_items, label);
     return label;
 }
 
-PreviewLabel CLabelInterpreter::RenderPending() const
+PreviewLabel CLabelInterpreter::RenderPending()
 {
     return Render(0);
 }
@@ -312,5 +316,5 @@ void CLabelInterpreter::Print()
     m_items.clear();
     m_nItemBytes = 0;
     m_problems.Clear();
-    if (m_onPrinted) m_onPrinted(label);
+    if (m_onPrinted && !m_bSizeRefused) m_onPrinted(label);
 }

@@ -5,7 +5,8 @@
 // Input is bounded: a line longer than kMaxLineBytes is skipped, a label keeps at most kMaxLabelBytes of
 // commands, and a graphic keeps only the rows and bytes that can land on the widest label the model
 // takes. A malformed or truncated command is drawn as far as it goes and reported in the label's
-// problems. One thread at a time.
+// problems. A size check, when set, is asked before each label's picture is made, so that a label too
+// large for its caller is never allocated. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -27,15 +28,20 @@ public:
 
     // Called at each print command with the label drawn; the handler may take its picture.
     using PrintedHandler = std::function<void(PreviewLabel& label)>;
+    // Asked with a label's size in dots before its picture is made: false leaves that label and every
+    // later one undrawn (print commands still count them, the handler is not called).
+    using SizeCheck = std::function<bool(int nWidth, int nHeight)>;
 
     CLabelInterpreter(const PreviewModel& model, PrintedHandler onPrinted);
+    void SetSizeCheck(SizeCheck check) { m_sizeCheck = std::move(check); }
 
     void Feed(const unsigned char* pBytes, std::size_t nCount);
     // The end of the input: a line without its line end is taken as it is, a graphic cut short is
     // reported and keeps the rows it had.
     void Finish();
-    // The label being built, drawn as a print command would draw it now.
-    PreviewLabel RenderPending() const;
+    // The label being built, drawn as a print command would draw it now; an empty picture when the size
+    // check refuses it.
+    PreviewLabel RenderPending();
     bool HasPending() const { return !m_items.empty(); }
     int GetPrintedCount() const { return m_nPrinted; }
 
@@ -51,10 +57,13 @@ private:
     void EndGraphic();
     void Keep(PreviewItem&& item);
     void Print();
-    PreviewLabel Render(int nNumber) const;
+    // Draws the label unless the size check refused it or an earlier one (then the picture is empty).
+    PreviewLabel Render(int nNumber);
 
     PreviewModel m_model;
     PrintedHandler m_onPrinted;
+    SizeCheck m_sizeCheck;
+    bool m_bSizeRefused = false;
     LabelSettings m_settings;
 
     State m_state = State::kText;

@@ -4,7 +4,8 @@
 
 #include "CTraceBatch.h"
 
-CJobWorkerPool::CJobWorkerPool(int nWorkers) : m_nWorkers(nWorkers > 0 ? nWorkers : 1)
+CJobWorkerPool::CJobWorkerPool(int nWorkers, int nMaxWaiting)
+    : m_nWorkers(nWorkers > 0 ? nWorkers : 1), m_nMaxWaiting(nMaxWaiting > 0 ? nMaxWaiting : 0)
 {}
 
 CJobWorkerPool::~CJobWorkerPool()
@@ -21,15 +22,16 @@ void CJobWorkerPool::Start()
     for (int i = 0; i < m_nWorkers; ++i) m_workers.emplace_back([this] { WorkerLoop(); });
 }
 
-bool CJobWorkerPool::Submit(std::function<void()> work)
+CJobWorkerPool::Admission CJobWorkerPool::Submit(std::function<void()> work)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutexWork);
-        if (!m_bAccepting) return false;
+        if (!m_bAccepting) return Admission::kStopped;
+        if (m_nMaxWaiting > 0 && m_queue.size() >= m_nMaxWaiting) return Admission::kFull;
         m_queue.push_back(std::move(work));
     }
     m_condWork.notify_one();
-    return true;
+    return Admission::kQueued;
 }
 
 void CJobWorkerPool::Stop()

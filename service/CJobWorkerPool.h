@@ -1,14 +1,15 @@
-// A small pool of threads that builds print jobs off the HTTP server's thread: the server hands each
-// posted job over as a piece of work, and a worker parses it, queues it and sends the immediate answer,
-// so a large job does not hold up the other clients.
+// A small pool of threads that does work off the HTTP server's thread: the server hands each posted job
+// (or label preview) over as a piece of work, and a worker parses it, queues it and sends the immediate
+// answer, so a large job does not hold up the other clients.
 //
-// Design. The pool owns a first-in first-out queue of work; each worker takes the oldest piece, runs it
-// with no lock held and takes the next, and sleeps on m_condWork while the queue is empty. Pieces run
-// in parallel, so two jobs posted at once may be queued in either order, as on separate connections
-// they may anyway. Start, Submit and Stop are safe from any thread.
+// Design. The pool owns a first-in first-out queue of work, bounded or not; each worker takes the oldest
+// piece, runs it with no lock held and takes the next, and sleeps on m_condWork while the queue is empty.
+// Pieces run in parallel, so two jobs posted at once may be queued in either order, as on separate
+// connections they may anyway. Start, Submit and Stop are safe from any thread.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -19,8 +20,11 @@ class CJobWorkerPool
 {
 public:
     static constexpr int kDefaultWorkers = 2;
+    // What Submit did with a piece of work.
+    enum class Admission { kQueued, kFull, kStopped };
 
-    explicit CJobWorkerPool(int nWorkers = kDefaultWorkers);
+    // nMaxWaiting bounds the pieces waiting for a worker (0: no bound).
+    explicit CJobWorkerPool(int nWorkers = kDefaultWorkers, int nMaxWaiting = 0);
     // Stops first.
     ~CJobWorkerPool();
     CJobWorkerPool(const CJobWorkerPool&) = delete;
@@ -28,8 +32,9 @@ public:
 
     // Starts the workers; nothing when they run already.
     void Start();
-    // Queues the work for a worker; false, running nothing, when the pool is not started or stopping.
-    bool Submit(std::function<void()> work);
+    // Queues the work for a worker. Runs nothing and answers kStopped when the pool is not started or
+    // stopping, kFull when nMaxWaiting pieces wait already.
+    Admission Submit(std::function<void()> work);
     // Refuses new work, lets the workers finish every piece queued and waits for them. Idempotent.
     void Stop();
 
@@ -37,6 +42,7 @@ private:
     void WorkerLoop();
 
     const int m_nWorkers;
+    const std::size_t m_nMaxWaiting;
     // Guards the queue, the accepting flag and the worker threads.
     std::mutex m_mutexWork;
     std::condition_variable m_condWork;

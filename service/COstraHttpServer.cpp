@@ -21,6 +21,7 @@ constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kServerError = 500;
+constexpr int kUnavailable = 503;
 
 constexpr const char* kPrefixes[] = {"OstraServer", "OstraBrowser", "tessaro"};
 constexpr const char* kProductPage = "<html><h1>%s %s</h1>\n<p>\n\n</html>\n";
@@ -87,6 +88,19 @@ bool IsSafeHeaderValue(const XStringA& value)
     return true;
 }
 
+// 503 with the reason: a busy preview worker is no fault of the job, and the page may ask again shortly.
+int AnswerPreviewsBusy(XHttpResponse& response)
+{
+    response.SetStatus(kUnavailable);
+    response.AddHeader("Retry-After: 1");
+    response.AddHeader("Content-Type: application/json");
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
+                "the server is drawing other previews; ask again in a moment");
+    response.AppendBody(body);
+    return kUnavailable;
+}
+
 }  // namespace
 
 COstraHttpServer::COstraHttpServer(CDeviceManager& deviceManager, CInquiryManager& inquiryManager,
@@ -107,7 +121,7 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
     // The addresses and the rule are in place before the listener admits anyone.
     m_listLocalAddress = GetLocalIPv4Addresses(kMaxLocalAddresses);
     m_bRestrictPublic = restrictPublic;
-    m_jobPool.Start();
+    StartJobWorkers();
     if (StartUp(port) != 0) {
         TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
         return false;
@@ -124,7 +138,19 @@ void COstraHttpServer::StopServer()
 void COstraHttpServer::StopAcceptingJobs()
 {
     StopListening();
+    FinishJobWorkers();
+}
+
+void COstraHttpServer::StartJobWorkers()
+{
+    m_jobPool.Start();
+    m_previewPool.Start();
+}
+
+void COstraHttpServer::FinishJobWorkers()
+{
     m_jobPool.Stop();
+    m_previewPool.Stop();
 }
 
 void COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
@@ -215,7 +241,7 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() mutable {
             AnswerJob(handle, name, fromWebPage, std::move(body));
         };
-        if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+        if (m_jobPool.Submit(std::move(work)) == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
         // The server is stopping: the job is not taken.
         TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, job for %@ refused",
                     handle, name);
@@ -232,11 +258,18 @@ int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& na
                                      bool fromWebPage, XHttpRequest& request)
 {
     if (m_pPreviewer == nullptr) return kNotFound;
-    // Drawing a large job takes long: meanwhile the HTTP thread answers other clients.
+    // Drawing a large job takes long: meanwhile the HTTP thread answers other clients, and the job
+    // workers other jobs.
     auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() {
         AnswerPreview(handle, name, fromWebPage, body);
     };
-    if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
+    const CJobWorkerPool::Admission admission = m_previewPool.Submit(std::move(work));
+    if (admission == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
+    if (admission == CJobWorkerPool::Admission::kFull) {
+        TRACE_ERROR("COstraHttpServer::ExecutePreview",
+                    "handle : %d, preview queue full, preview for %@ refused", handle, name);
+        return AnswerPreviewsBusy(response);
+    }
     TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, preview for %@ refused",
                 handle, name);
     response.AppendBody(MakeShortResponse(kResultError));
@@ -396,6 +429,8 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool from
     }
     SendResponse(handle, response);
     Disconnect(handle, false);
+    // A large job drawn leaves as much freed memory behind as a large job built.
+    if (body.GetLength() >= kLargeJobBytes) CMemoryReleaser::Shared().Request();
 }
 
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const

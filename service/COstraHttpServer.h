@@ -2,11 +2,12 @@
 // the device manager (print jobs), to the inquiry manager (status inquiries) or to the small HTML pages,
 // then sends the answer and closes the connection, except where an inquiry answers later. It also
 // answers browsers' cross-origin preflights, so that a page may post JSON. A print job is built and
-// answered on a worker of its job pool, so that a large one holds up no other client.
+// answered on a worker of its job pool, so that a large one holds up no other client; a label preview
+// is drawn on a worker of its own, with a short queue, so that previews never hold up a job.
 //
 // Threads: StartServer, StopServer and the shutdown steps on the owner's thread; Accepted on the listen
-// thread; requests on the session manager's thread, one at a time; print jobs on the pool's workers;
-// SendInquiryAnswer on the inquiry thread.
+// thread; requests on the session manager's thread, one at a time; print jobs on the job pool's workers,
+// previews on the preview worker; SendInquiryAnswer on the inquiry thread.
 #pragma once
 
 #include "CJobWorkerPool.h"
@@ -25,6 +26,8 @@ public:
     // What ExecutPOST and ExecutGet return when an inquiry keeps the connection for a later answer.
     static constexpr int kAnswerLater = 999;
     static constexpr int kMaxLocalAddresses = 10;
+    // Previews waiting for the preview worker beyond the one it draws; one more is answered 503.
+    static constexpr int kMaxWaitingPreviews = 4;
 
     // Sets the process-wide answer settings: the server name and the cross-origin header.
     // REQUIRES: the three services outlive the server.
@@ -63,14 +66,14 @@ protected:
     int ExecutGet(int handle, const XStringA& rest, XHttpResponse& response);
     // The workers that build print jobs, for a server whose requests are handed in without a listener:
     // started, and stopped once every job handed to them is built.
-    void StartJobWorkers() { m_jobPool.Start(); }
-    void FinishJobWorkers() { m_jobPool.Stop(); }
+    void StartJobWorkers();
+    void FinishJobWorkers();
 
 private:
     int ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,
                        const XHttpRequest& request);
-    // Hands the drawing of the job's labels to the job workers, as a job is handed over. fromWebPage: the
-    // request carried an "Origin".
+    // Hands the drawing of the job's labels to the preview worker; 503 with a reason when its queue is
+    // full. fromWebPage: the request carried an "Origin".
     int ExecutePreview(XHttpResponse& response, const XStringA& name, int handle, bool fromWebPage,
                        XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
@@ -100,4 +103,6 @@ private:
     bool m_bAllowFileCalls = true;
 
     CJobWorkerPool m_jobPool;
+    // One worker: a preview may take a core for a while, and the other is left to the jobs.
+    CJobWorkerPool m_previewPool{1, kMaxWaitingPreviews};
 };

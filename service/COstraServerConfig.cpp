@@ -111,6 +111,12 @@ int COstraServerConfig::GetLogMaxSizeMB() const
     return megabytes >= 0 ? megabytes : kDefaultLogMaxSizeMB;
 }
 
+int COstraServerConfig::GetPreviewMaxDots() const
+{
+    const int dots = GetInt("PreviewMaxDots", kDefaultPreviewMaxDots);
+    return dots > 0 ? dots : kDefaultPreviewMaxDots;
+}
+
 std::vector<std::pair<XStringA, XStringA>> COstraServerConfig::GetDeviceNodes() const
 {
     std::vector<std::pair<XStringA, XStringA>> nodes;

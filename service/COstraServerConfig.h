@@ -26,6 +26,8 @@ public:
     // How long, and up to what total size, the trace log's files are kept.
     static constexpr int kDefaultLogMaxAgeDays = 14;
     static constexpr int kDefaultLogMaxSizeMB = 100;
+    // The most dots one label preview draws: four 4 x 6 inch labels at 600 dpi.
+    static constexpr int kDefaultPreviewMaxDots = 4 * 2400 * 3600;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -57,6 +59,9 @@ public:
     // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.
     int GetLogMaxAgeDays() const;
     int GetLogMaxSizeMB() const;
+    // "PreviewMaxDots": the most dots (width x height) the picture of one label preview may have; a
+    // preview that would be larger is refused before it is drawn.
+    int GetPreviewMaxDots() const;
     // The "Devices" section: COM and LPT names with the device nodes they stand for, in file order.
     std::vector<std::pair<XStringA, XStringA>> GetDeviceNodes() const;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ostra-server as a user starts it: a first start writes a default configuration (also over an empty
-# file a killed start left), a job posted the moment the port accepts finds its printer, a second copy
-# on the same home folder is refused, a port held by another program ends the start with the message,
-# and SIGINT and SIGTERM stop the server cleanly.
+# file a killed start left, and removes the new file it left beside), a job posted the moment the port
+# accepts finds its printer, a second copy on the same home folder is refused, a port held by another
+# program ends the start with the message, and SIGINT and SIGTERM stop the server cleanly.
 # Usage: startup_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
 SERVER=$1
 EMULATOR=$2
@@ -43,6 +43,8 @@ unset XDG_CONFIG_HOME
 mkdir -p "$work/empty"
 : > "$work/empty/tessaro.ini"
 ln "$work/empty/tessaro.ini" "$work/empty/witness"
+# A start killed while writing leaves its new file beside the ini file too: the next start removes it.
+echo '[Tessaro]' > "$work/empty/.tessaro.ini.k1LLed"
 "$SERVER" --home "$work/empty" --headless > "$work/empty.log" 2>&1 &
 empty_pid=$!
 pids+=("$empty_pid")
@@ -51,6 +53,7 @@ grep -q "the configuration file was empty; wrote a default one to $work/empty/te
     fail "empty configuration not rewritten and announced"
 grep -q '^ListenPort=18080' "$work/empty/tessaro.ini" || fail "default not written over the empty file"
 [ ! -s "$work/empty/witness" ] || fail "the default was written into the empty file in place"
+[ ! -e "$work/empty/.tessaro.ini.k1LLed" ] || fail "the new file a killed start left is still there"
 kill -TERM "$empty_pid" 2>/dev/null || true
 wait "$empty_pid" 2>/dev/null || true
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -51,12 +53,19 @@ void Advance(std::chrono::milliseconds by)
     g_nFakeMilliseconds += by.count();
 }
 
+// Port ids a long-running server reaches, one connection after another.
+constexpr int kHighPortIds[] = {999, 1000, 1001, 9999, 10000, 10100, 10101, 65536};
+
 // Every key a test here registers, so that each test starts with an empty registry.
 const std::vector<int> kKeysUsed = [] {
     std::vector<int> keys{1, kMainTraceKey};
     for (int key = 100; key < 120; ++key) {
         keys.push_back(key);
-        keys.push_back(key + kBinaryTraceOffset);
+        keys.push_back(BinaryTraceKey(key));
+    }
+    for (int key : kHighPortIds) {
+        keys.push_back(key);
+        keys.push_back(BinaryTraceKey(key));
     }
     return keys;
 }();
@@ -234,6 +243,42 @@ TEST_F(TraceTest, UnwritableFolderDropsMessagesUntilItCanBeMade)
     EXPECT_EQ(written.find("lost"), std::string::npos);
 }
 
+// A trace that cannot be written (here a file-size limit, as a full disk) says so once rather than once a
+// line, and once more only after writing had worked again.
+TEST_F(TraceTest, AFailingTraceIsReportedOnceUntilItWorksAgain)
+{
+    std::vector<std::string> reports;
+    SetTraceFailureHandler(
+        [&reports](const XStringA& message) { reports.emplace_back(message.GetBuffer()); });
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    auto failingWrites = [&](const char* text, int count) {
+        rlimit full = saved;
+        full.rlim_cur = static_cast<rlim_t>(fs::file_size(LogFile("OstraServer_1214_0835.log")));
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &full));
+        for (int i = 0; i < count; ++i) TRACE("A::B", "%s %d", text, i);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    };
+
+    TRACE("A::B", "written");
+    failingWrites("dropped", 20);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("OstraServer_1214_0835.log: File too large")) << reports[0];
+    TRACE("A::B", "working again");
+    EXPECT_EQ(1u, reports.size());
+    failingWrites("dropped again", 3);
+    EXPECT_EQ(2u, reports.size());
+    ::signal(SIGXFSZ, SIG_DFL);
+    SetTraceFailureHandler(nullptr);
+
+    const std::string written = ReadLog("OstraServer_1214_0835.log");
+    EXPECT_NE(std::string::npos, written.find("written"));
+    EXPECT_NE(std::string::npos, written.find("working again"));
+    EXPECT_EQ(std::string::npos, written.find("dropped"));
+}
+
 TEST_F(TraceTest, RollsOverBySizeInTheNextMinute)
 {
     RegisterTrace(100, 1, "NetPort", "");
@@ -367,7 +412,7 @@ TEST_F(TraceTest, ReopenedTraceStartsANewFileName)
 TEST_F(TraceTest, BinaryTraceDumpsRawBytesAndRollsOverAsBin)
 {
     const char bytes[] = {'S', 'S', '\0', '\r', '\n', static_cast<char>(0xFF)};
-    RegisterTrace(100 + kBinaryTraceOffset, 1, "UsbPRN", "");
+    RegisterTrace(BinaryTraceKey(100), 1, "UsbPRN", "");
     TraceBinary(100, bytes, sizeof bytes);
     TraceBinary(100, nullptr, 5);
     TraceBinary(100, bytes, 0);
@@ -427,6 +472,26 @@ TEST_F(TraceTest, FatalLinesNeedNoOpenTrace)
     EXPECT_NE(ReadLog("fatal_1214_0836.log").find(":  <ERROR> again\r\n"), std::string::npos);
     // The fatal file never becomes a trace.
     EXPECT_FALSE(IsTraceEnabled(kMainTraceKey, 1));
+}
+
+// Closing the traces of a port, however high its id, leaves the main trace and every other port's traces
+// open.
+TEST_F(TraceTest, APortsTracesShareNoKeyWithAnyOtherTrace)
+{
+    RegisterTrace(kMainTraceKey, 1, "OstraServer", "Log");
+    RegisterTrace(100, 1, "NetPort", "");
+    RegisterTrace(BinaryTraceKey(100), 1, "NetPRN", "");
+    RegisterTrace(101, 1, "NetPort", "");
+    RegisterTrace(BinaryTraceKey(101), 1, "NetPRN", "");
+    for (const int portId : kHighPortIds) {
+        SCOPED_TRACE(portId);
+        RegisterTrace(portId, 1, "UsbPort", "");
+        RegisterTrace(BinaryTraceKey(portId), 1, "UsbPRN", "");
+        CloseTrace(portId);
+        CloseBinaryTrace(portId);
+        for (const int key : {kMainTraceKey, 100, BinaryTraceKey(100), 101, BinaryTraceKey(101)})
+            EXPECT_TRUE(IsTraceEnabled(key, 1)) << "key " << key;
+    }
 }
 
 TEST_F(TraceTest, BatchHoldsItsLinesUntilItEndsOrACloseOrTheCap)
@@ -527,7 +592,7 @@ TEST_F(TraceTest, ManyThreadsOpenCloseAndWriteWholeLines)
             for (int round = 0; !bStop; ++round) {
                 const int key = 100 + (t * 10 + round % 10);
                 OpenTrace(1, key, "Port", "", true);
-                RegisterTrace(key + kBinaryTraceOffset, 1, "Dump", "");
+                RegisterTrace(BinaryTraceKey(key), 1, "Dump", "");
                 TRACE_DEVICE(key, "CPortListMng::Create", "round %d", round);
                 TraceBinary(key, dump, 3);
                 CloseTrace(key);

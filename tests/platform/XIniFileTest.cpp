@@ -358,6 +358,31 @@ TEST_F(XIniFileTest, AWholeFileIsWrittenBesideAndRenamedIntoPlace)
     EXPECT_EQ(3, nEntries);
 }
 
+// New files a killed write left beside the ini file go at the next start; nothing else in the folder.
+TEST_F(XIniFileTest, NewFilesLeftBesideTheFileAreRemovedAndNothingElse)
+{
+    struct Row
+    {
+        const char* pszName;
+        bool bRemoved;
+    };
+    const Row rows[] = {
+        {".tessaro.ini.Ab3dE9", true},      {".tessaro.ini.000000", true},   {"tessaro.ini", false},
+        {".tessaro.ini.Ab3dE", false},      {".tessaro.ini.Ab3dE9x", false}, {"tessaro.ini.Ab3dE9", false},
+        {".tessaro.ini.Ab_dE9", false},     {".other.ini.Ab3dE9", false},    {".tessaro.ini", false},
+        {".tessaro.ini.Ab3dE9.bak", false},
+    };
+    for (const Row& row : rows) m_folder.Write(row.pszName, "[Tessaro]\r\n");
+    fs::create_directory(m_folder.File(".tessaro.ini.Folder"));
+    fs::create_symlink(m_folder.File("tessaro.ini"), m_folder.File(".tessaro.ini.Linked"));
+
+    EXPECT_EQ(2, XIniFile::RemoveLeftNewFiles(m_folder.File("tessaro.ini").c_str()));
+    for (const Row& row : rows)
+        EXPECT_EQ(!row.bRemoved, fs::exists(m_folder.File(row.pszName))) << row.pszName;
+    EXPECT_TRUE(fs::is_directory(m_folder.File(".tessaro.ini.Folder")));
+    EXPECT_TRUE(fs::is_symlink(m_folder.File(".tessaro.ini.Linked")));
+}
+
 TEST_F(XIniFileTest, TheDestructorSavesPendingChanges)
 {
     Load("[A]\r\na=1\r\n")->SetString("A", "b", "2");

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
@@ -361,6 +363,38 @@ TEST_F(COstraHttpServerTest, APreviewBeingDrawnHoldsUpNoOtherClient)
     EXPECT_EQ("HTTP/1.1 200 OK", picture.status);
     EXPECT_NE(std::string::npos, picture.headers.find("Content-Type: image/png"));
     EXPECT_EQ("\x89PNG", picture.rawBody);
+    m_server.SetJobPreviewer(nullptr);
+}
+
+// Previews have a worker of their own: while it and every place in its queue are taken, a job is still
+// answered at once, and one preview more is turned away with a reason rather than queued.
+TEST_F(COstraHttpServerTest, BusyPreviewsHoldUpNoJobAndAFullPreviewQueueAnswers503)
+{
+    CGatedPreviewer previewer;
+    m_server.SetJobPreviewer(&previewer);
+    constexpr int kTaken = 1 + COstraHttpServer::kMaxWaitingPreviews;
+    std::vector<std::unique_ptr<Connection>> previews;
+    for (int i = 0; i < kTaken; ++i) {
+        previews.push_back(std::make_unique<Connection>(m_port));
+        previews.back()->Send("POST", "/OstraServer/Printer1/preview", kJob);
+        // The first is being drawn before the others queue.
+        if (i == 0) ASSERT_TRUE(previewer.m_gate.WaitForWaiters(1));
+    }
+    ASSERT_TRUE(m_server.WaitForRequests(kTaken));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("ready", Member(Exchange("POST", "/OstraServer/Printer1", kJob).body, "Result"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    const Reply refused = Exchange("POST", "/OstraServer/Printer1/preview", kJob);
+    EXPECT_EQ("HTTP/1.1 503 Service Unavailable", refused.status);
+    EXPECT_NE(std::string::npos, refused.headers.find("Retry-After: 1\r\n"));
+    EXPECT_EQ("error", Member(refused.body, "Result"));
+    EXPECT_NE("", Member(refused.body, "Reason"));
+
+    previewer.m_gate.Open();
+    for (const auto& preview : previews) EXPECT_EQ("\x89PNG", preview->Receive().rawBody);
+    EXPECT_FALSE(previewer.m_gate.TimedOut());
     m_server.SetJobPreviewer(nullptr);
 }
 
