@@ -81,7 +81,7 @@ The connection stays open until the job has a final result, then the answer come
 | `error` | a call failed, or the printer could not be connected; `Failure` says why | 200 |
 | `error json data` | the last failing call is not a call of the job's API set, or has the wrong number of arguments; `Failure` says which | 200 |
 | `timeout` | no final result within `Timeout` seconds: the result stays for a later inquiry | 200 |
-| `{"RequestID":0,"Result":"not found match device"}` | no job has that `ResponseID`, or its result was delivered already | 200 |
+| `{"RequestID":0,"Result":"not found match device"}` | no job has that `ResponseID`, or its result was delivered already (or expired so long ago that the server no longer knows it) | 200 |
 | `{"RequestID":0,"Result":"error json data"}` | the body has no integer `RequestID` | 200 |
 | `{"RequestID":0,"Result":"invalid json data"}` | the body is not JSON, or `ResponseID` is empty | 400 |
 | (empty body) | another inquiry for the same `ResponseID` is waiting, or the printer is not configured | 404 |
@@ -114,12 +114,27 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
 | `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`) | `calls that read files of this computer are turned off (AllowFileCalls=0)` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
+| `stopped` | the server stopped (it was killed, or the computer went down) before the job ended; answered after the next start, see Lifetime of a result | `the server stopped before the job was printed`, `the server stopped while the job was being printed; it may have printed in part or whole` |
+| `expired` | the result was kept unfetched too long, or too many were; whether the job printed is not known | `the result expired unfetched: a result is kept 60 minutes after the job ended, and only the 10000 newest unfetched ones are kept; whether the job printed is not known` |
 
 ## Lifetime of a result
 
 The server keeps a job's result from the moment it is queued. An inquiry that delivers the final
-result removes it: asking again gives `not found match device`. An inquiry that ends with `timeout` leaves
-it for a later inquiry. A result nobody asks for stays until the server stops.
+result removes it: asking again gives `not found match device`. A result leaves only with an answer that
+went out on a live connection: when the client of a waiting inquiry has gone, the inquiry ends and the
+result stays for the next one. An inquiry that ends with `timeout` leaves it for a later inquiry.
+
+A final result nobody asks for is kept for an hour after the job ended, and of those the 10 000 newest;
+a result not yet final is always kept. An inquiry about a result dropped so answers `error` with the
+`Failure` kind `expired` (with the job's `RequestID`), as long as the server remembers the identifier:
+the last 65 536 dropped. Results live in memory: a server stopped with SIGTERM answers its queued jobs
+`error` first, and after a restart their identifiers are unknown.
+
+Jobs the server had accepted when it ended without stopping (killed, or the computer went down) are
+not lost in silence: each accepted job is written to the journal `jobs.journal` in the home folder
+before its `ready` is sent (its `ResponseID`, `RequestID` and printer, and later that the printer started
+on it and that it ended). At the next start every job the journal holds unfinished answers `error` with
+the `Failure` kind `stopped`; the journal keeps no job bodies and nothing is printed again.
 
 ## Limits
 

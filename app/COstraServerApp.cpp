@@ -108,6 +108,7 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     // The server itself draws off-screen; a desktop interface makes its own application object first.
     if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
     m_bGuiStarted = true;
+    OpenJournal(*service);
     // The printers are in place before the port opens, so that the first client to connect finds them.
     service->InitDevices();
     // POST .../<printer>/preview draws a job's labels instead of printing them.
@@ -229,6 +230,20 @@ void COstraServerApp::ApplyDeviceNodes()
         section.values.push_back(node);
     }
     CDosDeviceMap::GetInstance()->SetEntries(section);
+}
+
+void COstraServerApp::OpenJournal(OstraServerService& service)
+{
+    int found = 0;
+    XStringA error;
+    XStringA message;
+    if (!service.OpenJournal(GetProgramFolder(), found, error)) {
+        message.Format("accepted jobs are not journaled: %@", error);
+        ShowMessage(message);
+    } else if (found > 0) {
+        message.Format("%d job(s) the last run accepted and did not finish are answered \"error\"", found);
+        ShowMessage(message);
+    }
 }
 
 void COstraServerApp::ApplyTraceSetting()

@@ -15,6 +15,8 @@
 #include "IJobPreviewer.h"
 #include "IModelQuery.h"
 
+class OstraServerService;
+
 class CIniReloader;
 class COstraDesktop;
 
@@ -46,6 +48,9 @@ private:
     bool EnsureConfiguration();
     // Hands the configured COM/LPT device nodes to the device-name map.
     void ApplyDeviceNodes();
+    // Opens the journal of accepted jobs in the home folder and says how many jobs of the last run it
+    // answered, or why jobs are not journaled.
+    void OpenJournal(OstraServerService& service);
     bool IsPortFree(int port);
     void ShowMessage(const XStringA& text);
     // Applies the configuration's log switch to the trace.

@@ -15,6 +15,8 @@ struct JobFailure
     static constexpr const char* kFile = "file";                // a picture or file could not be read
     static constexpr const char* kForbidden = "forbidden";      // the server's settings refuse the call
     static constexpr const char* kRefused = "refused";          // the call's values were refused otherwise
+    static constexpr const char* kStopped = "stopped";          // the server stopped before the job ended
+    static constexpr const char* kExpired = "expired";          // the result was dropped unfetched
 
     XStringA strCall;    // the job's entry name ("func3"), "data" for the data form; empty for the connection
     XStringA strName;    // the API call's name; empty for the connection

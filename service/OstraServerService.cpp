@@ -2,8 +2,27 @@
 
 #include "CDeviceController.h"
 #include "COstraServerConfig.h"
+#include "JobAnswer.h"
+#include "JobFailure.h"
 #include "ResultCode.h"
 #include "Trace.h"
+
+namespace {
+
+// The final answer of a job the journal holds unfinished from a run that ended without finishing it.
+XStringA MakeStoppedAnswer(const CJobJournal::Entry& entry)
+{
+    JobFailure failure;
+    failure.nCode = kResultError;
+    failure.strKind = JobFailure::kStopped;
+    // A job the printer had started on may have printed in part or whole: that is not hidden.
+    failure.strReason = entry.bStarted ? "the server stopped while the job was being printed; it may have "
+                                         "printed in part or whole"
+                                       : "the server stopped before the job was printed";
+    return MakeResponseBody(kResultError, entry.nRequestId, entry.strResponseId, failure);
+}
+
+}  // namespace
 
 OstraServerService::OstraServerService()
     : m_InquiryManager(m_ResultStore),
@@ -43,6 +62,27 @@ bool OstraServerService::InitWebServer()
         return false;
     }
     m_bWebServerStarted = true;
+    return true;
+}
+
+bool OstraServerService::OpenJournal(const XStringA& folder, int& found, XStringA& error)
+{
+    std::vector<CJobJournal::Entry> unfinished;
+    found = 0;
+    if (!m_Journal.Open(folder + "/" + CJobJournal::kFileName, unfinished, error)) {
+        TRACE_ERROR("OstraServerService::OpenJournal", "jobs are not journaled: %@", error);
+        return false;
+    }
+    // Stored before the store writes to the journal: these jobs are answered, not journaled again.
+    for (const CJobJournal::Entry& entry : unfinished) {
+        XStringA requestIdText;
+        requestIdText.Format("%d", entry.nRequestId);
+        if (!m_ResultStore.Register(entry.strPrinter, requestIdText, entry.strResponseId)) continue;
+        m_ResultStore.Update(entry.strResponseId, kResultError, MakeStoppedAnswer(entry));
+        ++found;
+    }
+    m_ResultStore.SetJournal(&m_Journal);
+    TRACE("OstraServerService::OpenJournal", "%d unfinished jobs of the last run answered error", found);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
+#include "CJobJournal.h"
 #include "COstraHttpServer.h"
 #include "CRequestResultStore.h"
 #include "XSingleton.h"
@@ -41,6 +42,12 @@ public:
     bool InitWebServer();
     // What the server's information answer calls the home folder: "option", "program" or "xdg".
     void SetHomeKind(const XStringA& homeKind) { m_strHomeKind = homeKind; }
+    // Opens the journal of accepted jobs in the folder: the jobs a previous run accepted and never
+    // finished get their final answer, "error" saying that the server stopped, and every job accepted
+    // from now on is journaled. False, with the reason, when the journal cannot be written (jobs are
+    // then not journaled). found receives the count of jobs answered so.
+    // REQUIRES: called before InitDevices and InitWebServer.
+    bool OpenJournal(const XStringA& folder, int& found, XStringA& error);
     // Adds a controller for every configured printer, in file order; printers refused are skipped.
     void InitDevices();
     // Stops the HTTP server; traced.
@@ -71,6 +78,7 @@ private:
     IModelQuery* m_pModelQuery = nullptr;
     XStringA m_strHomeKind;
     // Declared in the order that lets each member be destroyed after everything that uses it.
+    CJobJournal m_Journal;
     CRequestResultStore m_ResultStore;
     CInquiryManager m_InquiryManager;
     COstraHttpServer m_HttpServer;
