@@ -134,7 +134,9 @@ Jobs the server had accepted when it ended without stopping (killed, or the comp
 not lost in silence: each accepted job is written to the journal `jobs.journal` in the home folder
 before its `ready` is sent (its `ResponseID`, `RequestID` and printer, and later that the printer started
 on it and that it ended). At the next start every job the journal holds unfinished answers `error` with
-the `Failure` kind `stopped`; the journal keeps no job bodies and nothing is printed again.
+the `Failure` kind `stopped`. With `ReprintLostJobs=1` in `[Tessaro]` the journal also keeps each job's
+body until the job ends, and after the restart the jobs the printer had not started are queued again
+under their `ResponseID` and answer their real result; the job it had started answers `error`.
 
 ## Limits
 

@@ -51,6 +51,8 @@ private:
     // Opens the journal of accepted jobs in the home folder and says how many jobs of the last run it
     // answered, or why jobs are not journaled.
     void OpenJournal(OstraServerService& service);
+    // Queues the jobs the journal held for printing again (ReprintLostJobs=1) and says how many.
+    void RequeueLostJobs(OstraServerService& service);
     bool IsPortFree(int port);
     void ShowMessage(const XStringA& text);
     // Applies the configuration's log switch to the trace.
@@ -59,6 +61,7 @@ private:
     COstraServerConfig m_config;
     CInstanceLock m_instanceLock;
     XStringA m_strHomeKind;  // "option", "program" or "xdg": where ChooseHome found the home folder
+    int m_nHeldJobs = 0;     // jobs of the last run the journal holds for printing again
     CTraceMessageSink m_messageSink;
     // The desktop interface; null when headless. Destroyed after the service, whose controllers use its
     // message window.

@@ -64,13 +64,17 @@ void CInquiryManager::ForgetConnection(int handle)
 {
     // Every connection that closes comes here, job posts included: most find no inquiry waiting.
     if (m_nWaiting.load() == 0) return;
-    std::lock_guard<std::mutex> lock(m_hLock);
-    const auto index = m_mapHandle.find(handle);
-    if (index == m_mapHandle.end()) return;
-    const auto it = m_mapInquiry.find(index->second);
-    TRACE("CInquiryManager::ForgetConnection", "handle : %d, responseId : %@, the connection has gone",
-          handle, index->second);
-    if (it != m_mapInquiry.end()) EraseInquiry(it);
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        const auto index = m_mapHandle.find(handle);
+        if (index == m_mapHandle.end()) return;
+        const auto it = m_mapInquiry.find(index->second);
+        TRACE("CInquiryManager::ForgetConnection", "handle : %d, responseId : %@, the connection has gone",
+              handle, index->second);
+        if (it != m_mapInquiry.end()) EraseInquiry(it);
+    }
+    // A shutdown waiting for the last inquiries need not wait for this one.
+    m_condAnswered.notify_all();
 }
 
 std::map<XStringA, std::unique_ptr<CInquiry>>::iterator CInquiryManager::EraseInquiry(

@@ -1,7 +1,11 @@
 #include "CJobJournal.h"
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 
+#include "FolderFiles.h"
+#include "HomeFolder.h"
 #include "RegularFile.h"
 #include "SecureWipe.h"
 #include "Trace.h"
@@ -12,8 +16,12 @@ namespace {
 constexpr std::size_t kMaxLine = 512;
 constexpr std::size_t kMaxResponseId = 32;
 constexpr std::size_t kMaxPrinter = 256;
-// Rewritten when the file holds this many times the unfinished jobs' lines.
-constexpr long long kCompactRatio = 4;
+// A file made again gets room for this many times the unfinished jobs' lines.
+constexpr std::size_t kRoomRatio = 4;
+// A kept body is at most a request body: 64 MiB.
+constexpr long long kMaxBodyBytes = 64LL << 20;
+// The most kept bodies looked at: the jobs of a few full printer queues.
+constexpr int kMaxBodyFiles = 1 << 20;
 
 bool IsResponseId(std::string_view text)
 {
@@ -78,18 +86,19 @@ bool CJobJournal::Open(const XStringA& path, std::vector<Entry>& unfinished, XSt
     unfinished.clear();
     m_mapOpen.clear();
     m_nOpenBytes = 0;
-    if (!m_file.Open(path, error)) return false;
     std::vector<unsigned char> bytes;
     XStringA readError;
-    if (ReadRegularFile(path, kMaxReadBytes, bytes, readError)) {
+    if (ReadRegularFile(path, static_cast<long long>(kMaxRoomBytes), bytes, readError)) {
         unfinished =
             ReadUnfinished(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else {
-        TRACE_ERROR("CJobJournal::Open", "the jobs of %@ are not read: %@", path, readError);
+        // Also the first start, with no journal yet.
+        TRACE("CJobJournal::Open", "no jobs read: %@", readError);
     }
     SecureWipe(bytes.data(), bytes.size());
     // The jobs found are answered in this run; the next one starts from what this run journals.
-    return m_file.Replace(XStringA(), error);
+    m_strPath = path;
+    return m_log.Create(path, XStringA(), m_nRoomBytes, error);
 }
 
 std::vector<CJobJournal::Entry> CJobJournal::ReadUnfinished(std::string_view text)
@@ -97,7 +106,8 @@ std::vector<CJobJournal::Entry> CJobJournal::ReadUnfinished(std::string_view tex
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> index;  // response identifier to place in entries
     std::vector<bool> finished;
-    // A last line without its line end was cut by the end of the process: it is not read.
+    // A last line without its line end was cut by the end of the process, and the unused room after the
+    // lines reads as zero bytes: neither is read.
     for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string_view::npos; at = end + 1) {
         const std::string_view line = text.substr(at, end - at);
         if (line.size() < 3 || line.size() > kMaxLine || line[1] != ' ') continue;
@@ -122,17 +132,47 @@ std::vector<CJobJournal::Entry> CJobJournal::ReadUnfinished(std::string_view tex
     return unfinished;
 }
 
-void CJobJournal::Accepted(const XStringA& printer, const XStringA& requestIdText, const XStringA& responseId)
+bool CJobJournal::UseBodyFolder(const XStringA& folder, bool keep, XStringA& error)
 {
+    m_strBodyFolder = folder;
+    m_bKeepBodies = keep && MakeFolder(folder, error);
+    return m_bKeepBodies || !keep;
+}
+
+bool CJobJournal::TakeBody(Entry& entry) const
+{
+    std::vector<unsigned char> bytes;
+    XStringA error;
+    if (!ReadRegularFile(BodyPath(entry.strResponseId), kMaxBodyBytes, bytes, error)) return false;
+    auto text = std::make_unique<char[]>(bytes.size() + 1);
+    std::memcpy(text.get(), bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
+    entry.strBody = XStringA::Adopt(std::move(text), static_cast<int>(bytes.size()));
+    SecureWipe(bytes.data(), bytes.size());
+    return true;
+}
+
+void CJobJournal::DropOldBodies() const
+{
+    for (const XStringA& name : ListFileNames(m_strBodyFolder, kMaxBodyFiles))
+        RemoveFileAt(m_strBodyFolder + "/" + name);
+}
+
+void CJobJournal::Accepted(const XStringA& printer, const XStringA& requestIdText, const XStringA& responseId,
+                           const XStringA* body)
+{
+    XStringA error;
+    if (m_bKeepBodies && body != nullptr &&
+        !WriteWholeFileNow(BodyPath(responseId), body->GetBuffer(), body->GetLength(), error))
+        TRACE_ERROR("CJobJournal::Accepted", "the job %@ cannot be printed again: %@", responseId, error);
     std::string line("A ");
     line.append(responseId.GetBuffer()).append(" ").append(requestIdText.GetBuffer()).append(" ");
     line.append(printer.GetBuffer()).append("\n");
     std::lock_guard<std::mutex> lock(m_mutexJournal);
-    if (!m_file.IsOpen()) return;
+    if (m_strPath.IsEmpty()) return;
     Write(line);
-    m_nOpenBytes += static_cast<long long>(line.size());
+    m_nOpenBytes += line.size();
     m_mapOpen[responseId.GetBuffer()] = OpenJob{std::move(line), false};
-    CompactWhenLarge();
 }
 
 void CJobJournal::Started(const XStringA& responseId)
@@ -143,7 +183,7 @@ void CJobJournal::Started(const XStringA& responseId)
     const std::string line = MakeLine('S', it->first);
     Write(line);
     it->second.bStarted = true;
-    m_nOpenBytes += static_cast<long long>(line.size());
+    m_nOpenBytes += line.size();
 }
 
 void CJobJournal::Finished(const XStringA& responseId)
@@ -153,41 +193,37 @@ void CJobJournal::Finished(const XStringA& responseId)
     if (it == m_mapOpen.end()) return;
     const std::string line = MakeLine('F', it->first);
     Write(line);
-    m_nOpenBytes -= static_cast<long long>(it->second.strAccepted.size());
-    if (it->second.bStarted) m_nOpenBytes -= static_cast<long long>(line.size());
+    m_nOpenBytes -= it->second.strAccepted.size();
+    if (it->second.bStarted) m_nOpenBytes -= line.size();
     m_mapOpen.erase(it);
-    CompactWhenLarge();
+    if (m_bKeepBodies) RemoveFileAt(BodyPath(responseId));
 }
 
 void CJobJournal::Write(const std::string& line)
 {
-    XStringA error;
-    if (m_file.Append(line.data(), line.size(), error)) {
+    // A full room is made again with the unfinished jobs alone, and the line goes after them.
+    if (m_log.Append(line.data(), line.size()) || (Rewrite() && m_log.Append(line.data(), line.size()))) {
         m_bWriteFailed = false;
         return;
     }
     if (!m_bWriteFailed)
-        TRACE_ERROR("CJobJournal::Write", "jobs are not journaled until the file takes them again: %@",
-                    error);
+        TRACE_ERROR("CJobJournal::Write", "jobs are not journaled until the journal takes them again");
     m_bWriteFailed = true;
 }
 
-void CJobJournal::CompactWhenLarge()
+bool CJobJournal::Rewrite()
 {
-    const long long size = m_file.GetSize();
-    if (size < m_nCompactAt || size < kCompactRatio * m_nOpenBytes) return;
     std::string text;
-    text.reserve(static_cast<std::size_t>(m_nOpenBytes));
+    text.reserve(m_nOpenBytes);
     for (const auto& [responseId, job] : m_mapOpen) {
         text += job.strAccepted;
         if (job.bStarted) text += MakeLine('S', responseId);
     }
+    std::size_t room = kRoomRatio * m_nOpenBytes;
+    if (room < m_nRoomBytes) room = m_nRoomBytes;
+    if (room > kMaxRoomBytes) room = kMaxRoomBytes;
     XStringA error;
-    if (m_file.Replace(XStringA(text.c_str()), error)) {
-        m_nCompactAt = m_nCompactBytes;
-        return;
-    }
-    // Not tried again on every job: only once the file has doubled.
-    m_nCompactAt = 2 * size;
-    TRACE_ERROR("CJobJournal::CompactWhenLarge", "the journal grows on: %@", error);
+    if (m_log.Create(m_strPath, XStringA(text.c_str()), room, error)) return true;
+    if (!m_bWriteFailed) TRACE_ERROR("CJobJournal::Rewrite", "%@", error);
+    return false;
 }

@@ -1,9 +1,11 @@
 // The journal of accepted print jobs, a file in the home folder: a line when a job is accepted (its
 // response identifier, request identifier and printer), one when the printer starts on it and one when
 // its result is final. A job accepted and not finished when the process died is found at the next
-// start. Each line is one write on a file kept open, made before the job's "ready" goes out; the file
-// is rewritten with the unfinished jobs alone when it has grown well beyond them. Bodies are not kept:
-// a job the server lost is answered, not printed again.
+// start. Each line is copied into the file's memory map before the job's "ready" goes out (no system
+// call: the system holds the line for the file even if the process dies next); when the file's room is
+// full it is made again with the unfinished jobs alone, in room for four times as many. Job bodies are kept
+// only when asked for (to print lost jobs again): one file per job in a folder of their own, written
+// before the job's line and removed when it ends.
 //
 // Threads: Open before the jobs come, on the owner's thread; Accepted, Started and Finished from any
 // thread. m_mutexJournal is a leaf: it is taken with the device manager's lock held, never the reverse.
@@ -16,17 +18,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CAppendFile.h"
+#include "CMappedLog.h"
 #include "XStringA.h"
 
 class CJobJournal
 {
 public:
     static constexpr const char* kFileName = "jobs.journal";
-    // A journal larger than this is not read (a wrong file): its jobs are not answered.
-    static constexpr long long kMaxReadBytes = 64LL << 20;
-    // The file is rewritten when it has grown past this and past four times the unfinished jobs' lines.
-    static constexpr long long kCompactBytes = 4LL << 20;
+    // The file's room at first, and at most: the unfinished jobs of full printer queues fit. A larger file
+    // is not read (a wrong file).
+    static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxRoomBytes = std::size_t{256} << 20;
 
     // A job a previous run accepted and never finished.
     struct Entry
@@ -35,12 +37,11 @@ public:
         int nRequestId = 0;
         XStringA strPrinter;
         bool bStarted = false;  // the printer had started on it
+        XStringA strBody;       // the job as posted, when TakeBody found it
     };
 
-    // compactBytes replaces kCompactBytes; for tests.
-    explicit CJobJournal(long long compactBytes = kCompactBytes)
-        : m_nCompactBytes(compactBytes), m_nCompactAt(compactBytes)
-    {}
+    // roomBytes replaces kRoomBytes; for tests.
+    explicit CJobJournal(std::size_t roomBytes = kRoomBytes) : m_nRoomBytes(roomBytes) {}
     CJobJournal(const CJobJournal&) = delete;
     CJobJournal& operator=(const CJobJournal&) = delete;
 
@@ -52,7 +53,18 @@ public:
     // crash, say) are skipped.
     static std::vector<Entry> ReadUnfinished(std::string_view text);
 
-    void Accepted(const XStringA& printer, const XStringA& requestIdText, const XStringA& responseId);
+    // The folder of kept bodies; with keep, the body of every job accepted from now on is kept there.
+    // False, with the reason, when keep is asked for and the folder cannot be made.
+    // REQUIRES: called after Open, before the jobs come.
+    bool UseBodyFolder(const XStringA& folder, bool keep, XStringA& error);
+    // Reads the kept body of a job of the last run into the entry; false when there is none.
+    bool TakeBody(Entry& entry) const;
+    // Removes every body the last run kept (those taken included).
+    void DropOldBodies() const;
+
+    // The body, when given and bodies are kept, is written first.
+    void Accepted(const XStringA& printer, const XStringA& requestIdText, const XStringA& responseId,
+                  const XStringA* body = nullptr);
     void Started(const XStringA& responseId);
     void Finished(const XStringA& responseId);
 
@@ -63,18 +75,23 @@ private:
         bool bStarted = false;
     };
 
+    XStringA BodyPath(const XStringA& responseId) const { return m_strBodyFolder + "/" + responseId; }
     // REQUIRES: m_mutexJournal held.
     void Write(const std::string& line);
-    void CompactWhenLarge();
+    // Makes the file again with the unfinished jobs' lines; false when it cannot be made.
+    bool Rewrite();
+
+    // Set before the jobs come, read after.
+    XStringA m_strBodyFolder;
+    bool m_bKeepBodies = false;
 
     std::mutex m_mutexJournal;
-    CAppendFile m_file;
+    XStringA m_strPath;
+    CMappedLog m_log;
+    const std::size_t m_nRoomBytes;
     // The jobs accepted and not finished, by response identifier, with the size of their lines.
     std::unordered_map<std::string, OpenJob> m_mapOpen;
-    long long m_nOpenBytes = 0;
-    // The size from which the file is rewritten (raised after a rewrite failed).
-    const long long m_nCompactBytes;
-    long long m_nCompactAt;
+    std::size_t m_nOpenBytes = 0;
     // A failed write is reported once, until one succeeds again.
     bool m_bWriteFailed = false;
 };

@@ -79,6 +79,11 @@ bool COstraServerConfig::GetAllowFileCalls() const
     return GetBool("AllowFileCalls", true);
 }
 
+bool COstraServerConfig::GetReprintLostJobs() const
+{
+    return GetBool("ReprintLostJobs", false);
+}
+
 XStringA COstraServerConfig::GetCodePage() const
 {
     XStringA codePage = m_Ini.GetString(GetSettingsSection(), "CodePage", kDefaultCodePage);

@@ -48,6 +48,9 @@ public:
     XStringAList GetAllowedOrigins() const;
     // "AllowFileCalls": whether jobs may name files of this computer (on by default).
     bool GetAllowFileCalls() const;
+    // "ReprintLostJobs": whether jobs a killed run accepted and never started are printed again after
+    // the next start (off by default: they are answered "error").
+    bool GetReprintLostJobs() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
     // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.

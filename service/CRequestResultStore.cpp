@@ -28,7 +28,7 @@ void CRequestResultStore::SetFinalListener(FinalListener listener)
 }
 
 bool CRequestResultStore::Register(const XStringA& logicalName, const XStringA& requestIdText,
-                                   const XStringA& responseId)
+                                   const XStringA& responseId, const XStringA* body)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutexResults);
@@ -38,7 +38,7 @@ bool CRequestResultStore::Register(const XStringA& logicalName, const XStringA& 
         entry = std::make_unique<CRequestResult>(logicalName, requestIdText);
     }
     // Written before the caller queues the job, and so before its "ready" goes out.
-    if (m_pJournal != nullptr) m_pJournal->Accepted(logicalName, requestIdText, responseId);
+    if (m_pJournal != nullptr) m_pJournal->Accepted(logicalName, requestIdText, responseId, body);
     return true;
 }
 

@@ -54,8 +54,9 @@ public:
     void SetJournal(CJobJournal* journal) { m_pJournal = journal; }
 
     // Makes an entry at "ready" with an empty answer and returns true; an existing entry is left as it
-    // is and false returned.
-    bool Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId);
+    // is and false returned. The job's body goes to the journal, which keeps it when asked to.
+    bool Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId,
+                  const XStringA* body = nullptr);
     // Sets the code and the answer of the entry; false, making no entry, when there is none.
     bool Update(const XStringA& responseId, int code, const XStringA& body);
     bool Exists(const XStringA& responseId) const;

@@ -86,13 +86,13 @@ TEST(CJobJournalTest, TheNextStartFindsTheUnfinishedJobsOnce)
     EXPECT_EQ("", Describe(OpenAgain(path)));
 }
 
-TEST(CJobJournalTest, AGrownJournalIsRewrittenWithItsUnfinishedJobs)
+TEST(CJobJournalTest, AFullJournalIsMadeAgainWithItsUnfinishedJobs)
 {
     TempFolder folder;
     const std::string path = folder.File(CJobJournal::kFileName);
-    constexpr long long kCompactBytes = 4096;
+    constexpr std::size_t kRoomBytes = 4096;
     {
-        CJobJournal journal(kCompactBytes);
+        CJobJournal journal(kRoomBytes);
         std::vector<CJobJournal::Entry> unfinished;
         XStringA error;
         ASSERT_TRUE(journal.Open(path.c_str(), unfinished, error));
@@ -101,11 +101,10 @@ TEST(CJobJournalTest, AGrownJournalIsRewrittenWithItsUnfinishedJobs)
         for (int i = 0; i < 1000; ++i) {
             const XStringA id(("Job" + std::to_string(i)).c_str());
             journal.Accepted("Printer1", "1", id);
-            if (i % 2 == 0) journal.Finished(id);
+            if (i < 999) journal.Finished(id);
         }
-        for (int i = 1; i < 999; i += 2) journal.Finished(("Job" + std::to_string(i)).c_str());
-        // About 40 bytes a job came and went 1000 times; rewrites keep the file near the threshold.
-        EXPECT_LT(TempFolder::Read(path).size(), 2u * kCompactBytes);
+        // About 40 bytes a job came and went 1000 times; the file made again keeps its first room.
+        EXPECT_EQ(kRoomBytes, TempFolder::Read(path).size());
     }
     EXPECT_EQ("Job999 1 Printer1 queued; Kept 7 Printer1 started", Describe(OpenAgain(path)));
 }
