@@ -114,7 +114,7 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
 | `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`) | `calls that read files of this computer are turned off (AllowFileCalls=0)` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
-| `stopped` | the server stopped (it was killed, or the computer went down) before the job ended; answered after the next start, see Lifetime of a result | `the server stopped before the job was printed`, `the server stopped while the job was being printed; it may have printed in part or whole` |
+| `stopped` | the server was killed (or crashed) before the job ended; answered after the next start, see Lifetime of a result | `the server stopped before the job was printed`, `the server stopped while the job was being printed; it may have printed in part or whole` |
 | `expired` | the result was kept unfetched too long, or too many were; whether the job printed is not known | `the result expired unfetched: a result is kept 60 minutes after the job ended, and only the 10000 newest unfetched ones are kept; whether the job printed is not known` |
 
 ## Lifetime of a result
@@ -130,8 +130,8 @@ a result not yet final is always kept. An inquiry about a result dropped so answ
 the last 65 536 dropped. Results live in memory: a server stopped with SIGTERM answers its queued jobs
 `error` first, and after a restart their identifiers are unknown.
 
-Jobs the server had accepted when it ended without stopping (killed, or the computer went down) are
-not lost in silence: each accepted job is written to the journal `jobs.journal` in the home folder
+Jobs the server had accepted when it ended without stopping (killed, or crashed) are not lost in
+silence: each accepted job is written to the journal `jobs.journal` in the home folder
 before its `ready` is sent (its `ResponseID`, `RequestID` and printer, and later that the printer started
 on it and that it ended). At the next start every job the journal holds unfinished answers `error` with
 the `Failure` kind `stopped`. With `ReprintLostJobs=1` in `[Tessaro]` the journal also keeps each job's

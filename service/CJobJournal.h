@@ -27,7 +27,7 @@ public:
     static constexpr const char* kFileName = "jobs.journal";
     // The file's room at first, and at most: the unfinished jobs of full printer queues fit. A larger file
     // is not read (a wrong file).
-    static constexpr std::size_t kRoomBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kRoomBytes = std::size_t{1} << 20;
     static constexpr std::size_t kMaxRoomBytes = std::size_t{256} << 20;
 
     // A job a previous run accepted and never finished.
