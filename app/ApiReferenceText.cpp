@@ -82,7 +82,7 @@ The connection stays open until the job has a final result, then the answer come
 | `error` | a call failed, or the printer could not be connected; `Failure` says why | 200 |
 | `error json data` | the last failing call is not a call of the job's API set, or has the wrong number of arguments; `Failure` says which | 200 |
 | `timeout` | no final result within `Timeout` seconds: the result stays for a later inquiry | 200 |
-| `{"RequestID":0,"Result":"not found match device"}` | no job has that `ResponseID`, or its result was delivered already | 200 |
+| `{"RequestID":0,"Result":"not found match device"}` | no job has that `ResponseID`, or its result was delivered already (or expired so long ago that the server no longer knows it) | 200 |
 | `{"RequestID":0,"Result":"error json data"}` | the body has no integer `RequestID` | 200 |
 | `{"RequestID":0,"Result":"invalid json data"}` | the body is not JSON, or `ResponseID` is empty | 400 |
 | (empty body) | another inquiry for the same `ResponseID` is waiting, or the printer is not configured | 404 |
@@ -115,7 +115,9 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
 | `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`, a file outside the folders file calls may read), or a web page named a file it may not have (see Files of this computer) | `calls that read files of this computer are turned off (AllowFileCalls=0)`, `/etc/passwd: not in a folder that may be read (FileCallFolders)`, `the file cannot be read` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
-| `cancelled` | the job never started, and nothing of it was sent: the server stopped, or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
+| `cancelled` | the job never started, and nothing of it was sent: the server stopped (or was killed: answered after the next start), or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
+| `stopped` | the server was killed (or crashed) while the printer was sending the job; answered after the next start, see Lifetime of a result | `the server stopped while the job was being printed; it may have printed in part or whole` |
+| `expired` | the result was kept unfetched too long, or too many were; whether the job printed is not known | `the result expired unfetched: a result is kept 60 minutes after the job ended, and only the 10000 newest unfetched ones are kept; whether the job printed is not known` |
 
 When the server stops (SIGINT, SIGTERM, "Exit"), or a printer is removed while the server runs, the job
 that printer is sending goes on to its end, within its own time-outs (the printer taking the bytes, then
@@ -126,8 +128,24 @@ wait have their answers.
 ## Lifetime of a result
 
 The server keeps a job's result from the moment it is queued. An inquiry that delivers the final
-result removes it: asking again gives `not found match device`. An inquiry that ends with `timeout` leaves
-it for a later inquiry. A result nobody asks for stays until the server stops.
+result removes it: asking again gives `not found match device`. A result leaves only with an answer that
+went out on a live connection: when the client of a waiting inquiry has gone, the inquiry ends and the
+result stays for the next one. An inquiry that ends with `timeout` leaves it for a later inquiry.
+
+A final result nobody asks for is kept for an hour after the job ended, and of those the 10 000 newest;
+a result not yet final is always kept. An inquiry about a result dropped so answers `error` with the
+`Failure` kind `expired` (with the job's `RequestID`), as long as the server remembers the identifier:
+the last 65 536 dropped. Results live in memory: a server stopped with SIGTERM answers its queued jobs
+`error` (kind `cancelled`) first, and after a restart their identifiers are unknown.
+
+Jobs the server had accepted when it ended without stopping (killed, or crashed) are not lost in
+silence: each accepted job is written to the journal `jobs.journal` in the home folder
+before its `ready` is sent (its `ResponseID`, `RequestID` and printer, and later that the printer started
+on it and that it ended). At the next start every job the journal holds unfinished answers `error`: of
+`Failure` kind `cancelled` when the printer had not started on it, of kind `stopped` when it had (the
+label may have printed in part or whole). With `ReprintLostJobs=1` in `[Tessaro]` the journal also keeps each job's
+body until the job ends, and after the restart the jobs the printer had not started are queued again
+under their `ResponseID` and answer their real result; the job it had started answers `error`.
 
 ## Limits
 

@@ -114,8 +114,10 @@ bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode
     // The server itself draws off-screen; a desktop interface makes its own application object first.
     if (!StartGuiRuntime(true)) ShowMessage("no font renderer: label texts will not print");
     m_bGuiStarted = true;
+    OpenJournal(*service);
     // The printers are in place before the port opens, so that the first client to connect finds them.
     service->InitDevices();
+    RequeueLostJobs(*service);
     // POST .../<printer>/preview draws a job's labels instead of printing them.
     m_pJobPreviewer = std::make_unique<CJobPreviewer>(m_config);
     service->GetHttpServer().SetJobPreviewer(m_pJobPreviewer.get());
@@ -236,6 +238,30 @@ void COstraServerApp::ApplyDeviceNodes()
         section.values.push_back(node);
     }
     CDosDeviceMap::GetInstance()->SetEntries(section);
+}
+
+void COstraServerApp::OpenJournal(OstraServerService& service)
+{
+    int answered = 0;
+    XStringA error;
+    XStringA message;
+    if (!service.OpenJournal(GetProgramFolder(), m_config.GetReprintLostJobs(), answered, m_nHeldJobs,
+                             error)) {
+        message.Format("accepted jobs are not journaled: %@", error);
+        ShowMessage(message);
+    } else if (answered > 0) {
+        message.Format("%d job(s) the last run accepted and did not finish are answered \"error\"", answered);
+        ShowMessage(message);
+    }
+}
+
+void COstraServerApp::RequeueLostJobs(OstraServerService& service)
+{
+    if (m_nHeldJobs == 0) return;
+    XStringA message;
+    message.Format("%d job(s) the last run accepted and did not start are queued again",
+                   service.RequeueLostJobs());
+    ShowMessage(message);
 }
 
 void COstraServerApp::ApplyTraceSetting()

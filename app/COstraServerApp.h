@@ -15,6 +15,8 @@
 #include "IJobPreviewer.h"
 #include "IModelQuery.h"
 
+class OstraServerService;
+
 class CIniReloader;
 class COstraDesktop;
 
@@ -46,6 +48,11 @@ private:
     bool EnsureConfiguration();
     // Hands the configured COM/LPT device nodes to the device-name map.
     void ApplyDeviceNodes();
+    // Opens the journal of accepted jobs in the home folder and says how many jobs of the last run it
+    // answered, or why jobs are not journaled.
+    void OpenJournal(OstraServerService& service);
+    // Queues the jobs the journal held for printing again (ReprintLostJobs=1) and says how many.
+    void RequeueLostJobs(OstraServerService& service);
     bool IsPortFree(int port);
     void ShowMessage(const XStringA& text);
     // Any thread: the trace cannot be written; to standard error and, on a desktop, the message window.
@@ -56,6 +63,7 @@ private:
     COstraServerConfig m_config;
     CInstanceLock m_instanceLock;
     XStringA m_strHomeKind;  // "option", "program" or "xdg": where ChooseHome found the home folder
+    int m_nHeldJobs = 0;     // jobs of the last run the journal holds for printing again
     CTraceMessageSink m_messageSink;
     // The desktop interface; null when headless. Destroyed after the service, whose controllers use its
     // message window.

@@ -4,7 +4,9 @@
 # connections, one request per connection, SECONDS (default 20) per server and round. ROUNDS (default
 # 3) repeats ours with DeviceLog=0, ours with DeviceLog=1 and nginx in turn, so a busy moment of a shared
 # machine weighs on all alike; the figures are the means of the rounds. Then a 4 MB job, 20 times: the
-# delay from its last byte to "ready", with each trace setting.
+# delay from its last byte to "ready", with each trace setting. Last, jobs that are accepted (so each is
+# journaled and printed on the emulator): ACCEPTED_SECONDS (default 5) per server and round, each run
+# waiting until the printer has worked through its queue before the next begins.
 # BEFORE=DIR adds the same server built elsewhere (DIR/app/ostra-server of a Release build, for example
 # of an earlier commit) to every round and to the 4 MB job, for before/after figures in one run.
 # Release build in build/bench; nginx is installed for the comparison only. Everything runs on
@@ -57,12 +59,23 @@ prefix='{"id":1,"mode":3,"functions":{"func0":{"directDrawText":["'
 suffix='"]}}}'
 printf '%s%s%s' "$prefix" "$(head -c $((500 - ${#prefix} - ${#suffix})) /dev/zero | tr '\0' A)" "$suffix" \
     > "$work/job.json"
-load() {  # NAME PORT: one load run, its figures kept under NAME
+accepted_prefix='{"id":1,"functions":{"func0":{"directDrawText":["'
+printf '%s%s%s' "$accepted_prefix" \
+    "$(head -c $((500 - ${#accepted_prefix} - ${#suffix})) /dev/zero | tr '\0' A)" "$suffix" > "$work/accepted.json"
+load() {  # NAME PORT [BODY_FILE SECONDS]: one load run, its figures kept under NAME
     local line
     line="$(taskset -c 1 "$build/bench/http_load" --port "$2" --path /OstraServer/Printer1 \
-        --body-file "$work/job.json" --threads 2 --connections 50 --seconds "$seconds")"
+        --body-file "${3:-$work/job.json}" --threads 2 --connections 50 --seconds "${4:-$seconds}")"
     echo "$1: $line"
     echo "$line" >> "$work/$1.txt"
+}
+drained() {  # PORT: waits until the printer's queue is empty (at most ten minutes)
+    for _ in $(seq 6000); do
+        curl -s "http://127.0.0.1:$1/OstraServer/Tessaro/printers" | grep -q '"queuedJobs":0' && return 0
+        sleep 0.1
+    done
+    echo "the queue of port $1 did not empty" >&2
+    return 1
 }
 for round in $(seq "$rounds"); do
     echo "== round $round of $rounds, $seconds s each"
@@ -77,6 +90,16 @@ echo "== a 4 MB job, 20 times: last byte to \"ready\""
 for entry in "${servers[@]}"; do
     read -r name program port log <<<"$entry"
     echo "$name: $("$build/bench/server_bench" "$port" bigjob 4194304 20)"
+done
+
+accepted_seconds="${ACCEPTED_SECONDS:-5}"
+for round in $(seq "$rounds"); do
+    echo "== accepted jobs, round $round of $rounds, $accepted_seconds s each"
+    for entry in "${servers[@]}"; do
+        read -r name program port log <<<"$entry"
+        load "accepted_$name" "$port" "$work/accepted.json" "$accepted_seconds"
+        drained "$port"
+    done
 done
 
 mean() {  # NAME: the mean requests/s over the rounds
@@ -99,3 +122,9 @@ if [ -n "${BEFORE:-}" ]; then
     awk -v a="$rps_before_log0" -v b="$rps_before_log1" \
         'BEGIN { printf "trace cost before: %.0f %%\n", 100 * (1 - b / a) }'
 fi
+echo "== accepted jobs (journaled), means of $rounds round(s)"
+printf '%-12s %12s\n' server requests/s
+for entry in "${servers[@]}"; do
+    read -r name program port log <<<"$entry"
+    printf '%-12s %12s\n' "$name" "$(mean "accepted_$name")"
+done

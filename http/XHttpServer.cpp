@@ -43,13 +43,14 @@ void XHttpServer::ReceiveCompleted(XSession& session, const char* pData, int nLe
     Disconnect(nHandle, true);
 }
 
-void XHttpServer::SendResponse(int nHandle, const XHttpResponse& response)
+bool XHttpServer::SendResponse(int nHandle, const XHttpResponse& response)
 {
     const XStringA text = response.GetText();
     const int nSent = Send(nHandle, text.GetBuffer(), text.GetLength());
-    if (nSent < text.GetLength())
-        TRACE_ERROR("XHttpServer::SendResponse", "handle : %d, Send error %d/%d", nHandle, nSent,
-                    text.GetLength());
+    if (nSent >= text.GetLength()) return true;
+    TRACE_ERROR("XHttpServer::SendResponse", "handle : %d, Send error %d/%d", nHandle, nSent,
+                text.GetLength());
+    return false;
 }
 
 void XHttpServer::HttpRequestReceived(int nHandle, XHttpRequest&)

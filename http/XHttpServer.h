@@ -17,8 +17,8 @@ public:
     ~XHttpServer() override;
 
     // Any thread: renders the response and sends it; the part the socket cannot take at once goes out
-    // from the manage thread. Traces a connection that is gone or failed. Does not close.
-    void SendResponse(int nHandle, const XHttpResponse& response);
+    // from the manage thread. False, traced, when the connection is gone or failed. Does not close.
+    bool SendResponse(int nHandle, const XHttpResponse& response);
 
 protected:
     void ReceiveCompleted(XSession& session, const char* pData, int nLength) override;

@@ -122,3 +122,10 @@ FileReadResult ReadRegularFileIf(const XStringA& strPath, const std::function<bo
     return CheckAndRead(fd, strPath, nMaxBytes, out, strError) ? FileReadResult::kRead
                                                                : FileReadResult::kUnreadable;
 }
+
+bool ReadRegularFile(const XStringA& strPath, long long nMaxBytes, std::vector<unsigned char>& out,
+                     XStringA& strError)
+{
+    const auto anywhere = [](const XStringA&) { return true; };
+    return ReadRegularFileIf(strPath, anywhere, nMaxBytes, out, strError) == FileReadResult::kRead;
+}

@@ -18,3 +18,6 @@ enum class FileReadResult { kRead, kRefused, kUnreadable };
 // elsewhere. kRefused when accept said no (strError then says so), kUnreadable with the reason.
 FileReadResult ReadRegularFileIf(const XStringA& strPath, const std::function<bool(const XStringA&)>& accept,
                                  long long nMaxBytes, std::vector<unsigned char>& out, XStringA& strError);
+// The same read for a file this program names itself (its own journal, say): no place is refused.
+bool ReadRegularFile(const XStringA& strPath, long long nMaxBytes, std::vector<unsigned char>& out,
+                     XStringA& strError);

@@ -226,7 +226,7 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, bool 
     XStringA requestIdText;
     requestIdText.Format("%d", requestId);
     int draws = 1;
-    while (!m_resultStore.Register(name, requestIdText, job->GetResponseId())) {
+    while (!m_resultStore.Register(name, requestIdText, job->GetResponseId(), &body)) {
         if (draws++ == kMaxResponseIdDraws) {
             TRACE_ERROR("CDeviceManager::AddRequest", "no free response identifier for %@", name);
             answer += MakeResponseBody(kResultError, requestId, job->GetResponseId());
@@ -239,6 +239,22 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, bool 
     controller.AddJob(std::move(job));
     answer += MakeResponseBody(kResultReady, requestId, responseId);
     return kHttpOk;
+}
+
+bool CDeviceManager::Requeue(const XStringA& body, const XStringA& name, const XStringA& responseId)
+{
+    std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(name, body);
+    if (!job || job->IsMalformed()) return false;
+    job->SetResponseId(responseId);
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    const auto it = Find(name);
+    if (it == m_arrControllers.end() || !IsUsableType((*it)->GetDeviceType())) return false;
+    XStringA requestIdText;
+    requestIdText.Format("%d", job->GetRequestId());
+    if (!m_resultStore.Register(name, requestIdText, responseId, &body)) return false;
+    (*it)->AddJob(std::move(job));
+    TRACE("CDeviceManager::Requeue", "%@ queued again on %@", responseId, name);
+    return true;
 }
 
 XStringA CDeviceManager::MakeDeviceTable() const

@@ -63,6 +63,9 @@ public:
     // object, no usable printer, still queued with the same "id") or registers and queues it. answer receives
     // the JSON answer; returns the HTTP status, always 200. fromWebPage: the request carried an "Origin".
     int AddRequest(const XStringA& body, const XStringA& name, bool fromWebPage, XStringA& answer);
+    // Queues again a job that an earlier run accepted and never started, under its response identifier;
+    // false when the printer is gone, the body no longer reads as a job or the identifier is in use.
+    bool Requeue(const XStringA& body, const XStringA& name, const XStringA& responseId);
 
     // The HTML table of the device list page: one row per controller, in the order they were added.
     XStringA MakeDeviceTable() const;

@@ -52,10 +52,38 @@ bool CInquiryManager::RegisterInquiry(int handle, const XStringA& logicalName, i
         slot->m_strResponseId = responseId;
         slot->m_dwRegisterTick = m_clock();
         slot->m_nTimeout = timeout < kMaxTimeout ? timeout : kMaxTimeout;
+        m_mapHandle[handle] = responseId;
+        m_nWaiting = static_cast<int>(m_mapInquiry.size());
     }
     // The result may be final already.
     NotifyResultStored();
     return true;
+}
+
+void CInquiryManager::ForgetConnection(int handle)
+{
+    // Every connection that closes comes here, job posts included: most find no inquiry waiting.
+    if (m_nWaiting.load() == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        const auto index = m_mapHandle.find(handle);
+        if (index == m_mapHandle.end()) return;
+        const auto it = m_mapInquiry.find(index->second);
+        TRACE("CInquiryManager::ForgetConnection", "handle : %d, responseId : %@, the connection has gone",
+              handle, index->second);
+        if (it != m_mapInquiry.end()) EraseInquiry(it);
+    }
+    // A shutdown waiting for the last inquiries need not wait for this one.
+    m_condAnswered.notify_all();
+}
+
+std::map<XStringA, std::unique_ptr<CInquiry>>::iterator CInquiryManager::EraseInquiry(
+    std::map<XStringA, std::unique_ptr<CInquiry>>::iterator it)
+{
+    m_mapHandle.erase(it->second->m_hSession);
+    it = m_mapInquiry.erase(it);
+    m_nWaiting = static_cast<int>(m_mapInquiry.size());
+    return it;
 }
 
 void CInquiryManager::NotifyResultStored()
@@ -93,7 +121,7 @@ std::int64_t CInquiryManager::ThreadFunc()
             Answer answer;
             if (TakeAnswer(*it->second, now, answer)) {
                 answers.push_back(std::move(answer));
-                it = m_mapInquiry.erase(it);
+                it = EraseInquiry(it);
                 ++m_nSending;
                 continue;
             }
@@ -108,12 +136,17 @@ std::int64_t CInquiryManager::ThreadFunc()
     return nextTimeout;
 }
 
-void CInquiryManager::SendAnswers(IInquiryResponder* responder, const std::vector<Answer>& answers)
+void CInquiryManager::SendAnswers(IInquiryResponder* responder, std::vector<Answer>& answers)
 {
     if (answers.empty()) return;
-    // Sent after the lock is given back: a send reaches into the HTTP server's own locks.
-    for (const Answer& answer : answers) {
-        if (responder != nullptr) responder->SendInquiryAnswer(answer.handle, answer.body);
+    // Sent after the lock is given back: a send reaches into the HTTP server's own locks. A result
+    // whose answer found no live connection goes back for the next inquiry.
+    for (Answer& answer : answers) {
+        const bool sent = responder != nullptr && responder->SendInquiryAnswer(answer.handle, answer.body);
+        if (sent || !answer.taken) continue;
+        TRACE("CInquiryManager::SendAnswers", "handle : %d, responseId : %@, not delivered; the result stays",
+              answer.handle, answer.responseId);
+        m_resultStore.PutBack(answer.responseId, std::move(answer.taken));
     }
     {
         std::lock_guard<std::mutex> lock(m_hLock);
@@ -139,11 +172,14 @@ void CInquiryManager::AnswerAllNow(int code)
         for (const auto& [responseId, inquiry] : m_mapInquiry) {
             int requestId = inquiry->m_nRequestId;
             m_resultStore.GetRequestId(responseId, requestId);
-            answers.push_back({inquiry->m_hSession, MakeResponseBody(code, requestId, responseId)});
+            answers.push_back(
+                {inquiry->m_hSession, MakeResponseBody(code, requestId, responseId), responseId, {}});
             TRACE("CInquiryManager::AnswerAllNow", "handle : %d, logicalName : %@, %@", inquiry->m_hSession,
                   inquiry->m_strLogicalName, answers.back().body);
         }
         m_mapInquiry.clear();
+        m_mapHandle.clear();
+        m_nWaiting = 0;
         m_nSending += static_cast<int>(answers.size());
     }
     SendAnswers(responder, answers);
@@ -154,17 +190,20 @@ bool CInquiryManager::TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answ
     const char* const operation = "CInquiryManager::ThreadFunc";
     XStringA body;
     const int code = m_resultStore.Get(inquiry.m_strResponseId, body);
+    answer.handle = inquiry.m_hSession;
+    answer.responseId = inquiry.m_strResponseId;
     if (code < 0) {
         // The entry went while the inquiry waited (dropped as stale): nothing will ever complete it.
-        answer = {inquiry.m_hSession, MakeShortResponse(kResultNotFoundDevice)};
+        if (!m_resultStore.GetExpiredAnswer(inquiry.m_strResponseId, answer.body))
+            answer.body = MakeShortResponse(kResultNotFoundDevice);
     } else if (IsFinalResult(code)) {
-        answer = {inquiry.m_hSession, body};
-        m_resultStore.Remove(inquiry.m_strResponseId);
+        answer.body = body;
+        answer.taken = m_resultStore.Take(inquiry.m_strResponseId);
     } else if (now - inquiry.m_dwRegisterTick >= inquiry.m_nTimeout * kMillisecondsPerSecond) {
         // The job has not finished in time: the client hears so, and the result stays for a later inquiry.
         int requestId = inquiry.m_nRequestId;
         m_resultStore.GetRequestId(inquiry.m_strResponseId, requestId);
-        answer = {inquiry.m_hSession, MakeResponseBody(kResultTimeout, requestId, inquiry.m_strResponseId)};
+        answer.body = MakeResponseBody(kResultTimeout, requestId, inquiry.m_strResponseId);
     } else {
         return false;
     }

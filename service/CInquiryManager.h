@@ -1,7 +1,9 @@
 // Status inquiries that wait for a job's final result: each keeps its client's connection open until the
 // result store holds a final code for the job, then gets the stored answer and the connection is
 // closed. An inquiry whose time-out (in seconds) passes first is answered "timeout" and the result is
-// kept for a later inquiry.
+// kept for a later inquiry. A final result leaves the store only once its answer went out on a live
+// connection; an inquiry whose connection has gone is forgotten (ForgetConnection), so a new inquiry
+// for the job may come, and the result stays for it.
 //
 // Design. One thread, named "CInquiryManager", owns no queue of its own: it looks at every waiting
 // inquiry when woken — by a registration, by the result store when a result becomes final, or by the
@@ -11,10 +13,11 @@
 // At shutdown the service waits, for a bounded time, until every inquiry has been answered, and then
 // answers the ones left at once.
 //
-// Threads: RegisterInquiry, NotifyResultStored, WaitUntilAnswered and AnswerAllNow are safe from any
-// thread. Locks: m_hLock is taken before the result store's lock; m_mutexSignal is a leaf.
+// Threads: RegisterInquiry, ForgetConnection, NotifyResultStored, WaitUntilAnswered and AnswerAllNow are
+// safe from any thread. Locks: m_hLock is taken before the result store's lock; m_mutexSignal is a leaf.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "CInquiry.h"
+#include "CRequestResult.h"
 #include "XStringA.h"
 #include "XThread.h"
 
@@ -54,6 +58,8 @@ public:
     // longer); false when one for it is already waiting.
     bool RegisterInquiry(int handle, const XStringA& logicalName, int requestId, const XStringA& responseId,
                          int timeout);
+    // The connection of handle has closed: its waiting inquiry, if any, is dropped unanswered.
+    void ForgetConnection(int handle);
     // Wakes the thread to look at the waiting inquiries again: a result became final.
     void NotifyResultStored();
     int GetInquiryCount() const;
@@ -74,16 +80,24 @@ protected:
 private:
     struct Answer
     {
-        int handle;
+        int handle = 0;
         XStringA body;
+        XStringA responseId;
+        // The job's final result, taken out of the store: it goes back there when the answer cannot be
+        // delivered.
+        std::unique_ptr<CRequestResult> taken;
     };
 
     static unsigned WorkerProc(void* argument);
     void WaitForSignal(std::int64_t milliseconds);
     // REQUIRES: m_hLock held. True when the inquiry is done and its answer is in answer.
     bool TakeAnswer(const CInquiry& inquiry, std::int64_t now, Answer& answer);
-    // Sends the answers taken, with no lock held, and marks them sent.
-    void SendAnswers(IInquiryResponder* responder, const std::vector<Answer>& answers);
+    // REQUIRES: m_hLock held. Takes the inquiry out of the map and of the handle index.
+    std::map<XStringA, std::unique_ptr<CInquiry>>::iterator EraseInquiry(
+        std::map<XStringA, std::unique_ptr<CInquiry>>::iterator it);
+    // Sends the answers taken, with no lock held, puts each result whose answer found no live
+    // connection back into the store, and marks them sent.
+    void SendAnswers(IInquiryResponder* responder, std::vector<Answer>& answers);
 
     CRequestResultStore& m_resultStore;
     Clock m_clock;
@@ -91,6 +105,10 @@ private:
 
     mutable std::mutex m_hLock;
     std::map<XStringA, std::unique_ptr<CInquiry>> m_mapInquiry;
+    // The response identifier each waiting inquiry's connection asks about, by connection handle.
+    std::map<int, XStringA> m_mapHandle;
+    // The size of m_mapInquiry, read without the lock: a closing connection looks no further when 0.
+    std::atomic<int> m_nWaiting{0};
     // Answers taken out of the map and not yet sent; m_condAnswered is told when they are.
     int m_nSending = 0;
     std::condition_variable m_condAnswered;

@@ -153,13 +153,14 @@ void COstraHttpServer::FinishJobWorkers()
     m_previewPool.Stop();
 }
 
-void COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
+bool COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
 {
     XHttpResponse response;
     response.SetStatus(kOk);
     response.AppendBody(body);
-    SendResponse(handle, response);
+    const bool sent = SendResponse(handle, response);
     Disconnect(handle, false);
+    return sent;
 }
 
 bool COstraHttpServer::Accepted(int handle)
@@ -176,9 +177,10 @@ bool COstraHttpServer::Accepted(int handle)
     return true;
 }
 
-void COstraHttpServer::Disconnected(int)
+void COstraHttpServer::Disconnected(int handle)
 {
-    // A pending inquiry of the connection stays: its answer then finds no session and is only traced.
+    // An inquiry whose client has gone waits no longer; the job's result stays for the next one.
+    m_inquiryManager.ForgetConnection(handle);
 }
 
 void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
@@ -299,7 +301,7 @@ int COstraHttpServer::ExecuteInquiry(XHttpResponse& response, const XStringA& na
     int timeout = CInquiryManager::kDefaultTimeout;
     if (!document.GetInt("Timeout", timeout)) timeout = CInquiryManager::kDefaultTimeout;
     if (!m_resultStore.Exists(responseId)) {
-        response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
+        response.AppendBody(AnswerWithoutResult(responseId));
         return kOk;
     }
     return RegisterInquiry(handle, name, requestId, responseId, timeout);
@@ -327,10 +329,17 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
         return kOk;
     }
     if (!m_resultStore.Exists(responseId)) {
-        response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
+        response.AppendBody(AnswerWithoutResult(responseId));
         return kOk;
     }
     return RegisterInquiry(handle, name, 0, responseId, CInquiryManager::kDefaultTimeout);
+}
+
+XStringA COstraHttpServer::AnswerWithoutResult(const XStringA& responseId) const
+{
+    XStringA body;
+    if (!m_resultStore.GetExpiredAnswer(responseId, body)) body = MakeShortResponse(kResultNotFoundDevice);
+    return body;
 }
 
 int COstraHttpServer::RegisterInquiry(int handle, const XStringA& name, int requestId,

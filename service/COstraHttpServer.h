@@ -53,8 +53,8 @@ public:
     // REQUIRES: set before StartServer; previewer outlives the server.
     void SetJobPreviewer(IJobPreviewer* previewer) { m_pPreviewer = previewer; }
 
-    // Sends a 200 answer with the body and closes the connection.
-    void SendInquiryAnswer(int handle, const XStringA& body) override;
+    // Sends a 200 answer with the body and closes the connection; false when the connection had gone.
+    bool SendInquiryAnswer(int handle, const XStringA& body) override;
 
 protected:
     bool Accepted(int handle) override;
@@ -78,6 +78,8 @@ private:
                        XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
                         int timeout);
+    // The answer about a job the store does not hold: its expired result, else "not found match device".
+    XStringA AnswerWithoutResult(const XStringA& responseId) const;
     // The headers a browser's preflight asks for; the status is set here.
     static void AnswerPreflight(XHttpResponse& response, const XHttpRequest& request);
     bool IsAdmitted(const XStringA& address) const;

@@ -92,6 +92,11 @@ CFileFolders COstraServerConfig::GetFileCallFolders() const
     return folders;
 }
 
+bool COstraServerConfig::GetReprintLostJobs() const
+{
+    return GetBool("ReprintLostJobs", false);
+}
+
 XStringA COstraServerConfig::GetCodePage() const
 {
     XStringA codePage = m_Ini.GetString(GetSettingsSection(), "CodePage", kDefaultCodePage);

@@ -54,6 +54,9 @@ public:
     // "FileCallFolders": the folders whose files those calls may read, separated by ":" (CFileFolders::
     // Parse); unset or empty, the user's home folder and the program folder.
     CFileFolders GetFileCallFolders() const;
+    // "ReprintLostJobs": whether jobs a killed run accepted and never started are printed again after
+    // the next start (off by default: they are answered "error").
+    bool GetReprintLostJobs() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
     // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.

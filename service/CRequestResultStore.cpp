@@ -1,11 +1,25 @@
 #include "CRequestResultStore.h"
 
 #include <chrono>
+#include <string_view>
 
+#include "CJobJournal.h"
+#include "JobAnswer.h"
+#include "JobFailure.h"
 #include "TickCount.h"
 
-CRequestResultStore::CRequestResultStore(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(&GetTickCountMs))
+namespace {
+
+std::uint64_t HashOf(const XStringA& responseId)
+{
+    return std::hash<std::string_view>{}(
+        std::string_view(responseId.GetBuffer(), static_cast<std::size_t>(responseId.GetLength())));
+}
+
+}  // namespace
+
+CRequestResultStore::CRequestResultStore(Clock clock, std::size_t maxExpiredIds)
+    : m_clock(clock ? std::move(clock) : Clock(&GetTickCountMs)), m_nMaxExpiredIds(maxExpiredIds)
 {}
 
 void CRequestResultStore::SetFinalListener(FinalListener listener)
@@ -14,13 +28,17 @@ void CRequestResultStore::SetFinalListener(FinalListener listener)
 }
 
 bool CRequestResultStore::Register(const XStringA& logicalName, const XStringA& requestIdText,
-                                   const XStringA& responseId)
+                                   const XStringA& responseId, const XStringA* body)
 {
-    std::lock_guard<std::mutex> lock(m_mutexResults);
-    DropStaleResults(m_clock());
-    auto& entry = m_mapResult[responseId];
-    if (entry) return false;
-    entry = std::make_unique<CRequestResult>(logicalName, requestIdText);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResults);
+        DropStaleResults(m_clock());
+        auto& entry = m_mapResult[responseId];
+        if (entry) return false;
+        entry = std::make_unique<CRequestResult>(logicalName, requestIdText);
+    }
+    // Written before the caller queues the job, and so before its "ready" goes out.
+    if (m_pJournal != nullptr) m_pJournal->Accepted(logicalName, requestIdText, responseId, body);
     return true;
 }
 
@@ -44,8 +62,16 @@ bool CRequestResultStore::Update(const XStringA& responseId, int code, const XSt
         }
     }
     m_condUpdated.notify_all();
+    JournalUpdate(responseId, code);
     if (becameFinal && m_finalListener) m_finalListener();
     return true;
+}
+
+void CRequestResultStore::JournalUpdate(const XStringA& responseId, int code)
+{
+    if (m_pJournal == nullptr) return;
+    if (code == kResultProgress) m_pJournal->Started(responseId);
+    if (IsFinalResult(code)) m_pJournal->Finished(responseId);
 }
 
 bool CRequestResultStore::Exists(const XStringA& responseId) const
@@ -82,10 +108,60 @@ void CRequestResultStore::Remove(const XStringA& responseId)
     m_condUpdated.notify_all();
 }
 
+std::unique_ptr<CRequestResult> CRequestResultStore::Take(const XStringA& responseId)
+{
+    std::unique_ptr<CRequestResult> entry;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResults);
+        const auto it = m_mapResult.find(responseId);
+        if (it == m_mapResult.end()) return nullptr;
+        ForgetFinal(*it->second);
+        entry = std::move(it->second);
+        m_mapResult.erase(it);
+    }
+    m_condUpdated.notify_all();
+    return entry;
+}
+
+void CRequestResultStore::PutBack(const XStringA& responseId, std::unique_ptr<CRequestResult> entry)
+{
+    if (!entry) return;
+    const bool final = IsFinalResult(entry->m_nResult);
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResults);
+        auto& slot = m_mapResult[responseId];
+        if (slot) return;
+        slot = std::move(entry);
+        if (final) MarkFinal(*slot, responseId, m_clock());
+    }
+    m_condUpdated.notify_all();
+    if (final && m_finalListener) m_finalListener();
+}
+
 int CRequestResultStore::GetCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutexResults);
     return static_cast<int>(m_mapResult.size());
+}
+
+bool CRequestResultStore::GetExpiredAnswer(const XStringA& responseId, XStringA& body) const
+{
+    int requestId = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResults);
+        const auto it = m_mapExpired.find(HashOf(responseId));
+        if (it == m_mapExpired.end()) return false;
+        requestId = it->second;
+    }
+    JobFailure failure;
+    failure.nCode = kResultError;
+    failure.strKind = JobFailure::kExpired;
+    failure.strReason.Format(
+        "the result expired unfetched: a result is kept %d minutes after the job ended, and only the "
+        "%d newest unfetched ones are kept; whether the job printed is not known",
+        static_cast<int>(kFinalResultLifetime / 60000), kMaxFinalResults);
+    body = MakeResponseBody(kResultError, requestId, responseId, failure);
+    return true;
 }
 
 int CRequestResultStore::WaitForCompletion(const XStringA& responseId, unsigned timeoutMilliseconds,
@@ -133,6 +209,18 @@ void CRequestResultStore::DropStaleResults(std::int64_t now)
         const auto it = m_mapResult.find(m_listFinalOrder.front());
         const bool tooMany = static_cast<int>(m_listFinalOrder.size()) > kMaxFinalResults;
         if (!tooMany && now - it->second->m_nFinalTick <= kFinalResultLifetime) break;
+        RememberExpired(it->first, it->second->m_strRequestId.ToInt());
         Erase(it);
     }
+}
+
+void CRequestResultStore::RememberExpired(const XStringA& responseId, int requestId)
+{
+    const std::uint64_t hash = HashOf(responseId);
+    const auto [it, added] = m_mapExpired.insert_or_assign(hash, requestId);
+    if (!added) return;
+    m_dequeExpiredOrder.push_back(hash);
+    if (m_dequeExpiredOrder.size() <= m_nMaxExpiredIds) return;
+    m_mapExpired.erase(m_dequeExpiredOrder.front());
+    m_dequeExpiredOrder.pop_front();
 }

@@ -5,19 +5,28 @@
 //
 // Final results that nobody fetches do not pile up: a final result older than an hour, and the oldest
 // final results beyond kMaxFinalResults, are dropped whenever a job is registered or finishes. A result
-// that is not final is never dropped.
+// that is not final is never dropped. The identifiers of the last kMaxExpiredIds results dropped so are
+// remembered, so that an inquiry about one hears that its result expired rather than that the job is
+// unknown.
+//
+// With a journal, the store writes to it (outside its lock) when a job is registered, when the printer
+// starts on it and when its result becomes final.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "CRequestResult.h"
 #include "XStringA.h"
+
+class CJobJournal;
 
 class CRequestResultStore
 {
@@ -27,9 +36,11 @@ public:
 
     static constexpr int kMaxFinalResults = 10000;
     static constexpr std::int64_t kFinalResultLifetime = 60 * 60 * 1000;  // milliseconds
+    static constexpr std::size_t kMaxExpiredIds = 65536;
 
-    // Ages are measured with the system tick count, or with the clock a test passes.
-    explicit CRequestResultStore(Clock clock = nullptr);
+    // Ages are measured with the system tick count, or with the clock a test passes; maxExpiredIds
+    // replaces kMaxExpiredIds for tests.
+    explicit CRequestResultStore(Clock clock = nullptr, std::size_t maxExpiredIds = kMaxExpiredIds);
     CRequestResultStore(const CRequestResultStore&) = delete;
     CRequestResultStore& operator=(const CRequestResultStore&) = delete;
     virtual ~CRequestResultStore() = default;
@@ -38,10 +49,14 @@ public:
     // wakes on it.
     // REQUIRES: set before other threads use the store.
     void SetFinalListener(FinalListener listener);
+    // The journal told of every job registered from now on, of its start and of its final result.
+    // REQUIRES: set before other threads use the store; journal outlives the store.
+    void SetJournal(CJobJournal* journal) { m_pJournal = journal; }
 
     // Makes an entry at "ready" with an empty answer and returns true; an existing entry is left as it
-    // is and false returned.
-    bool Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId);
+    // is and false returned. The job's body goes to the journal, which keeps it when asked to.
+    bool Register(const XStringA& logicalName, const XStringA& requestIdText, const XStringA& responseId,
+                  const XStringA* body = nullptr);
     // Sets the code and the answer of the entry; false, making no entry, when there is none.
     bool Update(const XStringA& responseId, int code, const XStringA& body);
     bool Exists(const XStringA& responseId) const;
@@ -50,7 +65,16 @@ public:
     // The job's request identifier as registered; false when there is no entry.
     bool GetRequestId(const XStringA& responseId, int& requestId) const;
     void Remove(const XStringA& responseId);
+    // Removes the entry and hands it over, null when there is none: an answer about to be sent takes
+    // its result out, and puts it back with PutBack when the answer could not be delivered.
+    std::unique_ptr<CRequestResult> Take(const XStringA& responseId);
+    // Stores an entry Take gave out again, unless the identifier has an entry by now. A final result
+    // counts its age from now.
+    void PutBack(const XStringA& responseId, std::unique_ptr<CRequestResult> entry);
     int GetCount() const;
+    // For a job whose result was dropped unfetched (and is still remembered): true, with the answer an
+    // inquiry about it gets, "error" with the failure kind "expired". False for any other identifier.
+    bool GetExpiredAnswer(const XStringA& responseId, XStringA& body) const;
 
     // Waits until the entry has left "ready" and "progress", or until the time is up, and returns what
     // Get returns at that moment. Woken by Update, so a waiter sees a stored result at once.
@@ -64,13 +88,22 @@ private:
     void ForgetFinal(CRequestResult& entry);
     void Erase(ResultMap::iterator it);
     void DropStaleResults(std::int64_t now);
+    void RememberExpired(const XStringA& responseId, int requestId);
+    // Tells the journal what the update of responseId to code means for the job.
+    void JournalUpdate(const XStringA& responseId, int code);
 
     Clock m_clock;
+    const std::size_t m_nMaxExpiredIds;
     FinalListener m_finalListener;
+    CJobJournal* m_pJournal = nullptr;
 
     mutable std::mutex m_mutexResults;
     mutable std::condition_variable m_condUpdated;
     ResultMap m_mapResult;
     // Response identifiers of the final entries, oldest final first.
     std::list<XStringA> m_listFinalOrder;
+    // The dropped results by a hash of their identifier, with their request identifier; the hashes in
+    // the order they were dropped, so the oldest is forgotten first.
+    std::unordered_map<std::uint64_t, int> m_mapExpired;
+    std::deque<std::uint64_t> m_dequeExpiredOrder;
 };

@@ -36,6 +36,8 @@ public:
     int GetAPIList(const CZPNJson& document, const XStringA& containerName);
     // Gives the job a fresh identifier, for a caller that finds the drawn one already in use.
     void RedrawResponseId();
+    // Gives the job the identifier an earlier run gave it, for a job queued again after a restart.
+    void SetResponseId(const XStringA& responseId) { m_strResponseId = responseId; }
 
     XStringA GetDeviceName() const { return m_strDeviceName; }
     // -1 unless the body has an integer "mode".

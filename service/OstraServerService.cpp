@@ -2,8 +2,31 @@
 
 #include "CDeviceController.h"
 #include "COstraServerConfig.h"
+#include "JobAnswer.h"
+#include "JobFailure.h"
 #include "ResultCode.h"
 #include "Trace.h"
+
+namespace {
+
+// The folder of the home folder where the bodies of accepted jobs are kept, with ReprintLostJobs=1.
+constexpr const char* kLostJobFolder = "jobs";
+
+// The final answer of a job the journal holds unfinished from a run that ended without finishing it. A
+// job the printer never started is cancelled as a clean stop cancels it; one it had started may have
+// printed in part or whole, and that is not hidden.
+XStringA MakeStoppedAnswer(const CJobJournal::Entry& entry)
+{
+    JobFailure failure = JobFailure::Cancelled(JobFailure::kServerStopped);
+    if (entry.bStarted) {
+        failure.strKind = JobFailure::kStopped;
+        failure.strReason = "the server stopped while the job was being printed; it may have printed in part "
+                            "or whole";
+    }
+    return MakeResponseBody(kResultError, entry.nRequestId, entry.strResponseId, failure);
+}
+
+}  // namespace
 
 OstraServerService::OstraServerService()
     : m_InquiryManager(m_ResultStore),
@@ -44,6 +67,58 @@ bool OstraServerService::InitWebServer()
     }
     m_bWebServerStarted = true;
     return true;
+}
+
+bool OstraServerService::OpenJournal(const XStringA& folder, bool reprint, int& answered, int& held,
+                                     XStringA& error)
+{
+    std::vector<CJobJournal::Entry> unfinished;
+    answered = 0;
+    held = 0;
+    if (!m_Journal.Open(folder + "/" + CJobJournal::kFileName, unfinished, error)) {
+        TRACE_ERROR("OstraServerService::OpenJournal", "jobs are not journaled: %@", error);
+        return false;
+    }
+    XStringA bodyError;
+    if (!m_Journal.UseBodyFolder(folder + "/" + kLostJobFolder, reprint, bodyError))
+        TRACE_ERROR("OstraServerService::OpenJournal", "lost jobs cannot be printed again: %@", bodyError);
+    // Stored before the store writes to the journal: these jobs are answered, not journaled again. A job
+    // the printer had started on may have printed: it is never printed again.
+    for (CJobJournal::Entry& entry : unfinished) {
+        if (reprint && !entry.bStarted && m_Journal.TakeBody(entry)) {
+            m_vecLostJobs.push_back(std::move(entry));
+            ++held;
+        } else if (AnswerStopped(entry)) {
+            ++answered;
+        }
+    }
+    m_Journal.DropOldBodies();
+    m_ResultStore.SetJournal(&m_Journal);
+    TRACE("OstraServerService::OpenJournal",
+          "of the last run's unfinished jobs %d answered error, %d to print", answered, held);
+    return true;
+}
+
+int OstraServerService::RequeueLostJobs()
+{
+    int queued = 0;
+    for (const CJobJournal::Entry& entry : m_vecLostJobs) {
+        if (m_DeviceManager.Requeue(entry.strBody, entry.strPrinter, entry.strResponseId))
+            ++queued;
+        else
+            AnswerStopped(entry);
+    }
+    m_vecLostJobs.clear();
+    return queued;
+}
+
+bool OstraServerService::AnswerStopped(const CJobJournal::Entry& entry)
+{
+    XStringA requestIdText;
+    requestIdText.Format("%d", entry.nRequestId);
+    if (!m_ResultStore.Register(entry.strPrinter, requestIdText, entry.strResponseId)) return false;
+    // Registered with the journal attached (a job that could not be queued again), it ends there too.
+    return m_ResultStore.Update(entry.strResponseId, kResultError, MakeStoppedAnswer(entry));
 }
 
 void OstraServerService::InitDevices()

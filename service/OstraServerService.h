@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
+#include "CJobJournal.h"
 #include "COstraHttpServer.h"
 #include "CRequestResultStore.h"
 #include "XSingleton.h"
@@ -41,6 +43,18 @@ public:
     bool InitWebServer();
     // What the server's information answer calls the home folder: "option", "program" or "xdg".
     void SetHomeKind(const XStringA& homeKind) { m_strHomeKind = homeKind; }
+    // Opens the journal of accepted jobs in the folder: the jobs a previous run accepted and never
+    // finished get their final answer, "error" saying that the server stopped, and every job accepted
+    // from now on is journaled. With reprint, the jobs among them that were never started and whose
+    // bodies were kept are held for RequeueLostJobs instead, and bodies are kept from now on. False,
+    // with the reason, when the journal cannot be written (jobs are then not journaled). answered
+    // receives the count of jobs answered "error", held the count held for printing.
+    // REQUIRES: called before InitDevices and InitWebServer.
+    bool OpenJournal(const XStringA& folder, bool reprint, int& answered, int& held, XStringA& error);
+    // Queues the jobs OpenJournal held on their printers again, under their old response identifiers;
+    // a job whose printer is gone answers "error" as the others did. Returns the count queued.
+    // REQUIRES: called after InitDevices, before InitWebServer.
+    int RequeueLostJobs();
     // Adds a controller for every configured printer, in file order; printers refused are skipped.
     void InitDevices();
     // Stops the HTTP server; traced.
@@ -68,11 +82,16 @@ public:
 private:
     OstraServerService();
     ~OstraServerService() override;
+    // Stores the answer "error" of a job a killed run left unfinished; false when its identifier is taken.
+    bool AnswerStopped(const CJobJournal::Entry& entry);
 
     COstraServerConfig* m_pConfig = nullptr;
     IModelQuery* m_pModelQuery = nullptr;
     XStringA m_strHomeKind;
+    // The jobs of the last run to print again, from OpenJournal to RequeueLostJobs.
+    std::vector<CJobJournal::Entry> m_vecLostJobs;
     // Declared in the order that lets each member be destroyed after everything that uses it.
+    CJobJournal m_Journal;
     CRequestResultStore m_ResultStore;
     CInquiryManager m_InquiryManager;
     COstraHttpServer m_HttpServer;

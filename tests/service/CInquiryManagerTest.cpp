@@ -16,15 +16,22 @@
 
 namespace {
 
-// Records every answer sent, in order.
+// Records every answer sent, in order; an answer for a connection marked gone is recorded with "gone ".
 class CRecordingResponder : public IInquiryResponder
 {
 public:
-    void SendInquiryAnswer(int handle, const XStringA& body) override
+    bool SendInquiryAnswer(int handle, const XStringA& body) override
     {
         std::lock_guard<std::mutex> lock(m_mutexAnswers);
-        m_answers.push_back(std::to_string(handle) + " " + body.GetBuffer());
+        const bool gone = handle == m_nGoneHandle;
+        m_answers.push_back((gone ? "gone " : "") + std::to_string(handle) + " " + body.GetBuffer());
         m_condAnswers.notify_all();
+        return !gone;
+    }
+    void MarkGone(int handle)
+    {
+        std::lock_guard<std::mutex> lock(m_mutexAnswers);
+        m_nGoneHandle = handle;
     }
     bool WaitForAnswers(std::size_t count)
     {
@@ -42,6 +49,7 @@ private:
     std::mutex m_mutexAnswers;
     std::condition_variable m_condAnswers;
     std::vector<std::string> m_answers;
+    int m_nGoneHandle = -1;
 };
 
 // A store and a manager wired as the service wires them, on a clock the test moves.
@@ -167,6 +175,39 @@ TEST_F(CInquiryManagerTest, AtShutdownEveryWaitingInquiryIsAnswered)
     ASSERT_EQ(2u, m_responder.Answers().size());
     EXPECT_EQ("5 {\"RequestID\":3,\"ResponseID\":\"StuckId\",\"Result\":\"error\"}",
               m_responder.Answers()[1]);
+}
+
+// A result leaves the store only with an answer that reached its client: one whose connection had
+// gone stays for the next inquiry, which may also come while the first still waits once its
+// connection is known to be gone.
+TEST_F(CInquiryManagerTest, AnAnswerThatFindsNoClientLeavesTheResultForTheNextInquiry)
+{
+    Register("LostId", 4);
+    m_responder.MarkGone(5);
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(5, "Printer1", 4, "LostId", 30));
+    Finish("LostId", kResultSuccess, 4);
+    ASSERT_TRUE(m_responder.WaitForAnswers(1));
+    const std::string answer = "{\"RequestID\":4,\"ResponseID\":\"LostId\",\"Result\":\"success\"}";
+    EXPECT_EQ("gone 5 " + answer, m_responder.Answers()[0]);
+    Settle();
+    ASSERT_TRUE(m_store.Exists("LostId"));
+
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(6, "Printer1", 4, "LostId", 30));
+    ASSERT_TRUE(m_responder.WaitForAnswers(3));
+    EXPECT_EQ("6 " + answer, m_responder.Answers()[2]);
+    EXPECT_FALSE(m_store.Exists("LostId"));
+
+    Register("WaitedId", 5);
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(7, "Printer1", 5, "WaitedId", 30));
+    EXPECT_FALSE(m_inquiries.RegisterInquiry(8, "Printer1", 5, "WaitedId", 30));
+    m_inquiries.ForgetConnection(7);
+    ASSERT_TRUE(m_inquiries.RegisterInquiry(8, "Printer1", 5, "WaitedId", 30));
+    Finish("WaitedId", kResultError, 5);
+    ASSERT_TRUE(m_responder.WaitForAnswers(4));
+    EXPECT_EQ("8 {\"RequestID\":5,\"ResponseID\":\"WaitedId\",\"Result\":\"error\"}",
+              m_responder.Answers()[3]);
+    Settle();
+    EXPECT_EQ(5u, m_responder.Answers().size());
 }
 
 TEST_F(CInquiryManagerTest, StoppingLeavesWaitingInquiriesUnanswered)

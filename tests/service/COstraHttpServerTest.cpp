@@ -22,6 +22,8 @@
 #include "CZPNJson.h"
 #include "GateController.h"
 #include "IJobPreviewer.h"
+#include "ResultCode.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -310,6 +312,52 @@ TEST_F(COstraHttpServerTest, InquiryThatTimesOutLeavesTheResultForTheNextOne)
     m_factory.m_gate.Open();
     const Reply final = Exchange("GET", "/OstraServer/Printer1/" + responseId);
     EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})", final.body);
+}
+
+// An inquiry whose client leaves before the answer uses nothing up: a new inquiry may wait at once, and
+// it gets the result.
+TEST_F(COstraHttpServerTest, AnInquiryWhoseClientLeftLeavesTheResultToTheNext)
+{
+    const Reply ready = Exchange("POST", "/OstraServer/Printer1", kHeldJob);
+    const std::string responseId = Member(ready.body, "ResponseID");
+    ASSERT_TRUE(m_factory.m_gate.WaitForWaiters(1));
+    {
+        Connection leaving(m_port);
+        leaving.Send("GET", "/OstraServer/Printer1/" + responseId);
+        ASSERT_TRUE(WaitUntil([this] { return m_inquiries.GetInquiryCount() == 1; }, kGuardMs));
+    }
+    ASSERT_TRUE(WaitUntil([this] { return m_inquiries.GetInquiryCount() == 0; }, kGuardMs));
+
+    Connection asking(m_port);
+    asking.Send("POST", "/OstraServer/Printer1/checkStatus",
+                R"({"RequestID":22,"ResponseID":")" + responseId + R"("})");
+    ASSERT_TRUE(WaitUntil([this] { return m_inquiries.GetInquiryCount() == 1; }, kGuardMs));
+    m_factory.m_gate.Open();
+    EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})",
+              asking.Receive().body);
+}
+
+// A result dropped unfetched (here beyond the count kept) answers that it expired, in both inquiry forms,
+// with a failure word a page reads as one.
+TEST_F(COstraHttpServerTest, AnExpiredResultIsToldApartFromAnUnknownJob)
+{
+    for (int i = 0; i <= CRequestResultStore::kMaxFinalResults; ++i) {
+        const std::string id = "Done" + std::to_string(i);
+        ASSERT_TRUE(m_store.Register("Printer1", "5", id.c_str()));
+        ASSERT_TRUE(m_store.Update(id.c_str(), kResultSuccess, "answer"));
+    }
+    const Reply answers[] = {
+        Exchange("GET", "/OstraServer/Printer1/Done0"),
+        Exchange("POST", "/OstraServer/Printer1/checkStatus", R"({"RequestID":1,"ResponseID":"Done0"})"),
+    };
+    for (const Reply& reply : answers) {
+        SCOPED_TRACE(reply.body);
+        EXPECT_EQ("HTTP/1.1 200 OK", reply.status);
+        EXPECT_EQ("error", Member(reply.body, "Result"));
+        EXPECT_EQ("expired", Member(reply.body, "kind"));
+        EXPECT_EQ("5", Member(reply.body, "RequestID"));
+    }
+    EXPECT_EQ("answer", Exchange("GET", "/OstraServer/Printer1/Done1").body);
 }
 
 // A large job is whole at the server and being built: another client's job is answered meanwhile,

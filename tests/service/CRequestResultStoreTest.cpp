@@ -108,3 +108,44 @@ TEST(CRequestResultStoreTest, UnfetchedFinalResultsAreDroppedByAgeAndCount)
 }
 
 }  // namespace
+
+namespace {
+
+// A result dropped unfetched is told apart from a job never known and from a result delivered, for as
+// long as the store remembers dropped identifiers.
+TEST(CRequestResultStoreTest, ADroppedResultAnswersThatItExpired)
+{
+    std::int64_t now = 0;
+    constexpr std::size_t kRemembered = 4;
+    CRequestResultStore store([&now] { return now; }, kRemembered);
+    store.Register("P", "7", "Old");
+    store.Update("Old", kResultSuccess, "old answer");
+    store.Register("P", "8", "Fetched");
+    store.Update("Fetched", kResultSuccess, "answer");
+    store.Remove("Fetched");
+    now = CRequestResultStore::kFinalResultLifetime + 1;
+    store.Register("P", "9", "Fresh");
+    ASSERT_FALSE(store.Exists("Old"));
+
+    XStringA body;
+    ASSERT_TRUE(store.GetExpiredAnswer("Old", body));
+    const std::string answer = body.GetBuffer();
+    EXPECT_EQ(0u, answer.find(R"({"RequestID":7,"ResponseID":"Old","Result":"error","Failure":{)")) << answer;
+    EXPECT_NE(std::string::npos, answer.find(R"("kind":"expired","reason":"the result expired)")) << answer;
+    for (const char* other : {"Fetched", "Fresh", "Nobody"})
+        EXPECT_FALSE(store.GetExpiredAnswer(other, body)) << other;
+
+    // Beyond the memory's bound the identifiers dropped first are forgotten first.
+    for (std::size_t i = 0; i < kRemembered; ++i) {
+        const std::string id = "Id" + std::to_string(i);
+        store.Register("P", "1", id.c_str());
+        store.Update(id.c_str(), kResultError, "answer");
+    }
+    now += CRequestResultStore::kFinalResultLifetime + 1;
+    store.Register("P", "9", "Later");
+    EXPECT_FALSE(store.GetExpiredAnswer("Old", body));
+    EXPECT_TRUE(store.GetExpiredAnswer("Id0", body));
+    EXPECT_TRUE(store.GetExpiredAnswer("Id3", body));
+}
+
+}  // namespace

@@ -13,7 +13,8 @@ export interface Failure {
 /**
  * What failed:
  * - the server's failure kinds: "unreachable" (the printer), "status" (paper empty, ...), "call",
- *   "argument", "file", "forbidden", "refused";
+ *   "argument", "file", "forbidden", "refused", "stopped" (the server stopped before the job ended),
+ *   "expired" (the result was kept unfetched too long);
  * - "rejected": the server refused the job or the inquiry at once ("invalid json data", "duplicated", ...);
  * - "timeout": no final word within the time the page gave;
  * - "network": no HTTP answer at all (the server is not running, or the browser blocked the request);
@@ -28,6 +29,8 @@ export type OstraErrorKind =
   | "file"
   | "forbidden"
   | "refused"
+  | "stopped"
+  | "expired"
   | "rejected"
   | "timeout"
   | "network"
