@@ -20,8 +20,9 @@ XStringA MakeStoppedAnswer(const CJobJournal::Entry& entry)
     JobFailure failure = JobFailure::Cancelled(JobFailure::kServerStopped);
     if (entry.bStarted) {
         failure.strKind = JobFailure::kStopped;
-        failure.strReason = "the server stopped while the job was being printed; it may have printed in part "
-                            "or whole";
+        failure.strReason =
+            "the server stopped while the job was being printed; it may have printed in part "
+            "or whole";
     }
     return MakeResponseBody(kResultError, entry.nRequestId, entry.strResponseId, failure);
 }
