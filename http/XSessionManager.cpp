@@ -8,8 +8,8 @@
 #include "Trace.h"
 #include "XSession.h"
 
-XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer)
-    : m_nIndex(nIndex), m_pfnClosed(pfnClosed), m_pServer(pServer)
+XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer, int nMaxSession)
+    : m_nIndex(nIndex), m_nMaxSession(nMaxSession), m_pfnClosed(pfnClosed), m_pServer(pServer)
 {
     XStringA name;
     name.Format("m_ManageThread %d", nIndex);
@@ -18,7 +18,10 @@ XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pSe
     name.Format("m_InactThread %d", nIndex);
     m_InactThread.SetName(name);
     m_InactThread.SetThreadProc(InactThreadProc, this);
-    m_waitSessions.reserve(kMaxSession);
+    // Room for a full set at once, so that no pass allocates.
+    m_arrSocket.resize(static_cast<std::size_t>(nMaxSession));
+    m_waitSessions.reserve(static_cast<std::size_t>(nMaxSession));
+    m_poller.Reserve(nMaxSession + 1);
 }
 
 XSessionManager::~XSessionManager()
@@ -63,7 +66,7 @@ bool XSessionManager::AddSession(const std::shared_ptr<XSession>& session)
     {
         std::lock_guard<std::mutex> lock(m_hLock);
         if (!m_bAccepting) return false;
-        if (m_nCount.load() >= kMaxSession) {
+        if (m_nCount.load() >= m_nMaxSession) {
             TRACE_ERROR("XSessionManager::AddSession", "Out of socket count");
             return false;
         }
@@ -132,21 +135,26 @@ bool IsWaitingForAnswer(const XSession& session)
 
 }  // namespace
 
-std::shared_ptr<XSession> XSessionManager::FindLongestIdle(std::int64_t* pnIdleMs) const
+std::shared_ptr<XSession> XSessionManager::FindGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
+                                                         std::int64_t* pnWaitMs) const
 {
     const std::int64_t now = GetTickCountMs();
-    std::shared_ptr<XSession> longest;
-    std::int64_t nLongest = -1;
+    std::shared_ptr<XSession> first;
+    std::int64_t nFirstWait = 0;
     std::lock_guard<std::mutex> lock(m_hLock);
     for (const auto& [nHandle, session] : m_mapSession) {
-        const std::int64_t idle = now - session->GetLastActive();
-        if (idle > nLongest && !session->IsClosed() && !IsWaitingForAnswer(*session)) {
-            longest = session;
-            nLongest = idle;
+        if (session->IsClosed() || IsWaitingForAnswer(*session)) continue;
+        // A connection that has sent nothing costs its client nothing to hold, so it gives way soon; one
+        // in the middle of its request is given longer.
+        const std::int64_t limit = session->GetFirstReceived() == 0 ? nUnusedLimit : nBegunLimit;
+        const std::int64_t wait = limit - (now - session->GetLastActive());
+        if (!first || wait < nFirstWait) {
+            first = session;
+            nFirstWait = wait;
         }
     }
-    *pnIdleMs = nLongest;
-    return longest;
+    *pnWaitMs = nFirstWait;
+    return first;
 }
 
 unsigned XSessionManager::ManageThreadProc(void* argument)

@@ -25,6 +25,7 @@ public:
     // How long, and up to what total size, the trace log's files are kept.
     static constexpr int kDefaultLogMaxAgeDays = 14;
     static constexpr int kDefaultLogMaxSizeMB = 100;
+    static constexpr int kMaxMaxConnections = 65536;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -43,6 +44,9 @@ public:
     bool GetCheckDupReq() const;
     bool GetDeviceLog() const;
     bool GetRestrictPublic() const;
+    // "MaxConnections": how many connections the server holds at once (further clients wait in the
+    // listen queue); 512 by default, at most kMaxMaxConnections, and the default for a value below 1.
+    int GetMaxConnections() const;
     // "AllowedOrigins": the origins whose pages may call the server, space-separated; empty allows every
     // origin (and requests without one are always served).
     XStringAList GetAllowedOrigins() const;
