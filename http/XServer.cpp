@@ -187,8 +187,9 @@ void XServer::ListenThreadLoop()
         // lasts until a session ends or a silent one may be closed for it; without, until one comes.
         int nTimeout = -1;
         bool bWatchListen = true;
-        if (IsFull() && HasWaitingClient()) {
-            nTimeout = MakeRoomForWaitingClient();
+        const int nWaiting = IsFull() ? GetWaitingClientCount() : 0;
+        if (nWaiting > 0) {
+            nTimeout = MakeRoomForWaitingClient(nWaiting);
             if (nTimeout == 0) continue;
             bWatchListen = false;
         }
@@ -230,42 +231,54 @@ void XServer::ListenThreadLoop()
     TRACE(kOperation, "Server Listen %d thread end", m_nPort);
 }
 
-bool XServer::HasWaitingClient() const
+int XServer::GetWaitingClientCount() const
 {
+    int nWaiting = 0;
     CSocketPoller poller;
     for (const CListenSocket& listenSocket : m_arrListenSocket) {
-        if (listenSocket.IsOpen()) poller.Add(listenSocket.GetFd(), false);
+        if (!listenSocket.IsOpen()) continue;
+        const int nCount = listenSocket.GetWaitingCount();
+        if (nCount >= 0) {
+            nWaiting += nCount;
+        } else {
+            // The system does not count them: a readable socket has at least one.
+            poller.Clear();
+            poller.Add(listenSocket.GetFd(), false);
+            if (poller.Wait(0) > 0 && poller.Result(0).bReadable) ++nWaiting;
+        }
     }
-    if (poller.Wait(0) <= 0) return false;
-    for (int i = 0; i < poller.GetCount(); ++i) {
-        if (poller.Result(i).bReadable) return true;
-    }
-    return false;
+    return nWaiting;
 }
 
-int XServer::MakeRoomForWaitingClient()
+int XServer::MakeRoomForWaitingClient(int nWaiting)
 {
-    std::shared_ptr<XSession> first;
-    std::int64_t nFirstWait = 0;
+    std::vector<std::shared_ptr<XSession>> givingWay;
+    std::int64_t nNextWait = -1;
     const std::int64_t nBegunLimit = m_dwCrowdedIdleLimit.load();
     const std::int64_t nUnusedLimit = m_dwCrowdedUnusedLimit.load();
     {
         std::lock_guard<std::mutex> lock(m_hManagerLock);
         for (const auto& manager : m_arrManager) {
-            std::int64_t nWait = 0;
-            auto session = manager->FindGivingWay(nBegunLimit, nUnusedLimit, &nWait);
-            if (session && (!first || nWait < nFirstWait)) {
-                first = std::move(session);
-                nFirstWait = nWait;
-            }
+            const std::int64_t nWait = manager->CollectGivingWay(nBegunLimit, nUnusedLimit, &givingWay);
+            if (nWait >= 0 && (nNextWait < 0 || nWait < nNextWait)) nNextWait = nWait;
         }
     }
-    if (!first) return -1;
-    if (nFirstWait > 0) return static_cast<int>(nFirstWait);
-    TRACE("XServer::ListenThreadLoop", "sessions full, client waiting: closing handle %d, silent for %d ms",
-          first->GetHandle(), static_cast<int>(GetTickCountMs() - first->GetLastActive()));
-    // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
-    first->Close(true);
+    if (givingWay.empty()) return static_cast<int>(nNextWait);
+    // One place for each waiting client, from the longest-silent on, all at once: behind a crowd of
+    // silent connections the clients in the backlog are then taken in one pass, not one per pass.
+    std::sort(givingWay.begin(), givingWay.end(),
+              [](const auto& a, const auto& b) { return a->GetLastActive() < b->GetLastActive(); });
+    if (givingWay.size() > static_cast<std::size_t>(nWaiting))
+        givingWay.resize(static_cast<std::size_t>(nWaiting));
+    const CTraceBatch traceBatch;
+    const std::int64_t now = GetTickCountMs();
+    for (const auto& session : givingWay) {
+        TRACE("XServer::ListenThreadLoop",
+              "sessions full, client waiting: closing handle %d, silent for %d ms", session->GetHandle(),
+              static_cast<int>(now - session->GetLastActive()));
+        // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
+        session->Close(true);
+    }
     return 0;
 }
 

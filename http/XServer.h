@@ -2,9 +2,10 @@
 // address: the listen thread accepts connections and hands each, as an XSession, to the session
 // manager, whose thread reads them all. At the session limit (a setting, bounded by the process's
 // descriptor limit) it stops accepting: new connections wait in the listen backlog until a session
-// ends, and when clients wait, the session still reading its request that is longest past its limit
-// of silence is closed to let the next client in; a connection that has sent nothing yet gives way
-// after a short silence, one in the middle of its request after a longer one. A request must also be
+// ends, and when clients wait, as many sessions still reading their request and past their limit of
+// silence are closed (the longest-silent first) to let the waiting clients in; a connection that has
+// sent nothing yet gives way after a short silence, one in the middle of its request after a longer
+// one. A request must also be
 // complete within a deadline. It knows
 // nothing of HTTP: it calls its hooks when a connection is offered (Accepted, listen thread), when bytes have
 // arrived (ReceiveCompleted, manage thread) and when a session is gone (Disconnected, on the thread that
@@ -113,12 +114,12 @@ private:
     // pause (out of descriptors).
     bool AcceptWaiting(const CListenSocket& listenSocket);
     bool IsFull() const { return GetSessionCount() >= m_nMaxSession.load(); }
-    // True when a connection waits in the backlog.
-    bool HasWaitingClient() const;
-    // The server is full and a client waits: closes the session reading a request that is longest past
-    // its limit of silence and returns 0; else the milliseconds until one will be, or -1 when no session
-    // qualifies (then only a session's end makes room).
-    int MakeRoomForWaitingClient();
+    // How many connections wait in the backlogs.
+    int GetWaitingClientCount() const;
+    // The server is full and clients wait: closes, for each waiting client, a session reading a request
+    // that is past its limit of silence (the longest-silent first) and returns 0; else the milliseconds
+    // until one will be, or -1 when no session qualifies (then only a session's end makes room).
+    int MakeRoomForWaitingClient(int nWaiting);
     void AcceptOne(int fd, const XStringA& address, int nPort);
     bool AddSessionManager(const std::shared_ptr<XSession>& session);
     void DestroyManagers();

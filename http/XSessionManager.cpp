@@ -135,12 +135,11 @@ bool IsWaitingForAnswer(const XSession& session)
 
 }  // namespace
 
-std::shared_ptr<XSession> XSessionManager::FindGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
-                                                         std::int64_t* pnWaitMs) const
+std::int64_t XSessionManager::CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
+                                               std::vector<std::shared_ptr<XSession>>* pGivingWay) const
 {
     const std::int64_t now = GetTickCountMs();
-    std::shared_ptr<XSession> first;
-    std::int64_t nFirstWait = 0;
+    std::int64_t nNextWait = -1;
     std::lock_guard<std::mutex> lock(m_hLock);
     for (const auto& [nHandle, session] : m_mapSession) {
         if (session->IsClosed() || IsWaitingForAnswer(*session)) continue;
@@ -148,13 +147,12 @@ std::shared_ptr<XSession> XSessionManager::FindGivingWay(std::int64_t nBegunLimi
         // in the middle of its request is given longer.
         const std::int64_t limit = session->GetFirstReceived() == 0 ? nUnusedLimit : nBegunLimit;
         const std::int64_t wait = limit - (now - session->GetLastActive());
-        if (!first || wait < nFirstWait) {
-            first = session;
-            nFirstWait = wait;
-        }
+        if (wait <= 0)
+            pGivingWay->push_back(session);
+        else if (nNextWait < 0 || wait < nNextWait)
+            nNextWait = wait;
     }
-    *pnWaitMs = nFirstWait;
-    return first;
+    return nNextWait;
 }
 
 unsigned XSessionManager::ManageThreadProc(void* argument)

@@ -56,13 +56,13 @@ public:
     // Takes the session out, closes it and reports it to the server. Nothing for an unknown handle.
     void RemoveSession(int nHandle);
     std::shared_ptr<XSession> FindSession(int nHandle) const;
-    // The session that gives way first to a waiting client, among those still reading their request (a
-    // session waiting for its answer never does): the one longest past its limit of silence, which is
-    // nUnusedLimit for a connection that has sent nothing yet and nBegunLimit for one whose request has
-    // begun. *pnWaitMs gets the milliseconds until it is past its limit (0 or less: it is now); null
-    // when there is none.
-    std::shared_ptr<XSession> FindGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
-                                            std::int64_t* pnWaitMs) const;
+    // The sessions that give way to waiting clients, among those still reading their request (a session
+    // waiting for its answer never does): every one past its limit of silence, which is nUnusedLimit
+    // for a connection that has sent nothing yet and nBegunLimit for one whose request has begun. They
+    // are appended to pGivingWay; the return is the milliseconds until the next other one will be past
+    // its limit, or -1 when no other session qualifies.
+    std::int64_t CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
+                                  std::vector<std::shared_ptr<XSession>>* pGivingWay) const;
     int GetCount() const { return m_nCount.load(); }
     // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
     // thread itself, which builds its next wait afresh anyway.

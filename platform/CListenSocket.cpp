@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +93,15 @@ int CListenSocket::Accept(XStringA* pAddress, int* pnPort) const
         *pnPort = 0;
     }
     return fd;
+}
+
+int CListenSocket::GetWaitingCount() const
+{
+    // For a listening socket Linux reports its accept queue's length as the unacknowledged count.
+    tcp_info info{};
+    socklen_t length = sizeof(info);
+    if (m_fd < 0 || ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+    return static_cast<int>(info.tcpi_unacked);
 }
 
 int CListenSocket::GetPort() const

@@ -37,6 +37,8 @@ public:
     // One waiting connection: its descriptor (non-blocking, close-on-exec) with the peer's address
     // (dotted IPv4, or IPv6 text such as "::1") and port, -EAGAIN when none waits, else -errno.
     int Accept(XStringA* pAddress, int* pnPort) const;
+    // How many connections wait in the backlog to be accepted; -1 when the system does not say.
+    int GetWaitingCount() const;
     // The port actually bound, 0 when not open.
     int GetPort() const;
     // The address listened on, as text ("127.0.0.1", "::1", "0.0.0.0", "::"); empty when not open.
