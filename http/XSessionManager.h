@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CSocketPoller.h"
+#include "CEpollSet.h"
 #include "CWakeEvent.h"
 #include "XThread.h"
 
@@ -37,6 +37,10 @@ public:
     static constexpr std::int64_t kDefaultInactTimeout = 120000;
     static constexpr std::int64_t kDefaultRequestDeadline = 30000;
     static constexpr unsigned kInactCheckPeriod = 1000;
+    // The key of the wake descriptor in the readiness set (handles start at 1), and the most sockets one
+    // wait hands over (the others stay ready for the next).
+    static constexpr std::uint64_t kWakeKey = 0;
+    static constexpr int kMaxReadyPerWait = 256;
 
     XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer,
                     int nMaxSession = kDefaultMaxSession);
@@ -64,8 +68,8 @@ public:
     std::int64_t CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
                                   std::vector<std::shared_ptr<XSession>>* pGivingWay) const;
     int GetCount() const { return m_nCount.load(); }
-    // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
-    // thread itself, which builds its next wait afresh anyway.
+    // Makes the manage thread leave its wait and look at the stop flag. Nothing on the manage thread
+    // itself.
     void Wake();
     // Milliseconds of silence after which a session is closed.
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
@@ -78,6 +82,8 @@ private:
     void ManageThreadLoop();
     void WaitAndServe();
     void ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready);
+    // Watches the session's socket for room to send, or stops watching.
+    void WatchWrite(int fd, int nHandle, bool bWatch);
     void InactThreadLoop();
     void CheckInactTime();
 
@@ -107,8 +113,8 @@ private:
     ClosedCallback m_pfnClosed;
     void* m_pServer;
 
-    // Manage thread only: the poll set and the sessions it covers, in the same order after the wake
-    // descriptor.
-    CSocketPoller m_poller;
-    std::vector<std::shared_ptr<XSession>> m_waitSessions;
+    // Every session by its handle, and the wake descriptor by key 0.
+    CEpollSet m_epoll;
+    // Manage thread only: the sockets one wait found ready.
+    std::vector<CEpollSet::Ready> m_ready;
 };

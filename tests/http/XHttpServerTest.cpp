@@ -63,6 +63,7 @@ public:
     std::vector<int> m_held;
     int m_nDisconnected = 0;
     int m_nDeliveries = 0;
+    int m_nAccepted = 0;
 
     void SetRefuse(bool bRefuse)
     {
@@ -78,9 +79,14 @@ public:
 protected:
     bool Accepted(int nHandle) override
     {
-        std::lock_guard<std::mutex> lock(m_mutexSeen);
-        m_acceptedPeers.push_back(GetPeerAddress(nHandle).GetBuffer());
-        return !m_bRefuse;
+        bool bRefuse = false;
+        const std::string peer = GetPeerAddress(nHandle).GetBuffer();
+        Note([&] {
+            m_acceptedPeers.push_back(peer);
+            ++m_nAccepted;
+            bRefuse = m_bRefuse;
+        });
+        return !bRefuse;
     }
     void Disconnected(int) override
     {
@@ -383,6 +389,36 @@ TEST_F(XHttpServerTest, SilentClientsGiveWayToAWaitingOne)
     m_server.SendResponse(m_server.Requests().front().nHandle, response);
     m_server.Disconnect(m_server.Requests().front().nHandle, false);
     EXPECT_NE(held.ReadToClose().find("success"), std::string::npos);
+}
+
+// Clients wait while every place is held: half by connections in the middle of a request, half by
+// connections that have sent nothing. Those that sent nothing give way, one per waiting client, after a
+// short silence, while requests in the middle are not cut: the waiting clients are answered and every
+// request begun still completes.
+TEST_F(XHttpServerTest, ConnectionsThatSentNothingGiveWayFirst)
+{
+    RestartWithLimit(kLimit);
+    m_server.SetCrowdedIdleLimit(4 * LoopbackClient::kGuardMs);  // no request begun gives way here
+    std::vector<std::unique_ptr<LoopbackClient>> begun;
+    for (int i = 0; i < kLimit / 2; ++i) {
+        begun.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(begun.back()->Send("POST /begun HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
+    }
+    std::vector<std::unique_ptr<LoopbackClient>> idle;
+    for (int i = kLimit / 2; i < kLimit; ++i) idle.push_back(std::make_unique<LoopbackClient>(Port()));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nAccepted == kLimit; }));
+
+    std::vector<std::unique_ptr<LoopbackClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(waiting.back()->Send(kGet));
+    }
+    for (const auto& client : waiting) EXPECT_NE(client->ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("sessions full, client waiting: closing handle"), 3);
+    for (const auto& client : begun) {
+        ASSERT_TRUE(client->Send("{}"));
+        EXPECT_NE(client->ReadToClose().find("200 OK"), std::string::npos);
+    }
 }
 
 // A hundred clients each send a byte now and then, so none looks silent, but no request of theirs is
