@@ -1,5 +1,5 @@
-// One poll() over a wake descriptor and a set of sockets, rebuilt by its owner before each wait; the
-// set grows as needed (a server holds hundreds of connections). Owned and used by one thread.
+// One poll() over a wake descriptor and a few sockets, rebuilt by its owner before each wait. Owned and
+// used by one thread.
 #pragma once
 
 #include <poll.h>
@@ -20,8 +20,6 @@ class CSocketPoller
 public:
     // Forgets the descriptors; the room they took stays for the next set.
     void Clear() { m_entries.clear(); }
-    // Keeps room for this many descriptors, so that filling the set does not allocate.
-    void Reserve(int nCount) { m_entries.reserve(static_cast<std::size_t>(nCount)); }
     // Adds a descriptor watched for reading and the peer's close, and for room to send when
     // bWantWrite: its index.
     int Add(int fd, bool bWantWrite);
