@@ -119,7 +119,10 @@ void AppendCallMarkdown(XStringA& out, const LabelApiCall& call)
     out.AppendFormat("### %s\n\n%s", call.pszName, call.pszSummary);
     if (call.pszCommand[0] != '\0') out.AppendFormat(" Command: `%s`.", call.pszCommand);
     out.AppendFormat(" Takes %@.", CountText(call));
-    if (call.bReadsFile) out += " Reads a file of this computer: refused with `AllowFileCalls=0`.";
+    if (call.bReadsFile)
+        out +=
+            " Reads a file of this computer: refused with `AllowFileCalls=0`, and outside the folders of "
+            "`FileCallFolders` (see Files of this computer).";
     out += "\n\n";
     const int nCount = call.GetArgumentCount();
     if (nCount > 0) {

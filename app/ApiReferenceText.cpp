@@ -135,8 +135,15 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | `call` | the call is not one of the job's API set, or has the wrong number of arguments | `unknown call drawBarcode`, `wrong argument count: 7 given, 8 required` |
 | `argument` | an argument was refused: not of its kind, or outside its range | `argument speed is not an integer` |
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
-| `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`) | `calls that read files of this computer are turned off (AllowFileCalls=0)` |
+| `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`, a file outside the folders file calls may read), or a web page named a file it may not have (see Files of this computer) | `calls that read files of this computer are turned off (AllowFileCalls=0)`, `/etc/passwd: not in a folder that may be read (FileCallFolders)`, `the file cannot be read` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
+| `cancelled` | the job never started, and nothing of it was sent: the server stopped, or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
+
+When the server stops (SIGINT, SIGTERM, "Exit"), or a printer is removed while the server runs, the job
+that printer is sending goes on to its end, within its own time-outs (the printer taking the bytes, then
+answering the status query), and is answered what it really came to; the jobs queued behind it are
+answered `error` of kind `cancelled` at once. The server closes its port only after the inquiries that
+wait have their answers.
 
 ## Lifetime of a result
 
@@ -180,6 +187,33 @@ first job. `queuedJobs` counts the jobs waiting, not the one running.
 
 `home` is `option` (given with `--home`), `program` (the program's folder) or `xdg` (the user's
 configuration folder).
+
+## Files of this computer
+
+The calls that name a file of the computer the server runs on (`drawBitmapFile`, `PrintImageLib`,
+`PrintImageLibWithSize`, `PrintBinaryFile`) read it only when all of these hold:
+
+- `AllowFileCalls` in `[Tessaro]` is not 0 (0 refuses every such call).
+- The file's real path (symbolic links and `..` resolved) lies below a folder of `FileCallFolders`, and
+  no name between that folder and the file starts with "." (hidden files and folders stay private). The
+  setting lists folders separated by ":", each absolute or starting with `~/` (the user's home folder):
+  `FileCallFolders=~/labels:/srv/labels`. The ini file reads "//", "::", ";;" and "'" as the start of a
+  comment. Unset or empty, the folders are the user's home folder and the server's home folder (the
+  one that holds `tessaro.ini`). A file elsewhere fails with kind `forbidden`.
+
+A request that carries an `Origin` header comes from a web page, which is told as little as can be of
+the files of this computer:
+
+- every failure to read a file (missing, unreadable, not a picture, outside the folders) has kind
+  `forbidden` and the one reason `the file cannot be read`, so that a page cannot tell which files
+  exist;
+- a label preview (`POST /OstraServer/{printer}/preview`) reads no file at all, since the picture would
+  show the file to the page; its call fails with kind `forbidden`:
+  `{"RequestID":1,"Result":"error","Reason":"f0, drawBitmapFile gave \"error\": a preview asked by a web page shows no file of this computer","Failure":{"call":"f0","name":"drawBitmapFile","code":3,"kind":"forbidden","reason":"a preview asked by a web page shows no file of this computer"}}`.
+
+Printing a file of the folders stays allowed to pages (a page that prints one learns that it exists);
+`AllowFileCalls=0` or narrow `FileCallFolders` close that too. Requests without an `Origin` (curl, local
+programs) get the reason in full, and their previews obey the same settings as printing.
 
 ## Browser rules
 

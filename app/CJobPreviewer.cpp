@@ -34,11 +34,14 @@ XStringA JsonText(const XStringA& text)
     return out;
 }
 
-XStringA Failure(int requestId, int code, const XStringA& reason)
+// With the failing call's Failure member, as a print's answer has it, when one is given.
+XStringA Failure(int requestId, int code, const XStringA& reason, const JobFailure* pFailure = nullptr)
 {
     XStringA answer;
-    answer.Format("{\"RequestID\":%d,\"Result\":\"%s\",\"Reason\":\"%@\"}", requestId, GetResultWord(code),
+    answer.Format("{\"RequestID\":%d,\"Result\":\"%s\",\"Reason\":\"%@\"", requestId, GetResultWord(code),
                   JsonText(reason));
+    if (pFailure != nullptr && pFailure->IsSet()) answer.AppendFormat(",\"Failure\":%@", pFailure->ToJson());
+    answer += "}";
     return answer;
 }
 
@@ -57,7 +60,7 @@ XStringA FailedCallText(const CapturedLabelJob& captured)
 CJobPreviewer::CJobPreviewer(const COstraServerConfig& config) : m_config(config)
 {}
 
-bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body,
+bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
                             std::vector<unsigned char>& png, XStringA& answer)
 {
     const std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(printerName, body);
@@ -66,14 +69,16 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body,
             Failure(job ? job->GetRequestId() : 0, kResultInvalidJsonData, "the body is not a print job");
         return false;
     }
+    job->SetFromWebPage(fromWebPage);
     // The configured model: its catalogue entry checks the widths and gives the resolution.
     const std::unique_ptr<CDeviceInfo> device = CDeviceInfo::Parse(m_config.GetDeviceText(printerName));
     const XStringA model = device ? device->m_strPhysical : XStringA(PreviewModel::kDefaultModel);
     const CZPNDeviceInfo* pEntry = CZPNDeviceList::GetInstance()->FindDevice(model);
 
-    const CapturedLabelJob captured = CaptureLabelJob(*job, pEntry);
+    const CapturedLabelJob captured =
+        CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders());
     if (captured.nResult != kResultSuccess) {
-        answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured));
+        answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure);
         return false;
     }
 

@@ -17,8 +17,9 @@ public:
     // REQUIRES: config outlives the previewer.
     explicit CJobPreviewer(const COstraServerConfig& config);
 
-    bool Preview(const XStringA& printerName, const XStringA& body, std::vector<unsigned char>& png,
-                 XStringA& answer) override;
+    // The job obeys the file-call settings a print obeys; a job from a web page reads no file.
+    bool Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
+                 std::vector<unsigned char>& png, XStringA& answer) override;
 
 private:
     const COstraServerConfig& m_config;

@@ -205,6 +205,8 @@ bool XIniFile::Load()
     SecureWipe(buffer.get(), static_cast<std::size_t>(size) + 1);
 
     while (!tokens.empty() && IsBlank(tokens.back())) tokens.pop_back();
+    // SplitLines leaves the break on every line but the last of the text.
+    m_bLastLineCut = !tokens.empty() && !tokens.back().EndsWith("\r") && !tokens.back().EndsWith("\n");
     m_bLoaded = true;
     Parse(tokens);
     return true;
@@ -217,6 +219,7 @@ void XIniFile::Forget()
     m_lines.clear();
     m_bLoaded = false;
     m_bDirty = false;
+    m_bLastLineCut = false;
 }
 
 void XIniFile::Parse(std::vector<XStringA>& tokens)
@@ -490,6 +493,12 @@ bool XIniFile::FindStrayLine(XStringA& line) const
         insideSection = insideSection || kind == IniLineKind::Header;
     }
     return false;
+}
+
+bool XIniFile::HasCutLastLine() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
+    return m_bLastLineCut;
 }
 
 bool XIniFile::WatchFolder(WatcherCallback callback, void* context)

@@ -73,6 +73,9 @@ public:
     // The first line that reads as nothing (not a comment, blank line, section header, or key line inside
     // a section), trimmed; false when there is none.
     bool FindStrayLine(XStringA& line) const;
+    // True when the last line that is not blank had no line break after it when the file was read: a
+    // file that may still be being written.
+    bool HasCutLastLine() const;
 
     // Calls callback on the watcher's thread for each entry added, removed, renamed or closed after
     // writing in the folder of the file (one call per finished write, not per write); false when the
@@ -102,6 +105,7 @@ private:
     XStringA m_strPath;
     bool m_bLoaded = false;
     bool m_bDirty = false;
+    bool m_bLastLineCut = false;
     // Every line as split from the file, ending in the CR or LF that ended it (a CR LF file keeps its CR,
     // its LF is dropped); the source of Save.
     std::vector<XStringA> m_lines;

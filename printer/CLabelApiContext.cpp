@@ -94,9 +94,13 @@ void CLabelApiContext::SetFailure(const char* pszKind, const XStringA& reason, c
     m_failure.strArgument = argument;
 }
 
-bool CLabelApiContext::AreFileCallsAllowed() const
+const LabelFileAccess& CLabelApiContext::FileAccess()
 {
-    return m_host.AllowsFileCalls();
+    if (!m_bFileAccessKnown) {
+        m_fileAccess = m_host.GetFileAccess();
+        m_bFileAccessKnown = true;
+    }
+    return m_fileAccess;
 }
 
 bool CLabelApiContext::Pause(unsigned milliseconds)

@@ -6,6 +6,7 @@
 
 #include "ApiFunctionInfo.h"
 #include "JobFailure.h"
+#include "LabelFileAccess.h"
 #include "XStringA.h"
 
 class CLabelCallHost;
@@ -48,8 +49,10 @@ public:
     // Asks the printer for its status; an error's text is shown in the message window for this call's
     // printer. True when the printer reports no error.
     bool CheckStatusShowingErrors();
-    // False when the server's settings turn off the calls that read files of this computer.
-    bool AreFileCallsAllowed() const;
+    // What this call may read of the files of this computer (asked of the controller once per call).
+    const LabelFileAccess& FileAccess();
+    // The folders whose files this call may read.
+    const CFileFolders& FileFolders() { return *FileAccess().pFolders; }
     // Waits up to the given milliseconds; true when the controller is stopping and the call should end.
     bool Pause(unsigned milliseconds);
 
@@ -66,4 +69,6 @@ private:
     const XStringA& m_responseId;
     XStringA* m_pReadText;
     JobFailure m_failure;
+    LabelFileAccess m_fileAccess;
+    bool m_bFileAccessKnown = false;
 };

@@ -42,14 +42,7 @@ int CLabelApiSet::Execute(CLabelApiContext& call) const
         return kResultErrorJsonData;
     }
     if (m_bStrictKinds && !KindsRead(*pEntry, call)) return kResultError;
-    if (pEntry->bReadsFile && !call.AreFileCallsAllowed()) {
-        TRACE_ERROR(m_pszTraceName,
-                    "%@ refused: calls that read files are turned off (RequestId=%d, ResponseId=%@)", name,
-                    call.GetRequestId(), call.GetResponseId());
-        call.SetFailure(JobFailure::kForbidden,
-                        "calls that read files of this computer are turned off (AllowFileCalls=0)");
-        return kResultError;
-    }
+    if (pEntry->bReadsFile && !FileCallAllowed(call)) return kResultError;
 
     call.Connection().ClearLastProblem();
     const LabelCallOutcome outcome = pEntry->pfnRun(call);
@@ -83,6 +76,23 @@ bool CLabelApiSet::KindsRead(const LabelApiCall& entry, CLabelApiContext& call) 
     return true;
 }
 
+// The settings may turn file calls off, and a preview never shows a page a file of this computer: the
+// picture would carry the file's contents back to the page.
+bool CLabelApiSet::FileCallAllowed(CLabelApiContext& call) const
+{
+    const LabelFileAccess& access = call.FileAccess();
+    const char* pszWhy = nullptr;
+    if (!access.bAllowed)
+        pszWhy = "calls that read files of this computer are turned off (AllowFileCalls=0)";
+    else if (access.bFromWebPage && access.bContentsReturned)
+        pszWhy = "a preview asked by a web page shows no file of this computer";
+    if (pszWhy == nullptr) return true;
+    TRACE_ERROR(m_pszTraceName, "%@ refused: %s (RequestId=%d, ResponseId=%@)", call.Function().strName,
+                pszWhy, call.GetRequestId(), call.GetResponseId());
+    call.SetFailure(JobFailure::kForbidden, pszWhy);
+    return false;
+}
+
 // Why a call failed: what the call itself found (a status error), else what the printer noted (bytes not
 // written, a file or picture not read), else the first argument outside its refused range, else the
 // values as a whole.
@@ -97,7 +107,8 @@ void CLabelApiSet::Explain(const LabelApiCall& entry, CLabelApiContext& call)
             return;
         case LabelProblem::kFileUnreadable:
         case LabelProblem::kPictureUnreadable:
-            call.SetFailure(JobFailure::kFile, printer.GetLastProblemText());
+        case LabelProblem::kFileOutside:
+            ExplainFile(entry, call, printer.GetLastProblem(), printer.GetLastProblemText());
             return;
         case LabelProblem::kNone:
             break;
@@ -122,4 +133,19 @@ void CLabelApiSet::Explain(const LabelApiCall& entry, CLabelApiContext& call)
         return;
     }
     call.SetFailure(JobFailure::kRefused, "the printer driver refused the call's values");
+}
+
+// A page learns one thing of a file it named that could not be read, whatever the cause: telling
+// "Permission denied" from "No such file or directory", or a folder that may not be read from a
+// missing file, would let it map the user's files. The trace keeps the cause.
+void CLabelApiSet::ExplainFile(const LabelApiCall& entry, CLabelApiContext& call, LabelProblem problem,
+                               const XStringA& text)
+{
+    if (entry.bReadsFile && call.FileAccess().bFromWebPage) {
+        call.SetFailure(JobFailure::kForbidden, "the file cannot be read");
+    } else if (problem == LabelProblem::kFileOutside) {
+        call.SetFailure(JobFailure::kForbidden, text + " (FileCallFolders)");
+    } else {
+        call.SetFailure(JobFailure::kFile, text);
+    }
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "LabelApiCall.h"
+#include "LabelProblem.h"
 #include "XStringA.h"
 
 class CLabelApiContext;
@@ -32,7 +33,11 @@ public:
 private:
     bool CountFits(const LabelApiCall& entry, int nCount) const;
     bool KindsRead(const LabelApiCall& entry, CLabelApiContext& call) const;
+    // False, with the failure set, when the settings or the job's origin refuse a call that reads a file.
+    bool FileCallAllowed(CLabelApiContext& call) const;
     static void Explain(const LabelApiCall& entry, CLabelApiContext& call);
+    static void ExplainFile(const LabelApiCall& entry, CLabelApiContext& call, LabelProblem problem,
+                            const XStringA& text);
 
     const char* m_pszTraceName;
     std::span<const LabelApiCall> m_calls;

@@ -5,11 +5,11 @@
 #include "IMessageSink.h"
 
 CLabelCallHost::CLabelCallHost(CLabelPrinter& printer, IMessageSink& messageSink, PauseFunction pause,
-                               FileCallsFunction allowsFileCalls)
+                               FileAccessFunction fileAccess)
     : m_printer(printer),
       m_messageSink(messageSink),
       m_pause(std::move(pause)),
-      m_allowsFileCalls(std::move(allowsFileCalls))
+      m_fileAccess(std::move(fileAccess))
 {}
 
 void CLabelCallHost::ShowStatusMessage(const XStringA& deviceName, const XStringA& text) const
@@ -22,7 +22,7 @@ bool CLabelCallHost::PauseWorker(unsigned milliseconds) const
     return m_pause(milliseconds);
 }
 
-bool CLabelCallHost::AllowsFileCalls() const
+LabelFileAccess CLabelCallHost::GetFileAccess() const
 {
-    return m_allowsFileCalls();
+    return m_fileAccess();
 }

@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kNotConnected =
     "PRINTER IS NO CONNECTED YET. \r\nPLEASE CONNECT PRINTER USING CONNECTPRINTER FUNCTION.";
 constexpr const char kStatusQuery[] = "^cu\r\n";
+// After a label that broke off: a line end closes a half line the cut left, then the buffer's clear.
+constexpr const char kClearAfterCut[] = "\r\nCB\r\n";
 // The printer answers the status query within this time.
 constexpr int kStatusAnswerDelay = 300;
 constexpr int kModelQueryTimeout = 1000;
@@ -67,6 +69,12 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
     if (m_port.IsOpened()) DisconnectPrinter();
     const bool bOptions = nPortType != kPortTypeParallel;
     if (!OpenPort(nPortType, strPortName, bOptions, bOptions)) return LabelStatus::kPortOpenError;
+    // The clear goes before the status query, so that the query does not land in a half line either.
+    if (!SendPendingClear()) {
+        DisconnectPrinter();
+        NoteProblem(LabelProblem::kNotWritten, "the clear after a cut label could not be sent");
+        return LabelStatus::kUnknownError;
+    }
 
     unsigned char answer[kStatusAnswerSize] = {};
     int nRead = 0;
@@ -159,14 +167,37 @@ int CLabelConnection::Write(const unsigned char* pBytes, int nCount)
         m_pCapture->append(reinterpret_cast<const char*>(pBytes), static_cast<std::size_t>(nCount));
         return nCount;
     }
+    if (!SendPendingClear()) {
+        NoteProblem(LabelProblem::kNotWritten, "the clear after a cut label could not be sent");
+        return 0;
+    }
+    return WriteToPort(pBytes, nCount);
+}
+
+int CLabelConnection::WriteToPort(const unsigned char* pBytes, int nCount)
+{
     if (!HoldPortForJob()) return 0;
     CPortListMng& registry = CPortListMng::GetInstance();
     if (m_nUnconfirmedBytes == 0) m_nUnconfirmedConnection = registry.GetConnectionCount(m_port.GetPortId());
     // Counted before the write: bytes of a write that fails part-way may still reach the printer.
     m_nUnconfirmedBytes += nCount;
     const int nWritten = registry.Write(m_port.GetPortId(), pBytes, nCount);
-    if (nWritten != nCount) NoteProblem(LabelProblem::kNotWritten, "the printer did not take the bytes");
+    if (nWritten != nCount) {
+        NoteProblem(LabelProblem::kNotWritten, "the printer did not take the bytes");
+        m_bClearPending = true;
+    }
     return nWritten;
+}
+
+bool CLabelConnection::SendPendingClear()
+{
+    if (!m_bClearPending || m_pCapture != nullptr) return true;
+    const auto* pClear = reinterpret_cast<const unsigned char*>(kClearAfterCut);
+    constexpr int nClear = sizeof(kClearAfterCut) - 1;
+    m_bClearPending = false;
+    if (WriteToPort(pClear, nClear) != nClear) return false;
+    TRACE("CLabelPrinter::Write", "a label broke off before: the printer's buffer is cleared first");
+    return true;
 }
 
 bool CLabelConnection::HoldPortForJob()
@@ -198,6 +229,8 @@ bool CLabelConnection::ConfirmDelivery(XStringA& strReason)
         bConfirmed = AwaitStatusAnswer(ConfirmTimeout(nBytes), strReason);
         if (bConfirmed)
             TRACE("CLabelPrinter::ConfirmDelivery", "the printer took the %lld bytes of the job", nBytes);
+        // Unconfirmed bytes may be the first part of a label.
+        if (!bConfirmed) m_bClearPending = true;
         m_nUnconfirmedBytes = 0;
     }
     ReleasePortFromJob();

@@ -8,10 +8,17 @@
 // (ConfirmDelivery): the printer reads its connection in order, so the answer proves it took the label.
 // From its first write until then the job holds the port's lease, so that a printer sharing the port
 // never puts its bytes or its questions in between.
+//
+// A write that broke off, or bytes the printer never confirmed, may have left the first part of a label
+// in the printer's buffer. The next connection (and the next write on this one) then begins with a line
+// end, which ends a half line, and the clear-buffer command "CB", so that the next label is not printed
+// together with those remains.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "CFileFolders.h"
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
@@ -92,14 +99,24 @@ public:
     bool PrintBuffer(int nSets, int nCopies);
     bool ClearBuffer();
     bool DirectDrawText(const XStringA& strText, bool bCompleteLine);
-    // REQUIRES: strPath names a readable regular file of at most kMaxFileBytes, else false at once.
-    bool PrintBinaryFile(const XStringA& strPath);
+    // Sends the bytes of a file a job named: a readable regular file of at most kMaxFileBytes below the
+    // folders, else false at once (ReadJobFile).
+    bool PrintBinaryFile(const CFileFolders& folders, const XStringA& strPath);
+    // Reads a file a job named into bytes when it is a readable regular file of at most kMaxFileBytes
+    // below the folders; else false, with the problem noted (kFileOutside or kFileUnreadable).
+    bool ReadJobFile(const CFileFolders& folders, const XStringA& strPath, std::vector<unsigned char>& bytes);
 
 private:
     // Opens the port with these options; false when it did not open.
     bool OpenPort(int nPortType, const XStringA& strPortName, bool bUseReadThread, bool bUseWriteNullByte);
     // Writes bytes at once and reports whether all of them reached the port.
     bool WriteAll(const unsigned char* pBytes, int nCount);
+    // Writes to the opened port under the job's lease, counting the bytes as unconfirmed; a write that
+    // does not go out whole leaves the clear pending. The bytes written.
+    int WriteToPort(const unsigned char* pBytes, int nCount);
+    // After a label that broke off: sends the line end and the clear-buffer command; true when none was
+    // pending or it went out whole.
+    bool SendPendingClear();
     // The opened flag is set and the port manager reports the port connected.
     bool IsPortReady() const;
     // Takes the port's lease for the job in hand, if it does not hold it yet; false when another
@@ -121,6 +138,9 @@ private:
     long long m_nUnconfirmedBytes = 0;
     unsigned m_nUnconfirmedConnection = 0;
     bool m_bJobLease = false;
+    // Set from a write that broke off, or a confirmation that failed, until the clear went out; kept over
+    // DisconnectPrinter: the remains of a cut label stay in the printer, not in the connection.
+    bool m_bClearPending = false;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
     std::string* m_pCapture = nullptr;

@@ -4,7 +4,6 @@
 
 #include "AutoCutSetting.h"
 #include "CLabelConnection.h"
-#include "RegularFile.h"
 #include "SecureWipe.h"
 #include "Trace.h"
 
@@ -44,15 +43,23 @@ bool CLabelConnection::DirectDrawText(const XStringA& strText, bool bCompleteLin
     return WriteAll(reinterpret_cast<const unsigned char*>(strOut.GetBuffer()), strOut.GetLength());
 }
 
-bool CLabelConnection::PrintBinaryFile(const XStringA& strPath)
+bool CLabelConnection::ReadJobFile(const CFileFolders& folders, const XStringA& strPath,
+                                   std::vector<unsigned char>& bytes)
+{
+    XStringA strError;
+    const FileReadResult result = folders.Read(strPath, kMaxFileBytes, bytes, strError);
+    if (result == FileReadResult::kRead) return true;
+    TRACE_ERROR("CLabelPrinter::ReadJobFile", "%@", strError);
+    NoteProblem(
+        result == FileReadResult::kRefused ? LabelProblem::kFileOutside : LabelProblem::kFileUnreadable,
+        strError);
+    return false;
+}
+
+bool CLabelConnection::PrintBinaryFile(const CFileFolders& folders, const XStringA& strPath)
 {
     std::vector<unsigned char> bytes;
-    XStringA strError;
-    if (!ReadRegularFile(strPath, kMaxFileBytes, bytes, strError)) {
-        TRACE_ERROR("CLabelPrinter::PrintBinaryFile", "%@", strError);
-        NoteProblem(LabelProblem::kFileUnreadable, strError);
-        return false;
-    }
+    if (!ReadJobFile(folders, strPath, bytes)) return false;
     if (bytes.empty()) {
         TRACE_ERROR("CLabelPrinter::PrintBinaryFile", "%@: empty file", strPath);
         NoteProblem(LabelProblem::kFileUnreadable, strPath + ": empty file");

@@ -4,10 +4,11 @@
 #include "CLabelGraphics.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "LabelGraphics.h"
 #include "LabelValueRules.h"
-#include "RegularFile.h"
+#include "SecureWipe.h"
 #include "Trace.h"
 
 using LabelValueRules::InRange;
@@ -58,18 +59,15 @@ bool CLabelGraphics::drawCircleClamped(int nX, int nY, int nSize, int nThickness
 
 // --- Rendered graphics ---------------------------------------------------------------------------------
 
-bool CLabelGraphics::drawBitmapFile(const XStringA& strPath, int nX, int nY, int nWidth, bool bDither,
-                                    bool bCompressed)
+bool CLabelGraphics::drawBitmapFile(const CFileFolders& folders, const XStringA& strPath, int nX, int nY,
+                                    int nWidth, bool bDither, bool bCompressed)
 {
-    // The path comes from a job: anything but a readable regular file of a sane size fails here at once
-    // instead of holding the printer's worker in a read that may never end.
-    XStringA strError;
-    if (!CheckRegularFile(strPath, CLabelConnection::kMaxFileBytes, strError)) {
-        TRACE_ERROR("CLabelPrinter::drawBitmapFile", "%@", strError);
-        m_connection.NoteProblem(LabelProblem::kFileUnreadable, strError);
-        return false;
-    }
-    if (AppendBitmapFile(m_cmdBuffer, strPath, nX, nY, nWidth, bDither, bCompressed)) return true;
+    // The picture is decoded from the bytes that were checked, never opened a second time by name.
+    std::vector<unsigned char> bytes;
+    if (!m_connection.ReadJobFile(folders, strPath, bytes)) return false;
+    const bool bDrawn = AppendBitmapBytes(m_cmdBuffer, bytes, nX, nY, nWidth, bDither, bCompressed);
+    SecureWipe(bytes.data(), bytes.size());
+    if (bDrawn) return true;
     m_connection.NoteProblem(LabelProblem::kPictureUnreadable,
                              strPath + ": not a picture that can be drawn at that width");
     return false;

@@ -26,9 +26,10 @@ public:
     bool drawCircleClamped(int nX, int nY, int nSize, int nThickness);
 
     // --- Rendered graphics ---------------------------------------------------------------------------
-    // nWidth CLabelImage::kOwnWidth (-11) keeps the picture's width. REQUIRES for the file: as for
-    // CLabelConnection::PrintBinaryFile.
-    bool drawBitmapFile(const XStringA& strPath, int nX, int nY, int nWidth, bool bDither, bool bCompressed);
+    // nWidth CLabelImage::kOwnWidth (-11) keeps the picture's width. The file is read as
+    // CLabelConnection::ReadJobFile reads it.
+    bool drawBitmapFile(const CFileFolders& folders, const XStringA& strPath, int nX, int nY, int nWidth,
+                        bool bDither, bool bCompressed);
     // Base64 image data (no data-URL head); always sent compressed.
     bool drawBitmap(const XStringA& strBase64, int nX, int nY, int nWidth, bool bDither);
     // nMethod kTextMethodMeasured (0) or kTextMethodPlain (1) of LabelGraphics.h; bCompressed chooses the

@@ -24,7 +24,7 @@ CLabelPrinterController::CLabelPrinterController(CRequestResultStore& resultStor
     : CDeviceController(resultStore, messageSink),
       m_callHost(
           m_printer, messageSink, [this](unsigned milliseconds) { return WaitForQuit(milliseconds); },
-          [this] { return AreFileCallsAllowed(); })
+          [this] { return GetFileAccess(); })
 {
     SetDeviceType(1);
 }
@@ -179,6 +179,16 @@ int CLabelPrinterController::RunCall(const CLabelApiSet& set, CLabelApiContext& 
         m_lastFailure.nCode = nCode;
     }
     return nCode;
+}
+
+LabelFileAccess CLabelPrinterController::GetFileAccess() const
+{
+    LabelFileAccess access;
+    access.bAllowed = AreFileCallsAllowed();
+    access.bFromWebPage = IsJobFromWebPage();
+    access.bContentsReturned = m_bCapturing;
+    access.pFolders = GetFileFolders();
+    return access;
 }
 
 JobFailure CLabelPrinterController::TakeFailure()

@@ -49,10 +49,12 @@ public:
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
     // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
-    // controller that runs no queued job: its calls are made by the caller's thread.
+    // controller that runs no queued job: its calls are made by the caller's thread. What is captured
+    // goes back to whoever asked, so a job from a web page may then read no file.
     void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
     {
         m_printer.Connection().CaptureTo(pSink, pModel);
+        m_bCapturing = pSink != nullptr;
     }
     // The lines collected for a label not printed yet.
     const CZPNQueue& GetCommandBuffer() const { return m_printer.GetCommandBuffer(); }
@@ -63,6 +65,8 @@ private:
     // Keeps why a connection failed, from the connect code: an absent printer or a status error.
     void NoteConnectFailure(int nCode);
     int RunCall(const CLabelApiSet& set, CLabelApiContext& call);
+    // What a file call of the job in hand may do; the thread that runs the calls.
+    LabelFileAccess GetFileAccess() const;
     void CloseConnection();
     // The lines and graphics of the sample label, sent by its final print.
     void DrawSampleLabel();
@@ -75,8 +79,10 @@ private:
 
     CLabelPrinter m_printer;
     // What the calls may use of this controller: m_printer, the message sink, WaitForQuit as their pause
-    // and AreFileCallsAllowed.
+    // and GetFileAccess.
     CLabelCallHost m_callHost;
+    // Set by CaptureTo on the thread that then runs the calls.
+    bool m_bCapturing = false;
     // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
     JobFailure m_lastFailure;
 

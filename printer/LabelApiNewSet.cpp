@@ -240,7 +240,7 @@ const LabelApiCall kNewCalls[] = {
      {ArgText("image", kPictureData), kX, kY, ArgInt("width", "dots", kPictureWidth),
       ArgFlag("dither", "spread the grey levels (Floyd-Steinberg) rather than cut at a threshold")}},
     {"drawBitmapFile", 5, 5, [](C& c) {
-         return Done(c.Graphics().drawBitmapFile(c.Text(0), c.Int(1), c.Int(2), c.Int(3), c.Flag(4), true)); },
+         return Done(c.Graphics().drawBitmapFile(c.FileFolders(), c.Text(0), c.Int(1), c.Int(2), c.Int(3), c.Flag(4), true)); },
      "Draws a picture file of this computer as a black-and-white graphic (always run-length encoded).", "LCR graphic",
      R"(["/home/me/logo.png",10,10,-11,false])",
      {kPath, kX, kY, ArgInt("width", "dots", kPictureWidth),

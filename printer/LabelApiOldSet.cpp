@@ -243,7 +243,7 @@ const LabelApiCall kOldCalls[] = {
      "Draws a MaxiCode symbol.", "B2 x,y,M,mode,'data'", R"([10,10,4,"MAXI"])",
      {kX, kY, ArgInt("mode", "", "MaxiCode mode").Refused(0, 4), kSymbolData}},
     {"PrintImageLib", 5, 5, [](C& c) {
-         return Done(c.Graphics().drawBitmapFile(c.Text(2), c.Int(0), c.Int(1), CLabelImage::kOwnWidth, c.IntFlag(3),
+         return Done(c.Graphics().drawBitmapFile(c.FileFolders(), c.Text(2), c.Int(0), c.Int(1), CLabelImage::kOwnWidth, c.IntFlag(3),
                                                  c.IntFlag(4))); },
      "Draws a picture file of this computer at its own size as a black-and-white graphic.",
      "LD or LCR graphic", R"([10,10,"/home/me/logo.png",1,1])",
@@ -251,7 +251,7 @@ const LabelApiCall kOldCalls[] = {
       ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")},
      true},
     {"PrintImageLibWithSize", 7, 7, [](C& c) {
-         return Done(c.Graphics().drawBitmapFile(c.Text(4), c.Int(0), c.Int(1), c.Int(2), c.IntFlag(5),
+         return Done(c.Graphics().drawBitmapFile(c.FileFolders(), c.Text(4), c.Int(0), c.Int(1), c.Int(2), c.IntFlag(5),
                                                  c.IntFlag(6))); },
      "Draws a picture file of this computer scaled to a width as a black-and-white graphic.",
      "LD or LCR graphic", R"([10,10,200,0,"/home/me/logo.png",1,1])",
@@ -259,7 +259,7 @@ const LabelApiCall kOldCalls[] = {
       ArgIntFlag("dither", "spread the grey levels (Floyd-Steinberg) rather than cut at a threshold"),
       ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")},
      true},
-    {"PrintBinaryFile", 1, 1, [](C& c) { return Done(c.Connection().PrintBinaryFile(c.Text(0))); },
+    {"PrintBinaryFile", 1, 1, [](C& c) { return Done(c.Connection().PrintBinaryFile(c.FileFolders(), c.Text(0))); },
      "Sends the bytes of a file of this computer to the printer at once.", "the file's bytes",
      R"(["/home/me/label.prn"])", {kPath}, true},
     {"PrintBlock", 6, 6, [](C& c) {

@@ -1,5 +1,6 @@
 #include "LabelGraphics.h"
 
+#include <climits>
 #include <vector>
 
 #include "Base64Decoder.h"
@@ -18,11 +19,12 @@ bool AppendMade(CZPNQueue& commands, const CLabelImage& image)
 
 }  // namespace
 
-bool AppendBitmapFile(CZPNQueue& commands, const XStringA& path, int x, int y, int nWidth, bool bDither,
-                      bool bCompressed)
+bool AppendBitmapBytes(CZPNQueue& commands, const std::vector<unsigned char>& bytes, int x, int y, int nWidth,
+                       bool bDither, bool bCompressed)
 {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
     CLabelImage image;
-    if (!image.Load(path)) return false;
+    if (!image.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()))) return false;
     if (!image.MakeGraphic(x, y, nWidth, bDither ? kDitherFloydSteinberg : kDitherNone, bCompressed))
         return false;
     return AppendMade(commands, image);
@@ -33,10 +35,8 @@ bool AppendBitmapBase64(CZPNQueue& commands, const XStringA& base64, int x, int 
     std::vector<unsigned char> bytes;
     const int nLength = DecodeBase64(base64, bytes);
     if (nLength == 0) return false;
-    CLabelImage image;
-    if (!image.LoadFromMemory(bytes.data(), nLength)) return false;
-    if (!image.MakeGraphic(x, y, nWidth, bDither ? kDitherFloydSteinberg : kDitherNone, true)) return false;
-    return AppendMade(commands, image);
+    bytes.resize(static_cast<std::size_t>(nLength));
+    return AppendBitmapBytes(commands, bytes, x, y, nWidth, bDither, true);
 }
 
 bool AppendTrueTypeText(CZPNQueue& commands, const XStringA& text, int x, int y, const XStringA& faceName,

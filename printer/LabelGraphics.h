@@ -4,6 +4,8 @@
 // the GUI runtime.
 #pragma once
 
+#include <vector>
+
 #include "CZPNQueue.h"
 #include "XStringA.h"
 
@@ -11,10 +13,10 @@
 inline constexpr int kTextMethodMeasured = 0;
 inline constexpr int kTextMethodPlain = 1;
 
-// Loads the image file and appends it at (x, y), nWidth dots wide (-11 keeps its width), dithered
-// or reduced to black and white.
-bool AppendBitmapFile(CZPNQueue& commands, const XStringA& path, int x, int y, int nWidth, bool bDither,
-                      bool bCompressed);
+// Decodes the bytes of an image file and appends the picture at (x, y), nWidth dots wide (-11 keeps its
+// width), dithered or reduced to black and white.
+bool AppendBitmapBytes(CZPNQueue& commands, const std::vector<unsigned char>& bytes, int x, int y, int nWidth,
+                       bool bDither, bool bCompressed);
 // The same for the Base64 text of an image file, always compressed.
 bool AppendBitmapBase64(CZPNQueue& commands, const XStringA& base64, int x, int y, int nWidth, bool bDither);
 // Renders the text (system code page) in the face at nSize points with one of the two methods, turns

@@ -15,12 +15,15 @@ public:
 
 }  // namespace
 
-CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel)
+CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
+                                 const CFileFolders& folders)
 {
     CapturedLabelJob captured;
     CRequestResultStore store;
     CSilentSink sink;
     CLabelPrinterController controller(store, sink);
+    controller.SetAllowFileCalls(allowFileCalls);
+    controller.SetFileFolders(folders);
     controller.CaptureTo(&captured.bytes, pModel);
 
     // The job loop of printing itself: the same calls, the same result and the same failing call.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CFileFolders.h"
 #include "CWebPrintData.h"
 #include "JobFailure.h"
 
@@ -23,6 +24,10 @@ struct CapturedLabelJob
     std::string unsent;
 };
 
+// The calls that read files of this computer obey the settings a print obeys (allowFileCalls, folders),
+// and a job from a web page (CWebPrintData::IsFromWebPage) may read none, since the capture goes back to
+// whoever asked.
 // REQUIRES: pModel (the catalogue entry of the printer's configured model, or null) lives as long as
 // the catalogue.
-CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel);
+CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
+                                 const CFileFolders& folders);

@@ -1,5 +1,7 @@
 #include "CDeviceController.h"
 
+#include <utility>
+
 #include "CDeviceInfo.h"
 #include "CMemoryReleaser.h"
 #include "CRequestResultStore.h"
@@ -170,7 +172,7 @@ bool CDeviceController::IsDuplicated(int requestId) const
     return false;
 }
 
-void CDeviceController::ClearJobs()
+void CDeviceController::ClearJobs(const JobFailure& why)
 {
     std::deque<std::unique_ptr<CWebPrintData>> dropped;
     {
@@ -180,16 +182,16 @@ void CDeviceController::ClearJobs()
     }
     if (dropped.empty()) return;
     // A dropped job still has its entry in the result store; a final answer lets an inquiry about it end.
-    for (const auto& job : dropped) StoreResult(*job, kResultError);
-    TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error and dropped", GetName(),
-          static_cast<int>(dropped.size()));
+    for (const auto& job : dropped) StoreResult(*job, kResultError, why);
+    TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error (%@) and dropped", GetName(),
+          static_cast<int>(dropped.size()), why.strReason);
 }
 
-void CDeviceController::StopTakingJobs()
+void CDeviceController::StopTakingJobs(const JobFailure& why)
 {
     Quit();
     Resume();
-    ClearJobs();
+    ClearJobs(why);
 }
 
 int CDeviceController::GetJobCount() const
@@ -235,6 +237,7 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
     const XStringA responseId = job.GetResponseId();
     const XStringA deviceName = job.GetDeviceName();
     TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
+    m_bJobFromWebPage = job.IsFromWebPage();
 
     // Every call is made whatever the earlier ones returned. In both sets the job reports its last failing
     // call: a failure followed by a print that went through is still a failure.
@@ -263,6 +266,19 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
 
     TRACE("CDeviceController::ProcessPrintFunc", "-(nRequestId=%d, strResponseId=%@)", requestId, responseId);
     return result;
+}
+
+void CDeviceController::SetFileFolders(CFileFolders folders)
+{
+    auto pFolders = std::make_shared<const CFileFolders>(std::move(folders));
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    m_pFileFolders = std::move(pFolders);
+}
+
+std::shared_ptr<const CFileFolders> CDeviceController::GetFileFolders() const
+{
+    std::lock_guard<std::mutex> lock(m_mutexSettings);
+    return m_pFileFolders;
 }
 
 void CDeviceController::StopWorker()

@@ -9,7 +9,7 @@
 // queued job never waits for a later AddJob. The worker sleeps (XThread suspension, asked for under
 // m_mutexQueue) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
-// "error" so that nobody waits for them forever.
+// "error", with a failure of kind "cancelled" saying why, so that nobody waits for them forever.
 //
 // Threads. AddJob, PopJob, HasRoomFor, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from
 // any thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on the
@@ -28,6 +28,7 @@
 #include <mutex>
 
 #include "ApiFunctionInfo.h"
+#include "CFileFolders.h"
 #include "CWebPrintData.h"
 #include "JobFailure.h"
 #include "XStringA.h"
@@ -89,6 +90,10 @@ public:
     // With false the calls that read files of this computer are refused; on by default. Any thread.
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
     bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
+    // The folders whose files those calls may read; none until set, so that a controller nobody gave
+    // the setting reads no file. Any thread.
+    void SetFileFolders(CFileFolders folders);
+    std::shared_ptr<const CFileFolders> GetFileFolders() const;
     bool IsConnected() const { return m_bConnected.load(); }
     bool IsBusy() const { return m_bBusy.load(); }
 
@@ -111,12 +116,12 @@ public:
     // True when a job with that request identifier still waits in the queue; the job being executed
     // has left it.
     bool IsDuplicated(int requestId) const;
-    // Answers every queued job with "error" and destroys it.
-    void ClearJobs();
-    // The first step of a shutdown: the worker ends after the job in hand, and every queued job is
-    // answered "error" now, so that inquiries about them are answered while the server still serves.
-    // Returns at once; the destructor waits for the worker.
-    void StopTakingJobs();
+    // Answers every queued job with "error", the failure saying why it never started, and destroys it.
+    void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
+    // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
+    // job is answered "error" (why) now, so that inquiries about them are answered while the server still
+    // serves. Returns at once; Join (or the destructor) waits for the job in hand.
+    void StopTakingJobs(const JobFailure& why);
     int GetJobCount() const;
 
     // Executes every call of the job and returns its code: the code of its last failing call, or "success"
@@ -139,6 +144,8 @@ protected:
     void SetDeviceType(int deviceType);
     // Hands a printer status error to the person at the computer.
     void ShowMessage(const XStringA& deviceName, const XStringA& text);
+    // Whether the job whose calls run now came from a web page. The thread that runs the calls.
+    bool IsJobFromWebPage() const { return m_bJobFromWebPage; }
 
     // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
@@ -166,6 +173,8 @@ private:
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bRunningJob{false};
     std::atomic<bool> m_bAllowFileCalls{true};
+    // Written and read by the thread that runs ProcessPrintFunc.
+    bool m_bJobFromWebPage = false;
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 
@@ -177,4 +186,5 @@ private:
     XStringA m_strPhysical;
     XStringA m_strState = "unknown";
     XStringA m_strLastStatus;
+    std::shared_ptr<const CFileFolders> m_pFileFolders = std::make_shared<const CFileFolders>();
 };

@@ -8,6 +8,7 @@
 #include "CWebPrintData.h"
 #include "IDeviceControllerFactory.h"
 #include "JobAnswer.h"
+#include "JobFailure.h"
 #include "JsonText.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -103,8 +104,10 @@ bool CDeviceManager::RemoveDevice(const XStringA& name)
         removed = *it;
         m_arrControllers.erase(it);
     }
-    // Out of the array no job can reach it; it is destroyed outside the lock so that routing to the
-    // other printers does not wait for the job it finishes.
+    // Out of the array no job can reach it. Its queued jobs are answered now, so that their inquiries do
+    // not wait for the job in hand; it is destroyed outside the lock so that routing to the other
+    // printers does not wait for that job either.
+    removed->StopTakingJobs(JobFailure::Cancelled(JobFailure::kPrinterRemoved));
     removed.reset();
     TRACE("CDeviceManager::RemoveDevice", "%@", name);
     return true;
@@ -149,13 +152,34 @@ bool CDeviceManager::TestPrint(const XStringA& deviceText)
     return printed;
 }
 
-void CDeviceManager::StopControllers()
+void CDeviceManager::ApplySettings()
 {
     std::lock_guard<std::recursive_mutex> lock(m_hLock);
-    for (const auto& controller : m_arrControllers) controller->StopTakingJobs();
+    for (const auto& controller : m_arrControllers) ApplySettingsTo(*controller);
 }
 
-int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStringA& answer)
+void CDeviceManager::ApplySettingsTo(CDeviceController& controller) const
+{
+    if (m_pConfig == nullptr) return;
+    controller.SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+    controller.SetFileFolders(m_pConfig->GetFileCallFolders());
+}
+
+void CDeviceManager::StopControllers()
+{
+    std::vector<std::shared_ptr<CDeviceController>> controllers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hLock);
+        controllers = m_arrControllers;
+    }
+    // Every queue is answered first, so that no printer's queued jobs wait for another printer's job.
+    const JobFailure stopped = JobFailure::Cancelled(JobFailure::kServerStopped);
+    for (const auto& controller : controllers) controller->StopTakingJobs(stopped);
+    // The waits hold no lock: a job in hand may take as long as its own time-outs allow.
+    for (const auto& controller : controllers) controller->Join();
+}
+
+int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, bool fromWebPage, XStringA& answer)
 {
     // The job is parsed before the lock is taken: parsing a large one takes a while, and the jobs of
     // other clients, built on other threads, need not wait for it.
@@ -211,6 +235,7 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, XStri
         job->RedrawResponseId();
     }
     const XStringA responseId = job->GetResponseId();
+    job->SetFromWebPage(fromWebPage);
     controller.AddJob(std::move(job));
     answer += MakeResponseBody(kResultReady, requestId, responseId);
     return kHttpOk;
@@ -270,7 +295,7 @@ std::unique_ptr<CDeviceController> CDeviceManager::MakeController(const XStringA
     std::unique_ptr<CDeviceController> controller = m_pFactory->CreateController(*info);
     if (controller) {
         controller->SetDeviceInfo(*info);
-        if (m_pConfig != nullptr) controller->SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+        ApplySettingsTo(*controller);
     }
     return controller;
 }

@@ -39,9 +39,12 @@ public:
     bool AddDevice(const XStringA& deviceText);
     // Gives new settings to the first controller of the definition's logical name; its queue stays.
     bool UpdateDevice(const XStringA& deviceText);
-    // Removes the first controller of that name and destroys it: its thread ends after the job in hand
-    // and its queued jobs are answered "error".
+    // Removes the first controller of that name and destroys it: its queued jobs are answered "error"
+    // (the printer was removed) at once, and its thread ends after the job in hand.
     bool RemoveDevice(const XStringA& name);
+    // Gives every controller the settings of the configuration that apply to all printers (whether jobs
+    // may read files), as a new controller gets them: after the configuration was loaded again.
+    void ApplySettings();
     bool IsExists(const XStringA& name) const;
     // The first controller of that name (exact, case-sensitive), or null. It stays alive while held.
     std::shared_ptr<CDeviceController> FindByName(const XStringA& name) const;
@@ -51,13 +54,15 @@ public:
     // Prints the sample label of a definition that has not been saved, on a controller made for it and
     // destroyed after; false for a text that does not parse or another type. Holds no lock while printing.
     bool TestPrint(const XStringA& deviceText);
-    // At shutdown: every controller answers its queued jobs "error" and stops after the job in hand.
+    // At shutdown: every controller answers its queued jobs "error" (the server stopped) at once, then
+    // this waits until each has finished its job in hand, which ends within that job's own time-outs
+    // (the port's write and the printer's confirmation), so that the job is answered its real result.
     void StopControllers();
 
     // Handles one posted print job for the printer name: refuses it (not JSON, mode 3, "functions" not an
     // object, no usable printer, still queued with the same "id") or registers and queues it. answer receives
-    // the JSON answer; returns the HTTP status, always 200.
-    int AddRequest(const XStringA& body, const XStringA& name, XStringA& answer);
+    // the JSON answer; returns the HTTP status, always 200. fromWebPage: the request carried an "Origin".
+    int AddRequest(const XStringA& body, const XStringA& name, bool fromWebPage, XStringA& answer);
 
     // The HTML table of the device list page: one row per controller, in the order they were added.
     XStringA MakeDeviceTable() const;
@@ -68,6 +73,8 @@ public:
 private:
     // REQUIRES: m_hLock held.
     std::unique_ptr<CDeviceController> MakeController(const XStringA& deviceText) const;
+    // REQUIRES: m_hLock held.
+    void ApplySettingsTo(CDeviceController& controller) const;
     std::vector<std::shared_ptr<CDeviceController>>::const_iterator Find(const XStringA& name) const;
     bool IsDuplicateCheckOn() const;
 

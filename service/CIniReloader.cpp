@@ -94,14 +94,28 @@ void CIniReloader::OnChange(const XStringA& path, int /*action*/, std::int64_t /
 void CIniReloader::WorkerLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutexState);
+    bool cutPending = false;
     while (true) {
-        m_condChanged.wait(lock, [this] { return m_bStopping || m_bChanged; });
-        if (!WaitForQuiet(lock)) return;
+        bool takeCut = false;
+        if (!WaitForChange(lock, cutPending, takeCut)) return;
+        if (!takeCut && !WaitForQuiet(lock)) return;
         ++m_nReloads;
         lock.unlock();
-        Reload();
+        cutPending = !Reload(takeCut);
         lock.lock();
     }
+}
+
+bool CIniReloader::WaitForChange(std::unique_lock<std::mutex>& lock, bool cutPending, bool& takeCut)
+{
+    auto woken = [this] { return m_bStopping || m_bChanged; };
+    if (!cutPending) {
+        m_condChanged.wait(lock, woken);
+    } else if (!m_condChanged.wait_for(lock, std::chrono::milliseconds(kCutLineSettleMs), woken)) {
+        // Nothing more came: the writer has finished, and the file ends so.
+        takeCut = true;
+    }
+    return !m_bStopping;
 }
 
 bool CIniReloader::WaitForQuiet(std::unique_lock<std::mutex>& lock)
@@ -120,18 +134,25 @@ bool CIniReloader::WaitForQuiet(std::unique_lock<std::mutex>& lock)
     return !m_bStopping;
 }
 
-void CIniReloader::Reload()
+bool CIniReloader::Reload(bool takeCut)
 {
+    if (!takeCut && m_config.IsLastLineCut()) {
+        TRACE("CIniReloader::Reload",
+              "%@ ends in a line without its line break: applied once the rest comes, or as it is in %d ms",
+              m_strFileName, kCutLineSettleMs);
+        return false;
+    }
     XStringA problem;
     if (!m_config.CheckFile(problem) || !m_config.Load()) {
         if (problem.IsEmpty()) problem.Format("%@ cannot be read", m_config.GetFilePath());
         problem += "; the running printers are kept";
         TRACE_ERROR("CIniReloader::Reload", "%@", problem);
         if (m_fnReport) m_fnReport(m_strFileName, problem);
-        return;
+        return true;
     }
+    m_manager.ApplySettings();
     const std::map<XStringA, XStringA> printers = ReadPrinters();
-    if (printers == m_printers) return;
+    if (printers == m_printers) return true;
 
     XStringA added;
     XStringA changed;
@@ -167,6 +188,7 @@ void CIniReloader::Reload()
         TRACE("CIniReloader::Reload", "%@", summary);
     }
     if (m_fnApplied) m_fnApplied(summary);
+    return true;
 }
 
 std::map<XStringA, XStringA> CIniReloader::ReadPrinters() const

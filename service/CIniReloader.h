@@ -7,6 +7,13 @@
 // refuses, is traced and reported, and the running printers stay as they are. The program's own saves
 // apply nothing: the printers of a file it saved are the ones already running.
 //
+// Every reload gives the settings that apply to all printers (whether jobs may read files) to every
+// running printer, not only to those it adds.
+//
+// A file whose last line has no line break yet is being written: it is not applied (its last value may
+// be cut) until the next change comes, or until it has stayed so for kCutLineSettleMs (an editor that
+// ends a file without a line break), when it is read once more and applied as it is.
+//
 // Design: the watcher's thread only notes that the file changed; a worker of its own waits until no
 // change has come for kQuietMs (or kMaxDelayMs after the first), then reloads. Start and Stop: the
 // application's thread; the report and applied functions run on the worker.
@@ -29,6 +36,7 @@ class CIniReloader
 public:
     static constexpr int kQuietMs = 300;
     static constexpr int kMaxDelayMs = 1500;
+    static constexpr int kCutLineSettleMs = 5000;
 
     // What the reloader found wrong (a subject, the file or a printer's name, and a sentence), and what
     // it applied (one sentence naming the printers added, changed and removed).
@@ -57,7 +65,12 @@ private:
     void WorkerLoop();
     // Waits until the changes have stopped for a moment; false when stopping. REQUIRES: lock held.
     bool WaitForQuiet(std::unique_lock<std::mutex>& lock);
-    void Reload();
+    // Waits for the next change, or, after a file with a cut last line, at most kCutLineSettleMs for it;
+    // false when stopping. takeCut is set when the time ran out with no change. REQUIRES: lock held.
+    bool WaitForChange(std::unique_lock<std::mutex>& lock, bool cutPending, bool& takeCut);
+    // Reads the file again and applies it; false, applying nothing, when its last line is cut and
+    // takeCut is not set.
+    bool Reload(bool takeCut);
     std::map<XStringA, XStringA> ReadPrinters() const;
     // Makes the running printer of that name match the definition; false when the manager refuses it.
     // applied is "added" or "changed", or stays empty when the printer ran so already.

@@ -243,10 +243,12 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         response.AppendBody(MakeShortResponse(kResultNotFoundDevice));
         return kOk;
     }
+    XStringA origin;
+    const bool fromWebPage = request.FindHeader("Origin", &origin);
     if (action.IsEmpty()) {
         // The body moves to the worker; the request stays with its connection until that goes.
-        auto work = [this, handle, name, body = request.TakeBody()]() mutable {
-            AnswerJob(handle, name, std::move(body));
+        auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() mutable {
+            AnswerJob(handle, name, fromWebPage, std::move(body));
         };
         if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
         // The server is stopping: the job is not taken.
@@ -257,16 +259,18 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
     }
     if (action == "checkStatus" || action == "checkStatus.zpn")
         return ExecuteInquiry(response, name, handle, request);
-    if (action == "preview") return ExecutePreview(response, name, handle, request);
+    if (action == "preview") return ExecutePreview(response, name, handle, fromWebPage, request);
     return kNotFound;
 }
 
 int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& name, int handle,
-                                     XHttpRequest& request)
+                                     bool fromWebPage, XHttpRequest& request)
 {
     if (m_pPreviewer == nullptr) return kNotFound;
     // Drawing a large job takes long: meanwhile the HTTP thread answers other clients.
-    auto work = [this, handle, name, body = request.TakeBody()]() { AnswerPreview(handle, name, body); };
+    auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() {
+        AnswerPreview(handle, name, fromWebPage, body);
+    };
     if (m_jobPool.Submit(std::move(work))) return kAnswerLater;
     TRACE_ERROR("COstraHttpServer::ExecutPOST", "handle : %d, server stopping, preview for %@ refused",
                 handle, name);
@@ -397,11 +401,11 @@ bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request) const
     return m_listAllowedOrigins.Find(withoutSlashes) >= 0 || m_listAllowedOrigins.Find(host) >= 0;
 }
 
-void COstraHttpServer::AnswerJob(int handle, const XStringA& name, XStringA body)
+void COstraHttpServer::AnswerJob(int handle, const XStringA& name, bool fromWebPage, XStringA body)
 {
     XHttpResponse response;
     XStringA answer;
-    response.SetStatus(m_deviceManager.AddRequest(body, name, answer));
+    response.SetStatus(m_deviceManager.AddRequest(body, name, fromWebPage, answer));
     response.AppendBody(answer);
     SendResponse(handle, response);
     Disconnect(handle, false);
@@ -412,14 +416,14 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, XStringA body
     if (bLarge) CMemoryReleaser::Shared().Request();
 }
 
-void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, const XStringA& body)
+void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool fromWebPage, const XStringA& body)
 {
     XHttpResponse response;
     std::vector<unsigned char> png;
     XStringA answer;
     // The status line comes first, then the picture's type and the picture.
     response.SetStatus(kOk);
-    if (m_pPreviewer->Preview(name, body, png, answer)) {
+    if (m_pPreviewer->Preview(name, body, fromWebPage, png, answer)) {
         response.AddHeader("Content-Type: image/png");
         response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
     } else {

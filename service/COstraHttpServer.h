@@ -79,8 +79,10 @@ protected:
 private:
     int ExecuteInquiry(XHttpResponse& response, const XStringA& name, int handle,
                        const XHttpRequest& request);
-    // Hands the drawing of the job's labels to the job workers, as a job is handed over.
-    int ExecutePreview(XHttpResponse& response, const XStringA& name, int handle, XHttpRequest& request);
+    // Hands the drawing of the job's labels to the job workers, as a job is handed over. fromWebPage: the
+    // request carried an "Origin".
+    int ExecutePreview(XHttpResponse& response, const XStringA& name, int handle, bool fromWebPage,
+                       XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
                         int timeout);
     // The headers a browser's preflight asks for; the status is set here.
@@ -91,9 +93,9 @@ private:
     // The JSON answers under the reserved segment "Tessaro": the printer list and the server information.
     int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
     // Pool worker: builds the job, queues it and sends the immediate answer.
-    void AnswerJob(int handle, const XStringA& name, XStringA body);
+    void AnswerJob(int handle, const XStringA& name, bool fromWebPage, XStringA body);
     // Pool worker: the job's labels as image/png, or its failure as JSON.
-    void AnswerPreview(int handle, const XStringA& name, const XStringA& body);
+    void AnswerPreview(int handle, const XStringA& name, bool fromWebPage, const XStringA& body);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;

@@ -87,6 +87,19 @@ bool COstraServerConfig::GetAllowFileCalls() const
     return GetBool("AllowFileCalls", true);
 }
 
+CFileFolders COstraServerConfig::GetFileCallFolders() const
+{
+    XStringA text = m_Ini.GetString(GetSettingsSection(), "FileCallFolders", "");
+    text.Trim();
+    if (text.IsEmpty()) return CFileFolders::MakeDefault(GetProgramFolder());
+    // A setting whose every name is left out allows no folder: it never widens to the default.
+    XStringA skipped;
+    CFileFolders folders = CFileFolders::Parse(text, skipped);
+    if (!skipped.IsEmpty())
+        TRACE_ERROR("COstraServerConfig::GetFileCallFolders", "not absolute, left out: %@", skipped);
+    return folders;
+}
+
 XStringA COstraServerConfig::GetCodePage() const
 {
     XStringA codePage = m_Ini.GetString(GetSettingsSection(), "CodePage", kDefaultCodePage);
@@ -190,6 +203,12 @@ bool COstraServerConfig::CheckFile(XStringA& problem) const
         return false;
     }
     return true;
+}
+
+bool COstraServerConfig::IsLastLineCut() const
+{
+    XIniFile candidate;
+    return candidate.OpenPath(GetFilePath()) && candidate.HasCutLastLine();
 }
 
 bool COstraServerConfig::WatchFile(WatcherCallback callback, void* context)

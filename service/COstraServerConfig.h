@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CFileFolders.h"
 #include "XIniFile.h"
 #include "XStringA.h"
 #include "XStringAList.h"
@@ -52,6 +53,9 @@ public:
     XStringAList GetAllowedOrigins() const;
     // "AllowFileCalls": whether jobs may name files of this computer (on by default).
     bool GetAllowFileCalls() const;
+    // "FileCallFolders": the folders whose files those calls may read, separated by ":" (CFileFolders::
+    // Parse); unset or empty, the user's home folder and the program folder.
+    CFileFolders GetFileCallFolders() const;
     // The iconv name of the 8-bit code page that stands for the system code page ("CodePage").
     XStringA GetCodePage() const;
     // "LogMaxAgeDays" and "LogMaxSizeMB": the trace files' age and total size limits; 0 is no limit.
@@ -79,6 +83,9 @@ public:
     // Whether the file Load chose reads as an ini file now: it exists, can be read and has no line that
     // reads as nothing; problem says why not. Does not change what is loaded.
     bool CheckFile(XStringA& problem) const;
+    // Whether the file Load chose ends now in a line without its line break: a file still being written,
+    // whose last value may be cut. Does not change what is loaded.
+    bool IsLastLineCut() const;
     // Calls callback on the ini store's watcher thread for every finished change in the folder of the
     // file Load chose (XIniFile::WatchFolder); false when it cannot be watched.
     bool WatchFile(WatcherCallback callback, void* context);

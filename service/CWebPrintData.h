@@ -52,6 +52,10 @@ public:
     std::size_t GetMemorySize() const { return m_nMemorySize; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
     const ApiFunctionInfo* GetFunction(int index) const;
+    // Whether the request carried an "Origin" header, that is came from a web page: what a job tells a
+    // page about the files of this computer is then held to the least (not set by Parse).
+    void SetFromWebPage(bool fromWebPage) { m_bFromWebPage = fromWebPage; }
+    bool IsFromWebPage() const { return m_bFromWebPage; }
 
 private:
     void BuildDirectPrintCall(const CZPNJson& document);
@@ -63,6 +67,7 @@ private:
     int m_nMode = -1;
     bool m_bModeSet = false;
     bool m_bMalformed = false;
+    bool m_bFromWebPage = false;
     int m_nRequestId = 0;
     XStringA m_strResponseId;
     std::vector<std::unique_ptr<ApiFunctionInfo>> m_pFunctionList;

@@ -13,7 +13,8 @@ public:
     virtual ~IJobPreviewer() = default;
 
     // Draws the labels of the JSON job body for the configured printer name: true with the PNG picture;
-    // false with the JSON answer that names the job's failure word and reason.
-    virtual bool Preview(const XStringA& printerName, const XStringA& body, std::vector<unsigned char>& png,
-                         XStringA& answer) = 0;
+    // false with the JSON answer that names the job's failure word and reason. fromWebPage: the request
+    // carried an "Origin", and the picture must then show no file of this computer.
+    virtual bool Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
+                         std::vector<unsigned char>& png, XStringA& answer) = 0;
 };

@@ -1,6 +1,16 @@
 #include "JobFailure.h"
 
 #include "JsonText.h"
+#include "ResultCode.h"
+
+JobFailure JobFailure::Cancelled(const char* pszReason)
+{
+    JobFailure failure;
+    failure.nCode = kResultError;
+    failure.strKind = kCancelled;
+    failure.strReason = pszReason;
+    return failure;
+}
 
 XStringA JobFailure::ToJson() const
 {

@@ -15,6 +15,12 @@ struct JobFailure
     static constexpr const char* kFile = "file";                // a picture or file could not be read
     static constexpr const char* kForbidden = "forbidden";      // the server's settings refuse the call
     static constexpr const char* kRefused = "refused";          // the call's values were refused otherwise
+    static constexpr const char* kCancelled = "cancelled";      // the job never started: nothing was sent
+
+    // Why a queued job was dropped before it began.
+    static constexpr const char* kServerStopped = "the server stopped before the job was printed";
+    static constexpr const char* kPrinterRemoved =
+        "the printer was removed from the settings before the job was printed";
 
     XStringA strCall;    // the job's entry name ("func3"), "data" for the data form; empty for the connection
     XStringA strName;    // the API call's name; empty for the connection
@@ -24,6 +30,8 @@ struct JobFailure
     XStringA strArgument;  // the refused argument's name, for kArgument
 
     bool IsSet() const { return !strKind.IsEmpty(); }
+    // A job dropped from its queue before it began: "error", kind cancelled, the reason given.
+    static JobFailure Cancelled(const char* pszReason);
     // {"call":"func3","name":"draw1DBarcode","code":3,"kind":"status","reason":"Paper Empty"}; members that
     // are empty are left out.
     XStringA ToJson() const;

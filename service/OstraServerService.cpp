@@ -71,9 +71,11 @@ void OstraServerService::StopServing()
     if (!m_bWebServerStarted) return;
     // No new client, and the jobs being built get their immediate answers.
     m_HttpServer.StopAcceptingJobs();
-    // Queued jobs are answered "error" now, which ends their inquiries; a job in hand may still finish
-    // and give its inquiry the real answer within the wait.
+    // Queued jobs are answered "error" now, which ends their inquiries; a job in hand finishes (within its
+    // own write and confirmation time-outs) and is answered its real result, not "error" while its label
+    // may still print whole.
     m_DeviceManager.StopControllers();
+    // Every job has its final result now: what is left is the inquiry thread handing the answers over.
     if (!m_InquiryManager.WaitUntilAnswered(kStopWaitMs)) {
         TRACE("OstraServerService::StopServing", "%d inquiries still waiting are answered error",
               m_InquiryManager.GetInquiryCount());

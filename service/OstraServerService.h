@@ -4,9 +4,9 @@
 // it starts the web server. Start-up and shutdown calls belong to the application's thread.
 //
 // Shutdown order (StopServing): the server stops taking clients and jobs; the controllers answer their
-// queued jobs "error" and stop after the job in hand; the open inquiries get their answers, those still
-// waiting after a bounded wait "error"; only then does the HTTP server close. Then the inquiry thread
-// ends, the controllers finish the job in hand, and the result store goes last.
+// queued jobs "error" (the server stopped) and finish the job in hand, which gets its real result; the
+// open inquiries get their answers, those still waiting after a bounded wait "error"; only then does the
+// HTTP server close. Then the inquiry thread ends, the controllers go, and the result store goes last.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,9 @@ public:
     // Stops the HTTP server; traced.
     void CleanUpWebServer();
     // Stops the service for good, telling every client that waits for an answer before the HTTP server
-    // closes (at most about kStopWaitMs); nothing when the web server is not running.
+    // closes: it waits for the jobs in hand to end (each within its own write and confirmation
+    // time-outs), then at most about kStopWaitMs for the answers to go out. Nothing when the web server is
+    // not running.
     void StopServing();
     // Removes the printer from the device manager and, when that succeeded, from the configuration.
     bool RemoveDevice(const XStringA& name);
@@ -55,7 +57,7 @@ public:
     // Prints the sample label with settings that have not been saved.
     bool TestPrint(const XStringA& deviceText);
 
-    // How long a shutdown waits for the jobs in hand to give their inquiries a real answer.
+    // How long a shutdown waits, once every job has its result, for the inquiries to be answered.
     static constexpr std::int64_t kStopWaitMs = 2000;
 
     bool IsWebServerStarted() const { return m_bWebServerStarted; }

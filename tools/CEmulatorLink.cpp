@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -178,16 +179,21 @@ void CEmulatorLink::Run()
         int nTimeoutMs = -1;
         ApplyAcceptMode(commands.acceptMode == EmulatorAcceptMode::Refuse, nTimeoutMs);
         m_owner.CommandsApplied(commands.nSeq);
+        const bool bHeldBack = IsReadHeldBack(nTimeoutMs);
+        const bool bReading = commands.bReading && !bHeldBack;
 
-        // Slot 0 the wake event, slot 1 the listener (when open), then one per connection.
+        // Slot 0 the wake event, slot 1 the listener (when open), then one per connection. A connection
+        // the read rate holds back, with nothing to send, is left out of the wait (its fd -1), so that
+        // a hang-up on it cannot end the wait over and over.
         vecPoll.clear();
         vecPoll.push_back({m_fdWake, POLLIN, 0});
         vecPoll.push_back({m_fdListen, POLLIN, 0});
         for (const auto& pConnection : m_vecConnections) {
             short nEvents = 0;
-            if (commands.bReading) nEvents |= POLLIN;
+            if (bReading) nEvents |= POLLIN;
             if (!pConnection->strOut.empty()) nEvents |= POLLOUT;
-            vecPoll.push_back({pConnection->fd, nEvents, 0});
+            const bool bLeftOut = bHeldBack && nEvents == 0;
+            vecPoll.push_back({bLeftOut ? -1 : pConnection->fd, nEvents, 0});
         }
         if (RetryEintr([&] { return ::poll(vecPoll.data(), vecPoll.size(), nTimeoutMs); }) < 0) break;
 
@@ -204,7 +210,7 @@ void CEmulatorLink::Run()
             if (bKeep && (nRevents & POLLOUT)) bKeep = Flush(connection);
             if (bKeep && (nRevents & (POLLERR | POLLNVAL))) bKeep = false;
             // A hang-up with reading paused is noticed once reading resumes.
-            if (bKeep && (nRevents & POLLHUP) && !(nRevents & POLLIN) && commands.bReading) bKeep = false;
+            if (bKeep && (nRevents & POLLHUP) && !(nRevents & POLLIN) && bReading) bKeep = false;
             if (!bKeep) CloseConnection(i);
         }
         if (m_fdListen >= 0 && vecPoll[1].fd == m_fdListen && (vecPoll[1].revents & POLLIN))
@@ -246,12 +252,29 @@ void CEmulatorLink::Accept(bool bCloseAtOnce)
     }
 }
 
+bool CEmulatorLink::IsReadHeldBack(int& nTimeoutMs) const
+{
+    if (m_nReadRate == 0) return false;
+    const auto nLeft =
+        std::chrono::ceil<std::chrono::milliseconds>(m_nextRead - std::chrono::steady_clock::now());
+    if (nLeft.count() <= 0) return false;
+    const int nLeftMs = static_cast<int>(nLeft.count());
+    nTimeoutMs = nTimeoutMs < 0 ? nLeftMs : std::min(nTimeoutMs, nLeftMs);
+    return true;
+}
+
 bool CEmulatorLink::ReadFrom(Connection& connection)
 {
-    const ssize_t nRead =
-        RetryEintr([&] { return ::read(connection.fd, m_vecReadBuffer.data(), m_vecReadBuffer.size()); });
+    // With a read rate, a tenth of a second's worth at a time, and the next read once that is "printed".
+    std::size_t nWanted = m_vecReadBuffer.size();
+    if (m_nReadRate > 0) nWanted = std::min(nWanted, static_cast<std::size_t>(std::max(m_nReadRate / 10, 1)));
+    const ssize_t nRead = RetryEintr([&] { return ::read(connection.fd, m_vecReadBuffer.data(), nWanted); });
     if (nRead < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
     if (nRead == 0) return false;
+    if (m_nReadRate > 0) {
+        m_nextRead = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(static_cast<std::int64_t>(nRead) * 1000000 / m_nReadRate);
+    }
     std::string strRecord;
     std::vector<int> vecQueries;
     connection.matcher.Feed(m_vecReadBuffer.data(), static_cast<std::size_t>(nRead), strRecord, vecQueries);

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // Opens a pseudo-terminal in raw mode; strPath receives the device its clients open.
     bool OpenPty(XStringA& strPath, XStringA& strError);
     int GetPort() const { return m_nPort; }
+    // REQUIRES: before Run. Reads at most this many bytes a second over all connections, as a slow printer
+    // takes its input; 0 reads as fast as they come.
+    void SetReadRate(int nBytesPerSecond) { m_nReadRate = nBytesPerSecond > 0 ? nBytesPerSecond : 0; }
 
     // Serves until the owner asks to stop.
     void Run();
@@ -56,6 +60,8 @@ private:
     void CloseConnection(std::size_t nIndex);
     void CloseAll(bool bKeepPersistent);
     void ReportCounts();
+    // True while the read rate holds reading back; shortens nTimeoutMs to the end of that wait.
+    bool IsReadHeldBack(int& nTimeoutMs) const;
 
     IEmulatorLinkOwner& m_owner;
     int m_fdWake = -1;
@@ -65,6 +71,9 @@ private:
     int m_nPort = 0;
     int m_nReceiveBuffer = 0;
     int m_nAccepted = 0;
+    int m_nReadRate = 0;
+    // With a read rate: no read before this moment.
+    std::chrono::steady_clock::time_point m_nextRead{};
     std::vector<std::unique_ptr<Connection>> m_vecConnections;
     std::vector<char> m_vecReadBuffer;
 };

@@ -23,6 +23,7 @@ bool CLabelPrinterEmulator::Start(const XStringA& strAddress, int nPort)
         return false;
     }
     auto pLink = std::make_unique<CEmulatorLink>(static_cast<IEmulatorLinkOwner&>(*this));
+    pLink->SetReadRate(m_nReadRate);
     XStringA strError;
     if (!pLink->Listen(strAddress, nPort, m_nReceiveBuffer, strError)) {
         SetError(strError);
@@ -46,6 +47,7 @@ bool CLabelPrinterEmulator::StartPty()
         return false;
     }
     auto pLink = std::make_unique<CEmulatorLink>(static_cast<IEmulatorLinkOwner&>(*this));
+    pLink->SetReadRate(m_nReadRate);
     XStringA strPath;
     XStringA strError;
     if (!pLink->OpenPty(strPath, strError)) {
@@ -79,6 +81,11 @@ void CLabelPrinterEmulator::Stop()
 void CLabelPrinterEmulator::SetReceiveBufferSize(int nBytes)
 {
     m_nReceiveBuffer = nBytes > 0 ? nBytes : 0;
+}
+
+void CLabelPrinterEmulator::SetReadRate(int nBytesPerSecond)
+{
+    m_nReadRate = nBytesPerSecond > 0 ? nBytesPerSecond : 0;
 }
 
 bool CLabelPrinterEmulator::SetRecordFile(const XStringA& strPath)

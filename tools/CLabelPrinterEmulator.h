@@ -50,6 +50,8 @@ public:
     // REQUIRES: before Start. The receive buffer of each connection in bytes (0: the system's), small
     // so that a client's writes fill it quickly while reading is paused.
     void SetReceiveBufferSize(int nBytes);
+    // REQUIRES: before Start. Reads at most this many bytes a second, as a slow printer does (0: no limit).
+    void SetReadRate(int nBytesPerSecond);
     // REQUIRES: before Start. Also writes every recorded byte to this file, created or truncated.
     bool SetRecordFile(const XStringA& strPath);
     // Keeps the recorded bytes in memory for GetRecorded (default on); the program turns it off.
@@ -143,6 +145,7 @@ private:
 
     // Set before Start and read by the service thread only after it.
     int m_nReceiveBuffer = 0;
+    int m_nReadRate = 0;
     std::FILE* m_pRecordFile = nullptr;
     std::function<void(const char*, std::size_t)> m_recordListener;
     std::unique_ptr<CEmulatorLink> m_pLink;

@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: label-printer-emulator [--listen 127.0.0.1:PORT | --pty] [--model NAME] [--record FILE]\n"
-    "                              [--status BYTE] [--receive-buffer BYTES] [--preview DIR]\n"
+    "                              [--status BYTE] [--receive-buffer BYTES] [--read-rate BYTES]\n"
+    "                              [--preview DIR]\n"
     "                              [--discovery KINDS --mac AA:BB:CC:DD:EE:FF --address A.B.C.D]\n"
     "       label-printer-emulator --help | --version\n"
     "Listens on 127.0.0.1:9100 unless told otherwise (addresses outside 127.0.0.0/8 are refused).\n"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "  --record FILE          append every byte received, the two queries aside, to FILE\n"
     "  --status BYTE          the status byte answered to the status query ^cu (0x40 or 64; default 0x00)\n"
     "  --receive-buffer BYTES the socket's receive buffer size, to try a printer that reads slowly\n"
+    "  --read-rate BYTES      read at most BYTES a second, as a slow printer does\n"
     "  --preview DIR          draw each printed label as DIR/label-0001.png, label-0002.png, ...\n"
     "  --discovery KINDS      answer the network discovery requests of the kinds (1, 2 or 3 for both)\n"
     "                         with the --mac and --address given; only inside a named network namespace\n"
@@ -60,6 +62,7 @@ struct Options
     std::string strPreview;
     int nStatus = 0;
     int nReceiveBuffer = 0;
+    int nReadRate = 0;
     int nDiscoveryKinds = 0;
     std::string strMac = "02:00:00:00:00:01";
     std::string strDiscoveryAddress = "127.0.0.1";
@@ -114,6 +117,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.strDiscoveryAddress = strValue;
         } else if (strName == "--receive-buffer") {
             bOk = ParseNumber(strValue, 0, 64 * 1024 * 1024, options.nReceiveBuffer);
+        } else if (strName == "--read-rate") {
+            bOk = ParseNumber(strValue, 1, 1024 * 1024 * 1024, options.nReadRate);
         } else {
             bOk = false;
         }
@@ -229,6 +234,7 @@ int main(int argc, char** argv)
     emulator.SetModel(options.strModel.c_str());
     emulator.SetStatus(static_cast<unsigned char>(options.nStatus));
     emulator.SetReceiveBufferSize(options.nReceiveBuffer);
+    emulator.SetReadRate(options.nReadRate);
     emulator.SetRecordInMemory(false);
     if (!options.strRecord.empty() && !emulator.SetRecordFile(options.strRecord.c_str())) {
         std::fprintf(stderr, "%s\n", emulator.GetLastError().GetBuffer());

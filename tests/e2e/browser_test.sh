@@ -11,8 +11,10 @@
 # with a self-signed certificate on 127.0.0.2, which Chromium is told to treat as a public web site,
 # prints once its Local Network Access permission is granted, and shows the client's OstraError naming
 # the permission when it is denied or was never given (headless Chromium blocks at its prompt); the
-# emulator has received exactly the labels that printed. Last the example page (examples/shipping-label)
-# fills its printer list, prints its shipping label and shows the client's refusal of an empty recipient.
+# emulator has received exactly the labels that printed. A page that asks for a preview of a picture in
+# the home folder and to print /etc/passwd is refused both (kind "forbidden"). Last the example page
+# (examples/shipping-label) fills its printer list, prints its shipping label and shows the client's
+# refusal of an empty recipient.
 # Usage: browser_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
 SERVER=$1
 EMULATOR=$2
@@ -63,7 +65,7 @@ if command -v ZXingReader > /dev/null; then
 fi
 # A call that fails gives the job's word, which call it was and why, as JSON.
 failed=$(curl -s --data '{"id":8,"functions":{"func0":{"setSpeed":[99]}}}' "$preview_url" | tr -d "\r")
-[ "$failed" = '{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": argument speed is out of its range 0 to 30"}' ] || fail "failed preview: $failed"
+[ "$failed" = '{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": argument speed is out of its range 0 to 30","Failure":{"call":"func0","name":"setSpeed","code":3,"kind":"argument","reason":"argument speed is out of its range 0 to 30","argument":"speed"}}' ] || fail "failed preview: $failed"
 
 mkdir "$work/profile"
 timeout 180 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
@@ -110,6 +112,14 @@ client_page() {
 printed_label() {
     printf "T10,20,3,1,1,0,0,N,N,F,'%s'\r\nP1,1\r\n" "$1" >> "$work/all-labels.bin"
 }
+# A page of another origin neither sees a private picture in a preview nor prints a file of the
+# system, though curl (no Origin) is shown the picture.
+base64 -d > "$work/home/private.png" <<< 'iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAAAAAA6mKC9AAAAGklEQVR42mP4DwQMQACjGcgQIFMbisAgcQcAwP1/ge1HAcgAAAAASUVORK5CYII='
+private_job="{\"id\":3,\"functions\":{\"f0\":{\"drawBitmapFile\":[\"$work/home/private.png\",10,10,-11,false]}}}"
+curl -s -D - -o /dev/null --data "$private_job" "$preview_url" | grep -qi '^Content-Type: image/png' || fail "no preview of the private picture with curl"
+outcome=$(client_page files "http://127.0.0.1:$page_port/files.html?server=$server_url&picture=$(quote "$work/home/private.png")")
+[ "$outcome" = "preview: error forbidden (a preview asked by a web page shows no file of this computer) print: error forbidden (the file cannot be read)" ] ||
+    fail "the page asking for files shows: $outcome"
 outcome=$(client_page http "http://127.0.0.1:$page_port/client.html?server=$server_url&text=From%20http")
 [ "$outcome" = "printers: Printer1 word: success" ] || fail "the client page over http shows: $outcome"
 printed_label "From http"

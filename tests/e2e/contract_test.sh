@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web developer's contract with curl, on the real server and the emulator: the JSON printer list and
 # server information, 404 for paths that name nothing, one row per failure reason with its word and
-# Failure member, the three mended behaviours, both shipping-label examples of docs/api.md as written,
-# and the settings AllowFileCalls=0 and AllowedOrigins=.
+# Failure member, the folders file calls may read and what a page learns of files, the three mended
+# behaviours, both shipping-label examples of docs/api.md as written, and the settings AllowFileCalls=0
+# and AllowedOrigins=.
 # Usage: contract_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR DOCS_API_MD
 SERVER=$1
 EMULATOR=$2
@@ -64,8 +65,25 @@ expect_failure '{"id":1,"functions":{"f0":{"printBuffer":[1]}}}' 'error json dat
 expect_failure '{"id":1,"functions":{"f0":{"draw1DBarcode":["A1",10,10,1,2,6,80,7,1]},"f1":{"printBuffer":[]}}}' \
     error argument 'rotation' rotation
 expect_failure '{"id":1,"functions":{"f0":{"setSpeed":["fast"]}}}' error argument 'not an integer' speed
-expect_failure "{\"id\":1,\"functions\":{\"f0\":{\"drawBitmapFile\":[\"$work/missing.png\",10,10,-11,false]}}}" \
-    error file 'missing\.png'
+expect_failure "{\"id\":1,\"functions\":{\"f0\":{\"drawBitmapFile\":[\"$work/home/missing.png\",10,10,-11,false]}}}" \
+    error file 'missing\.png: No such file'
+# Files outside the user's home folder and the program's are refused; a page learns one reason for every
+# file it cannot have, and sees no file in a preview.
+expect_failure '{"id":1,"mode":0,"functions":{"f0":{"PrintBinaryFile":["/etc/passwd"]}}}' \
+    error forbidden '^/etc/passwd: not in a folder that may be read \(FileCallFolders\)$'
+printf 'SS3\r\n' > "$work/home/private.prn"
+for path in /etc/passwd "$work/home/missing.prn" "$work/home"; do
+    answer=$(post /OstraServer/Printer1 "{\"id\":1,\"mode\":0,\"functions\":{\"f0\":{\"PrintBinaryFile\":[\"$path\"]}}}" \
+        -H 'Origin: http://127.0.0.1:8000')
+    answer=$(post /OstraServer/Printer1/checkStatus "{\"RequestID\":1,\"ResponseID\":\"$(json_member "$answer" ResponseID)\",\"Timeout\":60}")
+    [ "$(field "$answer" 'j["Failure"]["kind"], j["Failure"]["reason"]')" = "('forbidden', 'the file cannot be read')" ] ||
+        fail "$path from a page: $answer"
+done
+preview_private="{\"id\":1,\"mode\":0,\"functions\":{\"f0\":{\"PrintBinaryFile\":[\"$work/home/private.prn\"]}}}"
+answer=$(post /OstraServer/Printer1/preview "$preview_private" -H 'Origin: http://127.0.0.1:8000')
+[ "$(field "$answer" 'j["Result"], j["Failure"]["kind"]')" = "('error', 'forbidden')" ] || fail "a page's preview of a file: $answer"
+post /OstraServer/Printer1/preview "$preview_private" -D - -o /dev/null | grep -qi '^Content-Type: image/png' ||
+    fail "no preview of a file in the home folder without an origin"
 expect_failure '{"id":1,"functions":{"f0":{"drawBitmap":["data:image/png;base64,AAAA",10,10,-11,false]}}}' \
     error file 'picture'
 expect_failure '{"id":1,"mode":2,"data":"7C4"}' error refused 'refused'
@@ -101,11 +119,11 @@ printed "$work/printer.bin" | tail -c "$(stat -c %s "$work/mends.bin")" | cmp - 
 
 # --- The shipping labels of docs/api.md, as written (the first set's picture path replaced) --------------
 printf '%s' 'iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAAAAAA6mKC9AAAAGklEQVR42mP4DwQMQACjGcgQIFMbisAgcQcAwP1/ge1HAcgAAAAASUVORK5CYII=' |
-    base64 -d > "$work/logo.png"
+    base64 -d > "$work/home/logo.png"
 for set in "second set" "first set"; do
     job=$(awk -v marker="<!-- example: $set -->" '$0 == marker { found = 1; next }
         found && /^```json/ { inside = 1; next } inside && /^```/ { exit } inside { print }' "$API_DOC" |
-        sed "s#/home/me/logo.png#$work/logo.png#")
+        sed "s#/home/me/logo.png#$work/home/logo.png#")
     [ -n "$job" ] || fail "no example for the $set in $API_DOC"
     before=$(printed "$work/printer.bin" | wc -c)
     answer=$(run_job "$job")

@@ -44,13 +44,15 @@ wait_for_line() {
     fail "no line matching '$pattern' in $file"
 }
 
-# start_emulator NAME [PORT]: starts an emulator whose commands come from the fifo $work/NAME.in and
-# whose record is $work/NAME.bin; sets emulator_pid and emulator_port.
+# start_emulator NAME [PORT [OPTIONS...]]: starts an emulator whose commands come from the fifo
+# $work/NAME.in and whose record is $work/NAME.bin, with further emulator options (--read-rate 500);
+# sets emulator_pid and emulator_port.
 start_emulator() {
     local name=$1 port=${2:-0}
+    shift $(($# < 2 ? $# : 2))
     [ -p "$work/$name.in" ] || mkfifo "$work/$name.in"
     : > "$work/$name.log"
-    "$EMULATOR" --listen "127.0.0.1:$port" --record "$work/$name.bin" < "$work/$name.in" > "$work/$name.log" 2>&1 &
+    "$EMULATOR" --listen "127.0.0.1:$port" --record "$work/$name.bin" "$@" < "$work/$name.in" > "$work/$name.log" 2>&1 &
     emulator_pid=$!
     pids+=("$emulator_pid")
     # Holding the fifo open keeps the emulator's input from reaching its end between commands.
@@ -95,6 +97,34 @@ post() {
     shift 2
     curl -sS --max-time "$guard_seconds" -H 'Content-Type: text/plain' --data-binary "$body" "$@" \
         "http://127.0.0.1:$server_port$path"
+}
+
+# slow_label FILE: writes a label of about 2 000 bytes (fifty text lines and the print line) to FILE,
+# which a printer reading 500 bytes a second takes about four seconds to read.
+slow_label() {
+    local n
+    for n in $(seq -w 1 50); do printf "T10,%s0,0,3,1,1,N,'Slow label line %s'\r\n" "$n" "$n"; done > "$1"
+    printf 'P1,1\r\n' >> "$1"
+}
+
+# data_job ID FILE: a job that sends the bytes of FILE as they are (the hexadecimal data form).
+data_job() {
+    printf '{"id":%s,"mode":2,"data":"%s"}' "$1" "$(od -An -v -tx1 "$2" | tr -d ' \n')"
+}
+
+# trace_lines HOME PATTERN: the lines of the server's trace in HOME (DeviceLog=1) matching the extended
+# regular expression.
+trace_lines() {
+    cat "$1"/Log/*.log 2>/dev/null | grep -E -- "$2" || true
+}
+
+# wait_for_inquiries HOME COUNT: waits until the server on HOME has registered COUNT status inquiries.
+wait_for_inquiries() {
+    local deadline=$((SECONDS + guard_seconds))
+    while [ "$(trace_lines "$1" 'CInquiryManager::RegisterInquiry' | wc -l)" -lt "$2" ]; do
+        [ $SECONDS -lt $deadline ] || fail "the inquiries did not reach the server"
+        sleep 0.05
+    done
 }
 
 # json_member JSON NAME: the value of a top-level string or number member.

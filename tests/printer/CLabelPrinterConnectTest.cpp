@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AutoCutSetting.h"
+#include "CFileFolders.h"
 #include "CInfoCollector.h"
 #include "CLabelPrinter.h"
 #include "CLabelPrinterEmulator.h"
@@ -228,10 +229,11 @@ TEST_F(CLabelPrinterConnectTest, SendsBinaryFilesAsTheyAre)
     for (int i = 0; i < 70000; ++i) strBytes += static_cast<char>(1 + i % 250);
     const std::string strPath = folder.Write("label.bin", strBytes);
     const std::string strEmpty = folder.Write("empty.bin", "");
+    const CFileFolders folders({folder.Path().c_str()});
     CLabelPrinter printer;
     ASSERT_EQ(0, Connect(printer));
-    EXPECT_FALSE(printer.Connection().PrintBinaryFile(strEmpty.c_str()));
-    EXPECT_TRUE(printer.Connection().PrintBinaryFile(strPath.c_str()));
+    EXPECT_FALSE(printer.Connection().PrintBinaryFile(folders, strEmpty.c_str()));
+    EXPECT_TRUE(printer.Connection().PrintBinaryFile(folders, strPath.c_str()));
     EXPECT_TRUE(WaitPrinted(strBytes));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CFileFolders.h"
 #include "CLabelImage.h"
 #include "CLabelPrinter.h"
 #include "ImageSamples.h"
@@ -70,6 +71,8 @@ protected:
     }
 
     TempFolder m_folder;
+    // The pictures' folder, and /dev for a device node that must not block.
+    const CFileFolders m_folders{{m_folder.Path().c_str(), "/dev"}};
 };
 
 TEST_F(CLabelPrinterGraphicsTest, PicturesBecomeOneGraphicCommand)
@@ -84,25 +87,32 @@ TEST_F(CLabelPrinterGraphicsTest, PicturesBecomeOneGraphicCommand)
     const std::vector<GraphicRow> rows = {
         {"file at its own width",
          [&](P& p) {
-             return p.Graphics().drawBitmapFile(strPng.c_str(), 1, 2, CLabelImage::kOwnWidth, true, false);
+             return p.Graphics().drawBitmapFile(m_folders, strPng.c_str(), 1, 2, CLabelImage::kOwnWidth, true,
+                                                false);
          },
          GraphicHeader(false, 1, 2, 2, 2) + strRows},
         {"file compressed",
-         [&](P& p) { return p.Graphics().drawBitmapFile(strPng.c_str(), 1, 2, 9, false, true); },
+         [&](P& p) { return p.Graphics().drawBitmapFile(m_folders, strPng.c_str(), 1, 2, 9, false, true); },
          GraphicHeader(true, 1, 2, 2, 2) + strCompressed},
         {"file doubled in width",
-         [&](P& p) { return p.Graphics().drawBitmapFile(strBmp.c_str(), 300, 4, 18, false, true); },
+         [&](P& p) {
+             return p.Graphics().drawBitmapFile(m_folders, strBmp.c_str(), 300, 4, 18, false, true);
+         },
          GraphicHeader(true, 300, 4, 3, 4) + std::string("\xFF\x02\xC0\xFF\x02\xC0\x00\x06", 8)},
         {"grey file reduced plainly",
          [&](P& p) {
-             return p.Graphics().drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, false, false);
+             return p.Graphics().drawBitmapFile(m_folders, strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth,
+                                                false, false);
          },
          GraphicHeader(false, 0, 0, 1, 2) + std::string(2, '\0')},
         {"file that holds no picture",
-         [&](P& p) { return p.Graphics().drawBitmapFile(strNotAPicture.c_str(), 0, 0, 9, false, false); },
+         [&](P& p) {
+             return p.Graphics().drawBitmapFile(m_folders, strNotAPicture.c_str(), 0, 0, 9, false, false);
+         },
          ""},
         {"file at a width that leaves no row",
-         [&](P& p) { return p.Graphics().drawBitmapFile(strPng.c_str(), 0, 0, 3, false, false); }, ""},
+         [&](P& p) { return p.Graphics().drawBitmapFile(m_folders, strPng.c_str(), 0, 0, 3, false, false); },
+         ""},
         {"base64, always compressed",
          [](P& p) { return p.Graphics().drawBitmap(samples::kRgb9Png, 7, 8, CLabelImage::kOwnWidth, true); },
          GraphicHeader(true, 7, 8, 2, 2) + strCompressed},
@@ -113,7 +123,8 @@ TEST_F(CLabelPrinterGraphicsTest, PicturesBecomeOneGraphicCommand)
 
     // Dithering is asked for: the grey picture keeps dots of ink.
     const Graphic dithered = Drawn([&](P& p) {
-        return p.Graphics().drawBitmapFile(strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, true, false);
+        return p.Graphics().drawBitmapFile(m_folders, strGrey.c_str(), 0, 0, CLabelImage::kOwnWidth, true,
+                                           false);
     });
     EXPECT_EQ(1, dithered.nBytesPerRow);
     EXPECT_EQ(2, dithered.nRows);
@@ -223,14 +234,13 @@ TEST_F(CLabelPrinterGraphicsTest, PathsThatAreNoRegularFileFailAtOnce)
         if (bRoot && strPath == strUnreadable) continue;
         SCOPED_TRACE(strPath);
         CLabelPrinter printer;
-        EXPECT_FALSE(printer.Graphics().drawBitmapFile(strPath.c_str(), 1, 2, 3, false, false));
-        EXPECT_FALSE(printer.Connection().PrintBinaryFile(strPath.c_str()));
+        EXPECT_FALSE(printer.Graphics().drawBitmapFile(m_folders, strPath.c_str(), 1, 2, 3, false, false));
+        EXPECT_FALSE(printer.Connection().PrintBinaryFile(m_folders, strPath.c_str()));
         EXPECT_EQ("", BufferText(printer));
     }
     // Refused by the driver's check: the picture loader never saw them.
     EXPECT_EQ(0, trace.Count("CZPNImage::Load"));
-    EXPECT_GE(trace.Count("CLabelPrinter::drawBitmapFile"), 5);
-    EXPECT_GE(trace.Count("CLabelPrinter::PrintBinaryFile"), 5);
+    EXPECT_GE(trace.Count("CLabelPrinter::ReadJobFile"), 10);
     EXPECT_EQ(6, trace.Count("not a regular file"));
 }
 

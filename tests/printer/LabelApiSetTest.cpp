@@ -71,6 +71,7 @@ TEST_F(LabelApiSetTest, OldSetNamesCountsAndKinds)
 {
     TempFolder folder;
     const std::string strPng = folder.Write("logo.png", samples::Decode(samples::kRgb9Png));
+    m_pController->SetFileFolders(CFileFolders({folder.Path().c_str()}));
     const CallRow rows[] = {
         {"direct data writes its first argument", "DirectPrintData", "~A|5", "~A\r\n", kResultSuccess},
         {"connect does nothing", "Connect", "x|y", "", kResultSuccess},
@@ -154,6 +155,7 @@ TEST_F(LabelApiSetTest, NewSetNamesCountsAndKinds)
 {
     TempFolder folder;
     const std::string strBmp = folder.Write("logo.bmp", samples::Decode(samples::kRgb9Bmp));
+    m_pController->SetFileFolders(CFileFolders({folder.Path().c_str()}));
     const CallRow rows[] = {
         {"clear buffer", "clearBuffer", "", "CB\r\n", kResultSuccess},
         {"print buffer with an argument", "printBuffer", "1", "", kResultErrorJsonData},

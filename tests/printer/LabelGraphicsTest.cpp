@@ -3,7 +3,6 @@
 #include "ImageSamples.h"
 #include "LabelGraphics.h"
 #include "PictureFixture.h"
-#include "TempFolder.h"
 
 namespace {
 
@@ -28,12 +27,12 @@ TEST(LabelGraphicsTest, Base64ImageIsAppendedCompressedAfterWhatTheBufferHolds)
 
 TEST(LabelGraphicsTest, ImageFileIsAppendedAtTheAskedWidth)
 {
-    TempFolder folder;
-    const std::string path = folder.Write("logo.bmp", samples::Decode(samples::kRgb9Bmp));
+    const std::string file = samples::Decode(samples::kRgb9Bmp);
+    const ByteList picture(file.begin(), file.end());
     for (bool bCompressed : {false, true}) {
         SCOPED_TRACE(bCompressed);
         CZPNQueue commands;
-        ASSERT_TRUE(AppendBitmapFile(commands, path.c_str(), 1, 2, 18, true, bCompressed));
+        ASSERT_TRUE(AppendBitmapBytes(commands, picture, 1, 2, 18, true, bCompressed));
         const Graphic g = ReadGraphic(Bytes(commands));
         EXPECT_EQ(g.bCompressed, bCompressed);
         EXPECT_EQ(g.nBytesPerRow, 3);
@@ -50,10 +49,9 @@ TEST(LabelGraphicsTest, ImageFileIsAppendedAtTheAskedWidth)
 
 TEST(LabelGraphicsTest, FailuresLeaveTheBufferUntouched)
 {
-    TempFolder folder;
     CZPNQueue commands;
     commands.AppendString("SS3\r\n");
-    EXPECT_FALSE(AppendBitmapFile(commands, folder.File("missing.png").c_str(), 0, 0, -11, false, true));
+    EXPECT_FALSE(AppendBitmapBytes(commands, ByteList(), 0, 0, -11, false, true));
     EXPECT_FALSE(AppendBitmapBase64(commands, "", 0, 0, -11, false));
     EXPECT_FALSE(AppendBitmapBase64(commands, "aGVsbG8=", 0, 0, -11, false));  // "hello"
     EXPECT_FALSE(AppendBitmapBase64(commands, samples::kRgb9Png, 0, 0, 0, false));

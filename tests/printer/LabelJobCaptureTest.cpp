@@ -15,7 +15,7 @@ CapturedLabelJob Capture(const char* pszBody)
 {
     const auto job = CWebPrintData::Create("Printer1", pszBody);
     EXPECT_TRUE(job != nullptr);
-    return CaptureLabelJob(*job, CZPNDeviceList::GetInstance()->FindDevice("VL-200"));
+    return CaptureLabelJob(*job, CZPNDeviceList::GetInstance()->FindDevice("VL-200"), true, CFileFolders());
 }
 
 TEST(LabelJobCaptureTest, KeepsThePrintersBytesWithoutAPrinter)

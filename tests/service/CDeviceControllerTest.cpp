@@ -378,7 +378,9 @@ TEST_F(CDeviceControllerTest, DestroyedWhileRunningFinishesTheJobAndAnswersTheQu
     int requestId = 2;
     for (const XStringA& responseId : queued) {
         ASSERT_EQ(kResultError, m_store.Get(responseId, body)) << requestId;
-        ASSERT_STREQ(MakeResponseBody(kResultError, requestId, responseId).GetBuffer(), body.GetBuffer());
+        const JobFailure stopped = JobFailure::Cancelled(JobFailure::kServerStopped);
+        ASSERT_STREQ(MakeResponseBody(kResultError, requestId, responseId, stopped).GetBuffer(),
+                     body.GetBuffer());
         ++requestId;
     }
     EXPECT_EQ(1001, m_store.GetCount());

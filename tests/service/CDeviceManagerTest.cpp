@@ -58,7 +58,7 @@ protected:
     Answer Post(const char* body, const char* name = "Printer1")
     {
         XStringA text;
-        EXPECT_EQ(200, m_manager.AddRequest(body, name, text));
+        EXPECT_EQ(200, m_manager.AddRequest(body, name, false, text));
         return ReadAnswer(text);
     }
     int WaitForFinal(const std::string& responseId)

@@ -357,7 +357,7 @@ TEST_F(COstraHttpServerTest, ALargeJobHoldsUpNoOtherClient)
 class CGatedPreviewer : public IJobPreviewer
 {
 public:
-    bool Preview(const XStringA&, const XStringA&, std::vector<unsigned char>& png, XStringA&) override
+    bool Preview(const XStringA&, const XStringA&, bool, std::vector<unsigned char>& png, XStringA&) override
     {
         m_gate.Pass();
         png = {0x89, 'P', 'N', 'G'};

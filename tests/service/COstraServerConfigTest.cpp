@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "COstraServerConfig.h"
 #include "ProgramLocation.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 namespace {
@@ -190,6 +192,31 @@ TEST_F(COstraServerConfigTest, MaxConnectionsIsBounded)
         m_home.Write("tessaro.ini", row.text);
         ASSERT_TRUE(m_config.Load());
         EXPECT_EQ(row.count, m_config.GetMaxConnections());
+    }
+}
+
+TEST_F(COstraServerConfigTest, FileCallFoldersAreTheSettingsElseTheHomeAndProgramFolders)
+{
+    const ScopedEnv env("HOME", "/home/me");
+    const XStringA program = GetProgramFolder();
+    struct Row
+    {
+        const char* text;
+        std::vector<XStringA> folders;
+    } const rows[] = {
+        {"[Tessaro]\n", {"/home/me", program}},
+        {"[Tessaro]\nFileCallFolders=\n", {"/home/me", program}},
+        // "::" starts a comment in the ini file, and so does "//".
+        {"[Tessaro]\nFileCallFolders=~/labels:/srv/labels :: /etc\n", {"/home/me/labels", "/srv/labels"}},
+        {"[Tessaro]\nFileCallFolders=/srv//etc\n", {"/srv"}},
+        // Names that are not absolute never widen the setting to the default.
+        {"[Tessaro]\nFileCallFolders=labels\n", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        m_home.Write("tessaro.ini", row.text);
+        ASSERT_TRUE(m_config.Load());
+        EXPECT_EQ(row.folders, m_config.GetFileCallFolders().GetFolders());
     }
 }
 

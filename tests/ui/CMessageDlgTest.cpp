@@ -64,7 +64,7 @@ private slots:
         OstraServerService::GetInstance()->GetDeviceManager().AddRequest(
             "{\"id\":5,\"mode\":1,\"functions\":{\"f0\":{\"ReadStatus\":[60000,1]},\"f1\":{\"checkStatus\":[]"
             "}}}",
-            "Printer1", answer);
+            "Printer1", false, answer);
         QVERIFY2(answer.Find("ready") >= 0, answer.GetBuffer());
 
         // Once the job waits for the byte (the trace shows it looking), the cover opens.
