@@ -11,7 +11,12 @@ sets with its arguments. `ostra-server --api-reference json` prints the call tab
 
 ## Addresses
 
-The server listens on `http://127.0.0.1:18080` (the `ListenPort` of `tessaro.ini`). Every path starts
+The server listens on `http://127.0.0.1:18080` and `http://[::1]:18080` (the `ListenPort` of
+`tessaro.ini`), this computer's loopback addresses only; with `RestrictPublic=0` (the printers shared on
+the network) it listens on every address. It answers only a request whose `Host` names it: `localhost`,
+an address of 127.0.0.0/8 or `[::1]`, with or without the port, and, when shared, this computer's
+network addresses and host name (`name`, `name.local`). Another `Host` is answered 421 (see Refusals).
+Every path starts
 with a prefix, `OstraServer`, `OstraBrowser` or `tessaro`: the three are interchangeable (older clients
 use the other two) and are compared with case. `{printer}` is a printer's logical name, the name of its
 section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name of a POST is removed, so
@@ -29,7 +34,25 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 | `GET /OstraServer/{printer}` | a small HTML page naming the product | HTML |
 | `OPTIONS` any path under a prefix | a browser's preflight | 204, see Browser rules |
 | any other path, or a printer that is not configured | | 404, empty body |
-| `PUT`, `DELETE` and other methods | | 500, empty body |
+| `PUT`, `DELETE` | | 500, empty body |
+| other methods (`HEAD`, `PATCH`, ...) | | 405, see Refusals |
+
+## Refusals
+
+A request the server does not take is answered with a status and, as JSON, why:
+`{"RequestID":0,"Result":"error","Reason":"..."}` (`Content-Type: application/json`, with
+`Access-Control-Allow-Origin: *` so a page can read it), and the connection is closed.
+
+| Status | When |
+|---|---|
+| 421 | the `Host` names no address of this server (a site whose name points at this computer); the body is not read |
+| 400 | an HTTP/1.1 request without `Host` (HTTP/1.0 needs none), two `Host` headers, a request line that is not `METHOD TARGET HTTP/1.x`, a malformed header line |
+| 405 | a method other than GET, POST, OPTIONS, PUT and DELETE; with `Allow: GET, POST, OPTIONS` |
+| 411 | a body sent with `Transfer-Encoding` (chunked): bodies are read by their `Content-Length` only |
+| 505 | an HTTP version other than 1.0 and 1.1 |
+
+A client that sends `Expect: 100-continue` gets `HTTP/1.1 100 Continue` once the headers are accepted,
+and then sends its body; a refused one gets its refusal instead.
 
 `Tessaro` can never be a printer's name (it is the settings section of `tessaro.ini`), so the two JSON
 answers cannot be shadowed by a printer.
@@ -153,6 +176,10 @@ under their `ResponseID` and answer their real result; the job it had started an
   are dropped. An empty string in an argument array disappears, and the call then has one argument less.
 - At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: the
   connection is closed without an answer), at most 256 MiB of queued jobs per printer.
+- At most 512 connections at once (`MaxConnections`); further clients wait in the listen queue. While
+  they wait, a connection that has sent nothing for 0.2 s, or has been silent for 5 s in the middle of its
+  request, gives way to one of them, the longest-silent first; a status inquiry waiting for its answer
+  never does. A request must arrive whole within 30 s of its first byte.
 - One-dimensional barcode data: at most 1024 bytes; PDF417, QR Code and MaxiCode data: at most 4096.
 
 ## Label preview

@@ -33,6 +33,8 @@ struct Options
 {
     int nPort = 18080;
     int nThreads = 2;
+    // Per thread: what one poll set of the tool keeps.
+    static constexpr int kMaxConnections = 64;
     int nConnections = 50;
     int nSeconds = 20;
     std::string path = "/OstraServer/bench";
@@ -256,7 +258,7 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
             return false;
     }
     return argc % 2 == 1 && pOptions->nPort > 0 && pOptions->nPort < 65536 && pOptions->nThreads > 0 &&
-           pOptions->nConnections > 0 && pOptions->nConnections <= CSocketPoller::kCapacity &&
+           pOptions->nConnections > 0 && pOptions->nConnections <= Options::kMaxConnections &&
            pOptions->nSeconds > 0 && pOptions->nRepeat > 0;
 }
 

@@ -87,6 +87,16 @@ std::int64_t ContentLengthValue(std::string_view text)
     return value;
 }
 
+// A method name may hold these characters (a "token"); anything else is no method at all.
+bool IsToken(std::string_view text)
+{
+    static constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               kSigns.find(c) != std::string_view::npos;
+    });
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -123,6 +133,12 @@ void XHttpRequest::Reset()
     m_nContentLength = 0;
     m_nAnnouncedLength = 0;
     m_bHasQuery = false;
+    m_bHttp11 = false;
+    m_bExpectContinue = false;
+    m_bHasTransferEncoding = false;
+    m_nHostHeaders = 0;
+    m_nRefusalStatus = 0;
+    m_pszRefusalReason = "";
     m_mapHeader.clear();
     WipeBuffer();
     m_nScan = m_nHeaderStart = m_nBodyStart = 0;
@@ -133,6 +149,25 @@ XStringA XHttpRequest::GetHeader(const XStringA& name) const
 {
     const auto found = m_mapHeader.find(name);
     return found == m_mapHeader.end() ? XStringA() : found->second;
+}
+
+bool XHttpRequest::FindHeader(const char* name, XStringA* pValue) const
+{
+    for (const auto& [key, value] : m_mapHeader) {
+        if (EqualsNoCase(std::string_view(key.GetBuffer(), static_cast<std::size_t>(key.GetLength())),
+                         name)) {
+            *pValue = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+HttpParse XHttpRequest::Refuse(int nStatus, const char* pszReason)
+{
+    m_nRefusalStatus = nStatus;
+    m_pszRefusalReason = pszReason;
+    return HttpParse::kMalformed;
 }
 
 HttpParse XHttpRequest::Append(const char* pData, int nLength)
@@ -184,12 +219,20 @@ HttpParse XHttpRequest::ParseRequestLine()
     // The pieces keep the line end, so a third piece is the version "as received".
     const std::vector<std::string_view> pieces =
         SplitDroppingEmpty(std::string_view(m_buffer).substr(0, lineEnd), ' ');
-    if (pieces.size() < 2) return HttpParse::kMalformed;
+    if (pieces.size() < 2) return Refuse(400, "the request line is not METHOD TARGET HTTP/1.1");
     if (std::find(std::begin(kMethods), std::end(kMethods), pieces[0]) == std::end(kMethods)) {
         TRACE_ERROR("XHttpRequest::ParseRequestLine", "handle : %d, Invalid METHOD:%@", m_hSession,
                     ToText(pieces[0]));
-        return HttpParse::kMalformed;
+        if (!IsToken(pieces[0])) return Refuse(400, "the request line is not METHOD TARGET HTTP/1.1");
+        return Refuse(405, "the server takes the methods GET, POST and OPTIONS");
     }
+    // Without a version the target would keep the line end; a request of HTTP/0.9 is not served.
+    if (pieces.size() != 3) return Refuse(400, "the request line is not METHOD TARGET HTTP/1.1");
+    const std::string_view version = Trimmed(pieces[2]);
+    if (version.substr(0, 5) != "HTTP/") return Refuse(400, "the request line is not METHOD TARGET HTTP/1.1");
+    if (version.substr(0, 7) != "HTTP/1." || version.size() != 8)
+        return Refuse(505, "the server speaks HTTP/1.1 and HTTP/1.0");
+    m_bHttp11 = version != "HTTP/1.0";
     m_strMethod = ToText(pieces[0]);
     std::string_view target = pieces[1];
     const std::size_t question = target.find('?');
@@ -199,7 +242,7 @@ HttpParse XHttpRequest::ParseRequestLine()
         target = target.substr(0, question);
     }
     m_strURL = PercentDecoded(target);
-    if (pieces.size() == 3) m_strVersion = ToText(pieces[2]);
+    m_strVersion = ToText(pieces[2]);
 
     m_mapHeader.clear();
     m_nHeaderStart = m_nScan = lineEnd;
@@ -210,13 +253,19 @@ HttpParse XHttpRequest::ParseRequestLine()
 HttpParse XHttpRequest::ParseHeaders()
 {
     static constexpr std::string_view kBlankLine = "\r\n\r\n";
-    const std::size_t found = m_buffer.find(kBlankLine, std::max(m_nScan, m_nHeaderStart));
-    if (found == std::string::npos) {
-        // The blank line may begin in the last three bytes; the next search starts there.
-        m_nScan = std::max(m_nHeaderStart, m_buffer.size() >= 3 ? m_buffer.size() - 3 : 0);
-        return m_buffer.size() > kMaxHeaderBytes ? HttpParse::kTooLarge : HttpParse::kIncomplete;
+    std::size_t blockEnd = 0;
+    if (m_buffer.compare(m_nHeaderStart, 2, "\r\n") == 0) {
+        // The request line is followed straight by the blank line: a request without headers.
+        blockEnd = m_nHeaderStart + 2;
+    } else {
+        const std::size_t found = m_buffer.find(kBlankLine, std::max(m_nScan, m_nHeaderStart));
+        if (found == std::string::npos) {
+            // The blank line may begin in the last three bytes; the next search starts there.
+            m_nScan = std::max(m_nHeaderStart, m_buffer.size() >= 3 ? m_buffer.size() - 3 : 0);
+            return m_buffer.size() > kMaxHeaderBytes ? HttpParse::kTooLarge : HttpParse::kIncomplete;
+        }
+        blockEnd = found + kBlankLine.size();
     }
-    const std::size_t blockEnd = found + kBlankLine.size();
     if (blockEnd > kMaxHeaderBytes) return HttpParse::kTooLarge;
 
     const std::vector<std::string_view> lines = SplitDroppingEmpty(
@@ -224,11 +273,12 @@ HttpParse XHttpRequest::ParseHeaders()
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         if (i + 1 == lines.size() && (line == "\r\n" || line == "\r" || line == "\n")) break;
-        if (!ParseHeaderLine(line)) return HttpParse::kMalformed;
+        if (!ParseHeaderLine(line)) return Refuse(400, "a header line is not NAME: VALUE");
     }
     m_nBodyStart = blockEnd;
     m_nState = kStateBody;
-    if (m_nAnnouncedLength > kMaxContentLength) return HttpParse::kTooLarge;
+    const HttpParse checked = CheckHeaders();
+    if (checked != HttpParse::kIncomplete) return checked;
     // Room for the whole body at once, so a large one is not copied at every doubling. Only address
     // space: pages are taken as the bytes arrive.
     if (m_nContentLength > 0) m_pBody.reset(new char[static_cast<std::size_t>(m_nContentLength) + 1]);
@@ -237,6 +287,17 @@ HttpParse XHttpRequest::ParseHeaders()
     TakeBodyBytes(m_buffer.data() + m_nBodyStart, static_cast<int>(bodyBytes));
     SecureWipe(m_buffer.data() + m_nBodyStart, bodyBytes);
     m_buffer.resize(m_nBodyStart);
+    return HttpParse::kIncomplete;
+}
+
+HttpParse XHttpRequest::CheckHeaders()
+{
+    // Two hosts could be read two ways, and the host decides whether the request is served.
+    if (m_nHostHeaders > 1) return Refuse(400, "the request names more than one Host");
+    // A chunked body would otherwise be read as no body at all: an empty job.
+    if (m_bHasTransferEncoding)
+        return Refuse(411, "a body is read with its Content-Length only, not chunked");
+    if (m_nAnnouncedLength > kMaxContentLength) return HttpParse::kTooLarge;
     return HttpParse::kIncomplete;
 }
 
@@ -253,7 +314,11 @@ bool XHttpRequest::ParseHeaderLine(std::string_view text)
         m_nAnnouncedLength = ContentLengthValue(value);
         m_nContentLength = static_cast<int>(std::min<std::int64_t>(m_nAnnouncedLength, INT_MAX));
     }
-    if (name == "Host") m_strHost = ToText(value);
+    if (EqualsNoCase(name, "Host")) {
+        if (m_nHostHeaders++ == 0) m_strHost = ToText(value);
+    }
+    if (EqualsNoCase(name, "Transfer-Encoding")) m_bHasTransferEncoding = true;
+    if (EqualsNoCase(name, "Expect") && EqualsNoCase(value, "100-continue")) m_bExpectContinue = true;
     return true;
 }
 

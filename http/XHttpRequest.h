@@ -2,7 +2,8 @@
 // are fed as they arrive and parsing goes on from where the last feed stopped, so a slow client costs
 // no more than a fast one and "incomplete, need more bytes" is an outcome of its own. It is a strict
 // parser for what browsers and scripts send to a local print server: one request per connection, no
-// chunked bodies, no continuation lines. One thread at a time.
+// chunked bodies, no continuation lines. A malformed request carries the status its refusal gets (400,
+// 405 for a method it does not take, 411 for a body without a length). One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 enum class HttpParse {
     kIncomplete,  // everything so far fits a request; more bytes are needed
     kComplete,    // the request is whole; later bytes are not looked at
-    kMalformed,   // no more bytes can make these a request
+    kMalformed,   // no more bytes can make these a request (GetRefusalStatus says how to answer)
     kTooLarge,    // the headers or the announced body exceed the size caps
 };
 
@@ -28,6 +29,8 @@ public:
     static constexpr int kMaxHeaderBytes = 64 * 1024;
     // The largest body a request may announce.
     static constexpr std::int64_t kMaxContentLength = 64 * 1024 * 1024;
+    // The methods a request may use, as an "Allow" header lists them for a refused one.
+    static constexpr const char* kAllowedMethods = "GET, POST, OPTIONS";
 
     enum State { kStateRequestLine = 0, kStateHeaders = 1, kStateBody = 2, kStateComplete = 4 };
 
@@ -64,6 +67,18 @@ public:
     const std::map<XStringA, XStringA>& GetHeaders() const { return m_mapHeader; }
     // Bytes taken in so far (bytes beyond a complete body are not kept).
     std::int64_t GetReceivedBytes() const { return m_nReceived; }
+    // The value of the header with this name in any letter case, as HTTP names are compared: false
+    // when there is none.
+    bool FindHeader(const char* name, XStringA* pValue) const;
+    // True once the request line and the headers are read (the body may still be coming).
+    bool HasHeaders() const { return m_nState >= kStateBody; }
+    // The version of the request line is HTTP/1.1 or later (which must name its host), not HTTP/1.0.
+    bool IsHttp11() const { return m_bHttp11; }
+    // The client waits for "100 Continue" before it sends the body ("Expect: 100-continue").
+    bool ExpectsContinue() const { return m_bExpectContinue; }
+    // The status a malformed request is answered with, and why (for the answer's body); 0 otherwise.
+    int GetRefusalStatus() const { return m_nRefusalStatus; }
+    const char* GetRefusalReason() const { return m_pszRefusalReason; }
 
 private:
     HttpParse Advance();
@@ -71,6 +86,10 @@ private:
     HttpParse ParseHeaders();
     HttpParse ParseBody();
     bool ParseHeaderLine(std::string_view text);
+    // Marks the request malformed with the status and reason of its refusal: kMalformed.
+    HttpParse Refuse(int nStatus, const char* pszReason);
+    // After the header block: what the headers together allow.
+    HttpParse CheckHeaders();
     // Copies what of the bytes the announced body still lacks into it.
     void TakeBodyBytes(const char* pData, int nLength);
     // Wipes and frees the header bytes and a body not yet whole.
@@ -87,6 +106,12 @@ private:
     int m_nContentLength = 0;
     std::int64_t m_nAnnouncedLength = 0;  // the header's value before the cap, for the refusal's trace
     bool m_bHasQuery = false;
+    bool m_bHttp11 = false;
+    bool m_bExpectContinue = false;
+    bool m_bHasTransferEncoding = false;
+    int m_nHostHeaders = 0;
+    int m_nRefusalStatus = 0;
+    const char* m_pszRefusalReason = "";
     int m_hSession = 0;
     std::map<XStringA, XStringA> m_mapHeader;
 

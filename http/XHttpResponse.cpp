@@ -30,6 +30,8 @@ constexpr StatusName kStatusNames[] = {
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
     {405, "405 Bad Method"},
+    {411, "411 Length Required"},
+    {421, "421 Misdirected Request"},
     {500, "500 Internal Server Error"},
     {501, "501 Not Implemented"},
     {502, "502 Bad Gateway"},

@@ -3,6 +3,13 @@
 #include "Trace.h"
 #include "XHttpSessionData.h"
 
+namespace {
+
+// What a client that sent "Expect: 100-continue" waits for before it sends the body.
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+}  // namespace
+
 XHttpServer::XHttpServer()
 {
     XHttpResponse::SetServerName("ZEPHRAN-HttpServer/1.0");
@@ -26,21 +33,34 @@ void XHttpServer::ReceiveCompleted(XSession& session, const char* pData, int nLe
     const int nHandle = session.GetHandle();
 
     const HttpParse outcome = data->Feed(pData, nLength);
-    if (outcome == HttpParse::kIncomplete) return;
-    if (outcome == HttpParse::kComplete) {
-        HttpRequestReceived(nHandle, data->GetRequest());
+    if (outcome == HttpParse::kIncomplete || outcome == HttpParse::kComplete) {
+        if (data->TakeHeadersReady()) {
+            XHttpRequest& request = data->GetRequest();
+            if (!HttpHeadersReceived(nHandle, request)) {
+                data->StopFeeding();
+                return;
+            }
+            // Only a client still to send its body waits for leave to; one that sent it needs none.
+            if (outcome == HttpParse::kIncomplete && request.ExpectsContinue())
+                Send(nHandle, kContinue, static_cast<int>(sizeof(kContinue) - 1));
+        }
+        if (outcome == HttpParse::kComplete) HttpRequestReceived(nHandle, data->GetRequest());
         return;
     }
     int nContentLength = 0;
     int nReceived = 0;
     data->GetCounts(&nContentLength, &nReceived);
-    if (outcome == HttpParse::kTooLarge)
+    if (outcome == HttpParse::kTooLarge) {
         TRACE_ERROR("XHttpServer::ReceiveCompleted", "Request too large. Content-Length : %d, readBytes : %d",
                     nContentLength, nReceived);
-    else
-        TRACE_ERROR("XHttpServer::ReceiveCompleted",
-                    "Invalid Http Request. Content-Length : %d, readBytes : %d", nContentLength, nReceived);
-    Disconnect(nHandle, true);
+        Disconnect(nHandle, true);
+        return;
+    }
+    TRACE_ERROR("XHttpServer::ReceiveCompleted", "Invalid Http Request. Content-Length : %d, readBytes : %d",
+                nContentLength, nReceived);
+    const XHttpRequest& request = data->GetRequest();
+    SendRefusal(nHandle, request.GetRefusalStatus() != 0 ? request.GetRefusalStatus() : 400,
+                request.GetRefusalReason());
 }
 
 bool XHttpServer::SendResponse(int nHandle, const XHttpResponse& response)
@@ -51,6 +71,35 @@ bool XHttpServer::SendResponse(int nHandle, const XHttpResponse& response)
     TRACE_ERROR("XHttpServer::SendResponse", "handle : %d, Send error %d/%d", nHandle, nSent,
                 text.GetLength());
     return false;
+}
+
+void XHttpServer::SendRefusal(int nHandle, int nStatus, const XStringA& reason)
+{
+    XHttpResponse response;
+    response.SetStatus(nStatus);
+    if (nStatus == 405) {
+        XStringA allow("Allow: ");
+        allow.Append(XHttpRequest::kAllowedMethods);
+        response.AddHeader(allow);
+    }
+    XStringA contentType;
+    const XStringA body = RefusalBody(nStatus, reason, &contentType);
+    if (!contentType.IsEmpty()) response.AddHeader(XStringA("Content-Type: ", contentType));
+    response.AppendBody(body);
+    SendResponse(nHandle, response);
+    // Gracefully: a client still sending learns of the end rather than of a reset.
+    Disconnect(nHandle, true);
+}
+
+XStringA XHttpServer::RefusalBody(int, const XStringA& reason, XStringA* pContentType) const
+{
+    *pContentType = "text/plain";
+    return reason;
+}
+
+bool XHttpServer::HttpHeadersReceived(int, XHttpRequest&)
+{
+    return true;
 }
 
 void XHttpServer::HttpRequestReceived(int nHandle, XHttpRequest&)

@@ -14,6 +14,21 @@ HttpParse XHttpSessionData::Feed(const char* pData, int nLength)
     return outcome;
 }
 
+bool XHttpSessionData::TakeHeadersReady()
+{
+    std::lock_guard<std::mutex> lock(m_mutexRequest);
+    if (m_bHeadersReported || !m_request.HasHeaders()) return false;
+    m_bHeadersReported = true;
+    return true;
+}
+
+void XHttpSessionData::StopFeeding()
+{
+    std::lock_guard<std::mutex> lock(m_mutexRequest);
+    m_bHandedOut = true;
+    m_bComplete = true;
+}
+
 void XHttpSessionData::GetCounts(int* pnContentLength, int* pnReceived) const
 {
     std::lock_guard<std::mutex> lock(m_mutexRequest);
@@ -24,7 +39,8 @@ void XHttpSessionData::GetCounts(int* pnContentLength, int* pnReceived) const
 void XHttpSessionData::OnSessionRemoved()
 {
     std::lock_guard<std::mutex> lock(m_mutexRequest);
-    if (m_request.GetOutcome() != HttpParse::kIncomplete || m_request.GetReceivedBytes() == 0) return;
+    if (m_bHandedOut || m_request.GetOutcome() != HttpParse::kIncomplete || m_request.GetReceivedBytes() == 0)
+        return;
     TRACE_ERROR("XHttpServer::ReceiveCompleted", "Invalid Http Request. Content-Length : %d, readBytes : %d",
                 m_request.GetContentLength(), static_cast<int>(m_request.GetReceivedBytes()));
 }

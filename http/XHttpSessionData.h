@@ -18,7 +18,12 @@ public:
     // Manage thread: feeds the bytes. The request, once complete, is handed out and fed no more
     // (later bytes of the connection are not a second request).
     HttpParse Feed(const char* pData, int nLength);
-    // The complete request. REQUIRES: Feed has returned kComplete; it is not changed afterwards.
+    // Manage thread: true once, after the Feed that completed the headers (the body may still come).
+    bool TakeHeadersReady();
+    // Manage thread: the request has been answered before its body came; it is fed no more.
+    void StopFeeding();
+    // The request, for the manage thread: its headers once TakeHeadersReady was true, all of it once
+    // Feed returned kComplete (it is not changed afterwards).
     XHttpRequest& GetRequest() { return m_request; }
     // The announced body length and the bytes received, for a trace line.
     void GetCounts(int* pnContentLength, int* pnReceived) const;
@@ -32,6 +37,7 @@ private:
     mutable std::mutex m_mutexRequest;
     XHttpRequest m_request;
     bool m_bHandedOut = false;
+    bool m_bHeadersReported = false;
     // Set with m_bHandedOut; read without the lock by the threads that look for sessions to close.
     std::atomic<bool> m_bComplete{false};
 };

@@ -1,10 +1,13 @@
 #include "XServer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "CSocketPoller.h"
 #include "CTraceBatch.h"
+#include "DescriptorLimit.h"
 #include "TcpPortOwner.h"
+#include "TickCount.h"
 #include "Trace.h"
 
 namespace {
@@ -12,6 +15,14 @@ namespace {
 // How long accepting pauses when the process is out of descriptors, instead of spinning on a
 // connection it cannot take.
 constexpr int kAcceptPauseMs = 100;
+
+// "address:port", with an IPv6 address in brackets ("[::1]:5000").
+XStringA PeerText(const XStringA& address, int nPort)
+{
+    XStringA peer;
+    peer.Format(address.Find(":") >= 0 ? "[%@]:%d" : "%@:%d", address, nPort);
+    return peer;
+}
 
 }  // namespace
 
@@ -27,7 +38,7 @@ XServer::~XServer()
     Stop();
 }
 
-int XServer::StartUp(int nPort)
+int XServer::StartUp(int nPort, ListenScope scope)
 {
     std::lock_guard<std::mutex> lock(m_mutexStart);
     if (m_bStarted.load()) return 0;
@@ -41,8 +52,8 @@ int XServer::StartUp(int nPort)
     // The listen thread of an earlier run may have ended by itself; it is joined before a new one.
     m_ListenThread.Join();
     m_nPort = nPort;
-    m_nMaxSession = kMaxServerSession;
-    auto manager = std::make_unique<XSessionManager>(0, OnSessionClosed, this);
+    m_nMaxSession = BoundedMaxSession();
+    auto manager = std::make_unique<XSessionManager>(0, OnSessionClosed, this, m_nMaxSession.load());
     manager->SetInactTimeout(m_dwInactTimeout.load());
     manager->SetRequestDeadline(m_dwRequestDeadline.load());
     const bool bManagerStarted = manager->Start();
@@ -50,7 +61,7 @@ int XServer::StartUp(int nPort)
         std::lock_guard<std::mutex> managers(m_hManagerLock);
         m_arrManager.push_back(std::move(manager));
     }
-    if (!bManagerStarted || !InitListenSocket()) {
+    if (!bManagerStarted || !InitListenSockets(scope)) {
         DestroyManagers();
         m_bStarted = false;
         return -1;
@@ -59,7 +70,7 @@ int XServer::StartUp(int nPort)
     m_bListenEnded = false;
     m_hListenEvent.Reset();
     if (!m_ListenThread.Start()) {
-        m_hListenSocket.Close();
+        for (CListenSocket& listenSocket : m_arrListenSocket) listenSocket.Close();
         m_nBoundPort = 0;
         DestroyManagers();
         m_bStarted = false;
@@ -68,23 +79,52 @@ int XServer::StartUp(int nPort)
     return 0;
 }
 
-bool XServer::InitListenSocket()
+int XServer::BoundedMaxSession() const
 {
+    const int nWanted = m_nMaxSessionWanted;
+    const int nLimit = RaiseDescriptorLimit(nWanted + kReservedDescriptors);
+    const int nAllowed = std::max(1, std::min(nWanted, nLimit - kReservedDescriptors));
+    if (nAllowed < nWanted)
+        TRACE_ERROR("XServer::StartUp", "session limit %d lowered to %d: the process may open %d descriptors",
+                    nWanted, nAllowed, nLimit);
+    return nAllowed;
+}
+
+bool XServer::InitListenSockets(ListenScope scope)
+{
+    constexpr const char* kOperation = "XServer::InitListenSocket";
     if (!m_hListenEvent.IsValid()) {
-        TRACE_ERROR("XServer::InitListenSocket", "WSACreateEvent fail");
+        TRACE_ERROR(kOperation, "WSACreateEvent fail");
         return false;
     }
+    const auto stepWord = [](ListenStep step) {
+        if (step == ListenStep::kBind) return "bind";
+        if (step == ListenStep::kListen) return "listen";
+        if (step == ListenStep::kNonBlocking) return "ioctlsocket";
+        return "socket";
+    };
     ListenStep step = ListenStep::kNone;
-    if (m_hListenSocket.Open(m_nPort, &step) != 0) {
-        const char* word = "socket";
-        if (step == ListenStep::kBind) word = "bind";
-        if (step == ListenStep::kListen) word = "listen";
-        if (step == ListenStep::kNonBlocking) word = "ioctlsocket";
-        TRACE_ERROR("XServer::InitListenSocket", "%s", word);
+    if (m_arrListenSocket[0].Open(m_nPort, scope, false, &step) != 0) {
+        TRACE_ERROR(kOperation, "%s", stepWord(step));
         return false;
     }
-    m_nBoundPort = m_hListenSocket.GetPort();
+    m_nBoundPort = m_arrListenSocket[0].GetPort();
+    // IPv6 on the port IPv4 got. A system without IPv6 (or whose IPv6 port is taken) is served on IPv4.
+    const int error = m_arrListenSocket[1].Open(m_nBoundPort.load(), scope, true, &step);
+    if (error != 0)
+        TRACE_ERROR(kOperation, "no IPv6 listening socket (%s, error %d): listening on IPv4 only",
+                    stepWord(step), -error);
     return true;
+}
+
+XStringAList XServer::GetListenAddresses() const
+{
+    XStringAList addresses;
+    std::lock_guard<std::mutex> lock(m_mutexStart);
+    for (const CListenSocket& listenSocket : m_arrListenSocket) {
+        if (listenSocket.IsOpen()) addresses.Add(listenSocket.GetAddressText());
+    }
+    return addresses;
 }
 
 void XServer::Stop()
@@ -107,7 +147,7 @@ void XServer::EndListening()
     m_hListenEvent.Signal();
     m_ListenThread.Quit();
     m_ListenThread.Join();
-    m_hListenSocket.Close();
+    for (CListenSocket& listenSocket : m_arrListenSocket) listenSocket.Close();
     m_nBoundPort = 0;
 }
 
@@ -147,27 +187,40 @@ void XServer::ListenThreadLoop()
         // lasts until a session ends or a silent one may be closed for it; without, until one comes.
         int nTimeout = -1;
         bool bWatchListen = true;
-        if (IsFull() && HasWaitingClient()) {
-            nTimeout = MakeRoomForWaitingClient();
+        const int nWaiting = IsFull() ? GetWaitingClientCount() : 0;
+        if (nWaiting > 0) {
+            nTimeout = MakeRoomForWaitingClient(nWaiting);
             if (nTimeout == 0) continue;
             bWatchListen = false;
         }
         poller.Clear();
         poller.Add(m_hListenEvent.GetFd(), false);
-        if (bWatchListen) poller.Add(m_hListenSocket.GetFd(), false);
+        const CListenSocket* watched[2] = {};
+        int nWatched = 0;
+        for (const CListenSocket& listenSocket : m_arrListenSocket) {
+            if (!bWatchListen || !listenSocket.IsOpen()) continue;
+            poller.Add(listenSocket.GetFd(), false);
+            watched[nWatched++] = &listenSocket;
+        }
         const int ready = poller.Wait(nTimeout);
         if (ready < 0) {
             TRACE_ERROR(kOperation, "WSAWaitForMultipleEvents error");
             continue;
         }
         if (m_bStopListen.load()) break;
-        if (!bWatchListen) continue;
-        const SocketReady listen = poller.Result(1);
-        if (listen.bError) {
-            TRACE_ERROR(kOperation, "handle : %d,  FD_CLOSE Event error=%d", m_hListenSocket.GetFd(), EBADF);
-            break;
+        bool bBroken = false;
+        bool bPause = false;
+        for (int i = 0; i < nWatched; ++i) {
+            const SocketReady listen = poller.Result(i + 1);
+            if (listen.bError) {
+                TRACE_ERROR(kOperation, "handle : %d,  FD_CLOSE Event error=%d", watched[i]->GetFd(), EBADF);
+                bBroken = true;
+            } else if (listen.bReadable && !AcceptWaiting(*watched[i])) {
+                bPause = true;
+            }
         }
-        if (listen.bReadable && !AcceptWaiting()) {
+        if (bBroken) break;
+        if (bPause) {
             poller.Clear();
             poller.Add(m_hListenEvent.GetFd(), false);
             poller.Wait(kAcceptPauseMs);
@@ -178,46 +231,65 @@ void XServer::ListenThreadLoop()
     TRACE(kOperation, "Server Listen %d thread end", m_nPort);
 }
 
-bool XServer::HasWaitingClient() const
+int XServer::GetWaitingClientCount() const
 {
+    int nWaiting = 0;
     CSocketPoller poller;
-    poller.Add(m_hListenSocket.GetFd(), false);
-    return poller.Wait(0) > 0 && poller.Result(0).bReadable;
+    for (const CListenSocket& listenSocket : m_arrListenSocket) {
+        if (!listenSocket.IsOpen()) continue;
+        const int nCount = listenSocket.GetWaitingCount();
+        if (nCount >= 0) {
+            nWaiting += nCount;
+        } else {
+            // The system does not count them: a readable socket has at least one.
+            poller.Clear();
+            poller.Add(listenSocket.GetFd(), false);
+            if (poller.Wait(0) > 0 && poller.Result(0).bReadable) ++nWaiting;
+        }
+    }
+    return nWaiting;
 }
 
-int XServer::MakeRoomForWaitingClient()
+int XServer::MakeRoomForWaitingClient(int nWaiting)
 {
-    std::shared_ptr<XSession> longest;
-    std::int64_t nLongest = -1;
+    std::vector<std::shared_ptr<XSession>> givingWay;
+    std::int64_t nNextWait = -1;
+    const std::int64_t nBegunLimit = m_dwCrowdedIdleLimit.load();
+    const std::int64_t nUnusedLimit = m_dwCrowdedUnusedLimit.load();
     {
         std::lock_guard<std::mutex> lock(m_hManagerLock);
         for (const auto& manager : m_arrManager) {
-            std::int64_t nIdle = -1;
-            auto session = manager->FindLongestIdle(&nIdle);
-            if (session && nIdle > nLongest) {
-                longest = std::move(session);
-                nLongest = nIdle;
-            }
+            const std::int64_t nWait = manager->CollectGivingWay(nBegunLimit, nUnusedLimit, &givingWay);
+            if (nWait >= 0 && (nNextWait < 0 || nWait < nNextWait)) nNextWait = nWait;
         }
     }
-    if (!longest) return -1;
-    const std::int64_t nLimit = m_dwCrowdedIdleLimit.load();
-    if (nLongest < nLimit) return static_cast<int>(nLimit - nLongest);
-    TRACE("XServer::ListenThreadLoop", "sessions full, client waiting: closing handle %d, silent for %d ms",
-          longest->GetHandle(), static_cast<int>(nLongest));
-    // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
-    longest->Close(true);
+    if (givingWay.empty()) return static_cast<int>(nNextWait);
+    // One place for each waiting client, from the longest-silent on, all at once: behind a crowd of
+    // silent connections the clients in the backlog are then taken in one pass, not one per pass.
+    std::sort(givingWay.begin(), givingWay.end(),
+              [](const auto& a, const auto& b) { return a->GetLastActive() < b->GetLastActive(); });
+    if (givingWay.size() > static_cast<std::size_t>(nWaiting))
+        givingWay.resize(static_cast<std::size_t>(nWaiting));
+    const CTraceBatch traceBatch;
+    const std::int64_t now = GetTickCountMs();
+    for (const auto& session : givingWay) {
+        TRACE("XServer::ListenThreadLoop",
+              "sessions full, client waiting: closing handle %d, silent for %d ms", session->GetHandle(),
+              static_cast<int>(now - session->GetLastActive()));
+        // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
+        session->Close(true);
+    }
     return 0;
 }
 
-bool XServer::AcceptWaiting()
+bool XServer::AcceptWaiting(const CListenSocket& listenSocket)
 {
     // The trace lines of the connections taken in this wake go out together.
     const CTraceBatch traceBatch;
     while (!m_bStopListen.load() && !IsFull()) {
         XStringA address;
         int nPort = 0;
-        const int fd = m_hListenSocket.Accept(&address, &nPort);
+        const int fd = listenSocket.Accept(&address, &nPort);
         if (fd == -EAGAIN) return true;
         if (fd < 0) {
             TRACE_ERROR("XServer::ListenThreadLoop", "INVALID_SOCKET error");
@@ -240,7 +312,7 @@ void XServer::AcceptOne(int fd, const XStringA& address, int nPort)
     {
         std::lock_guard<std::mutex> lock(m_mutexAccepting);
         m_nAcceptingHandle = nHandle;
-        m_strAcceptingPeer.Format("%@:%d", address, nPort);
+        m_strAcceptingPeer = PeerText(address, nPort);
     }
     const bool bAccepted = Accepted(nHandle);
     {
@@ -261,7 +333,7 @@ void XServer::AcceptOne(int fd, const XStringA& address, int nPort)
 bool XServer::AddSessionManager(const std::shared_ptr<XSession>& session)
 {
     const int nCount = GetSessionCount();
-    if (nCount >= m_nMaxSession) {
+    if (nCount >= m_nMaxSession.load()) {
         TRACE_ERROR("XServer::AddSessionManager",
                     "************************************************** Out of socket count");
         return false;
@@ -302,9 +374,7 @@ XStringA XServer::GetPeerAddress(int nHandle) const
     }
     const auto session = FindSession(nHandle);
     if (!session) return XStringA();
-    XStringA peer;
-    peer.Format("%@:%d", session->GetAddress(), session->GetPort());
-    return peer;
+    return PeerText(session->GetAddress(), session->GetPort());
 }
 
 int XServer::Send(int nHandle, const void* pData, int nLength)

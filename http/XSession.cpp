@@ -40,9 +40,9 @@ void XSession::SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext)
     m_pReceiveContext = pContext;
 }
 
-void XSession::SetOwnerCalls(std::function<void()> onKept, std::function<void(int)> onClosed)
+void XSession::SetOwnerCalls(std::function<void(bool)> onWatchWrite, std::function<void(int)> onClosed)
 {
-    m_onKept = std::move(onKept);
+    m_onWatchWrite = std::move(onWatchWrite);
     m_onClosed = std::move(onClosed);
 }
 
@@ -99,26 +99,23 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
 int XSession::Send(const void* pData, int nLength)
 {
     if (pData == nullptr || nLength <= 0) return 0;
-    bool bQueued = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutexSend);
-        if (IsClosed()) return -1;
-        const char* bytes = static_cast<const char*>(pData);
-        int sent = 0;
-        // Bytes already waiting go first, so nothing is sent out of order.
-        if (m_nPendingSent == m_strPending.size()) {
-            sent = m_socket.Send(bytes, nLength);
-            if (sent == -EAGAIN) sent = 0;
-            if (sent < 0) return -1;
-            if (sent > 0) Touch();
-        }
-        if (sent < nLength) {
-            m_strPending.append(bytes + sent, static_cast<std::size_t>(nLength - sent));
-            bQueued = true;
-        }
+    std::lock_guard<std::mutex> lock(m_mutexSend);
+    if (IsClosed()) return -1;
+    const char* bytes = static_cast<const char*>(pData);
+    int sent = 0;
+    // Bytes already waiting go first, so nothing is sent out of order.
+    const bool bNoneKept = m_nPendingSent == m_strPending.size();
+    if (bNoneKept) {
+        sent = m_socket.Send(bytes, nLength);
+        if (sent == -EAGAIN) sent = 0;
+        if (sent < 0) return -1;
+        if (sent > 0) Touch();
     }
-    // The manage thread adds the socket's room to send to its next wait.
-    if (bQueued && m_onKept) m_onKept();
+    if (sent < nLength) {
+        m_strPending.append(bytes + sent, static_cast<std::size_t>(nLength - sent));
+        // The manage thread sends the rest as the socket makes room.
+        if (bNoneKept && m_onWatchWrite) m_onWatchWrite(true);
+    }
     return nLength;
 }
 
@@ -147,6 +144,7 @@ void XSession::SendPending()
             bClose = true;
         } else if (m_nPendingSent == m_strPending.size()) {
             ClearPending();
+            if (m_onWatchWrite) m_onWatchWrite(false);
             bClose = m_bCloseWhenSent;
             bGraceful = m_bCloseGraceful;
         }

@@ -5,7 +5,9 @@
 // holds it, so a thread still waiting or sending on it never meets a reused descriptor number.
 //
 // Lock order: the manager's m_hLock may be held while m_mutexSend is taken, never the reverse; the
-// manager is called (on close, and to wake its wait) with no lock of the session held.
+// manager is told of a close with no lock of the session held, and whether to watch for room to send
+// with m_mutexSend held (so that those calls come in the order of the changes), a call that takes no
+// lock.
 #pragma once
 
 #include <atomic>
@@ -74,11 +76,13 @@ public:
 
     // REQUIRES: called before the session is added to a manager.
     void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
-    // What the manager that holds the session is told, with no lock of the session held: onKept when
-    // bytes are kept to send (its manage thread then waits for room on the socket too), onClosed with
-    // the handle when the session has closed itself.
+    // What the manager that holds the session is told: onWatchWrite(true) when bytes are kept to send
+    // (its manage thread then waits for room on the socket too) and onWatchWrite(false) once they are
+    // all sent, both with m_mutexSend held; onClosed with the handle when the session has closed itself,
+    // with no lock of the session held.
     // REQUIRES: called before the session is shared with another thread.
-    void SetOwnerCalls(std::function<void()> onKept, std::function<void(int nHandle)> onClosed);
+    void SetOwnerCalls(std::function<void(bool bWatchWrite)> onWatchWrite,
+                       std::function<void(int nHandle)> onClosed);
     void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
     XSessionData* GetData() const { return m_pData.get(); }
 
@@ -98,7 +102,7 @@ private:
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;
-    std::function<void()> m_onKept;
+    std::function<void(bool)> m_onWatchWrite;
     std::function<void(int)> m_onClosed;
     std::unique_ptr<XSessionData> m_pData;
 

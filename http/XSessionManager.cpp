@@ -8,8 +8,8 @@
 #include "Trace.h"
 #include "XSession.h"
 
-XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer)
-    : m_nIndex(nIndex), m_pfnClosed(pfnClosed), m_pServer(pServer)
+XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer, int nMaxSession)
+    : m_nIndex(nIndex), m_nMaxSession(nMaxSession), m_pfnClosed(pfnClosed), m_pServer(pServer)
 {
     XStringA name;
     name.Format("m_ManageThread %d", nIndex);
@@ -18,7 +18,7 @@ XSessionManager::XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pSe
     name.Format("m_InactThread %d", nIndex);
     m_InactThread.SetName(name);
     m_InactThread.SetThreadProc(InactThreadProc, this);
-    m_waitSessions.reserve(kMaxSession);
+    m_arrSocket.resize(static_cast<std::size_t>(nMaxSession));
 }
 
 XSessionManager::~XSessionManager()
@@ -54,7 +54,8 @@ void XSessionManager::Shutdown()
 
 bool XSessionManager::Start()
 {
-    if (!m_wake.IsValid()) return false;
+    if (!m_wake.IsValid() || !m_epoll.IsValid() || !m_epoll.Add(m_wake.GetFd(), kWakeKey, false))
+        return false;
     return m_ManageThread.Start() && m_InactThread.Start();
 }
 
@@ -63,16 +64,23 @@ bool XSessionManager::AddSession(const std::shared_ptr<XSession>& session)
     {
         std::lock_guard<std::mutex> lock(m_hLock);
         if (!m_bAccepting) return false;
-        if (m_nCount.load() >= kMaxSession) {
+        if (m_nCount.load() >= m_nMaxSession) {
             TRACE_ERROR("XSessionManager::AddSession", "Out of socket count");
             return false;
         }
-        session->SetOwnerCalls([this] { Wake(); }, [this](int nHandle) { RemoveSession(nHandle); });
-        m_arrSocket[static_cast<std::size_t>(m_nCount.load())] = session->GetHandle();
-        m_mapSession[session->GetHandle()] = session;
+        const int fd = session->GetFd();
+        const int nHandle = session->GetHandle();
+        session->SetOwnerCalls([this, fd, nHandle](bool bWatch) { WatchWrite(fd, nHandle, bWatch); },
+                               [this](int nClosed) { RemoveSession(nClosed); });
+        int error = 0;
+        if (!m_epoll.Add(fd, static_cast<std::uint64_t>(nHandle), session->HasPendingOutput(), &error)) {
+            TRACE_ERROR("XSessionManager::AddSession", "WSAEventSelect error : %d", error);
+            return false;
+        }
+        m_arrSocket[static_cast<std::size_t>(m_nCount.load())] = nHandle;
+        m_mapSession[nHandle] = session;
         ++m_nCount;
     }
-    Wake();
     {
         // Taken so that the notification cannot fall between the inactivity thread's look at the
         // count and its wait.
@@ -93,6 +101,8 @@ void XSessionManager::RemoveSession(int nHandle)
         if (found == m_mapSession.end()) return;
         session = std::move(found->second);
         m_mapSession.erase(found);
+        // Still open here (this holds the session), so the kernel forgets this socket and no other.
+        m_epoll.Remove(session->GetFd());
         const auto begin = m_arrSocket.begin();
         const auto end = begin + m_nCount.load();
         const auto place = std::find(begin, end, nHandle);
@@ -107,13 +117,17 @@ void XSessionManager::RemoveSession(int nHandle)
     TRACE("XSessionManager::RemoveSession", "[sessionmamanger %d] Remove handle : %d , remote address %@:%d",
           m_nIndex, nHandle, session->GetAddress(), session->GetPort());
     if (session->GetData() != nullptr) session->GetData()->OnSessionRemoved();
-    Wake();
     if (m_pfnClosed != nullptr) m_pfnClosed(m_pServer, nHandle);
 }
 
 void XSessionManager::Wake()
 {
     if (!m_ManageThread.IsWorkerThread()) m_wake.Signal();
+}
+
+void XSessionManager::WatchWrite(int fd, int nHandle, bool bWatch)
+{
+    m_epoll.Watch(fd, static_cast<std::uint64_t>(nHandle), bWatch);
 }
 
 std::shared_ptr<XSession> XSessionManager::FindSession(int nHandle) const
@@ -132,21 +146,24 @@ bool IsWaitingForAnswer(const XSession& session)
 
 }  // namespace
 
-std::shared_ptr<XSession> XSessionManager::FindLongestIdle(std::int64_t* pnIdleMs) const
+std::int64_t XSessionManager::CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
+                                               std::vector<std::shared_ptr<XSession>>* pGivingWay) const
 {
     const std::int64_t now = GetTickCountMs();
-    std::shared_ptr<XSession> longest;
-    std::int64_t nLongest = -1;
+    std::int64_t nNextWait = -1;
     std::lock_guard<std::mutex> lock(m_hLock);
     for (const auto& [nHandle, session] : m_mapSession) {
-        const std::int64_t idle = now - session->GetLastActive();
-        if (idle > nLongest && !session->IsClosed() && !IsWaitingForAnswer(*session)) {
-            longest = session;
-            nLongest = idle;
-        }
+        if (session->IsClosed() || IsWaitingForAnswer(*session)) continue;
+        // A connection that has sent nothing costs its client nothing to hold, so it gives way soon; one
+        // in the middle of its request is given longer.
+        const std::int64_t limit = session->GetFirstReceived() == 0 ? nUnusedLimit : nBegunLimit;
+        const std::int64_t wait = limit - (now - session->GetLastActive());
+        if (wait <= 0)
+            pGivingWay->push_back(session);
+        else if (nNextWait < 0 || wait < nNextWait)
+            nNextWait = wait;
     }
-    *pnIdleMs = nLongest;
-    return longest;
+    return nNextWait;
 }
 
 unsigned XSessionManager::ManageThreadProc(void* argument)
@@ -162,32 +179,24 @@ void XSessionManager::ManageThreadLoop()
 
 void XSessionManager::WaitAndServe()
 {
-    // The wake is cleared before the stop flag and the set are read, so a stop, a session added or an
-    // answer queued after this point wakes the wait below.
+    // The wake is cleared before the stop flag is read, so a stop after this point wakes the wait below.
     m_wake.Reset();
     if (m_bStop.load()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_hLock);
-        for (int i = 0; i < m_nCount.load(); ++i)
-            m_waitSessions.push_back(m_mapSession[m_arrSocket[static_cast<std::size_t>(i)]]);
-    }
-    m_poller.Clear();
-    m_poller.Add(m_wake.GetFd(), false);
-    for (const auto& session : m_waitSessions) m_poller.Add(session->GetFd(), session->HasPendingOutput());
-
-    const int ready = m_poller.Wait(-1);
+    const int ready = m_epoll.Wait(-1, kMaxReadyPerWait, &m_ready);
     // The pass's trace lines go out together when it ends, before the next wait.
     const CTraceBatch traceBatch;
     if (ready < 0) {
         TRACE_ERROR("XSessionManager::ManageThreadLoop",
-                    "WSAWaitForMultipleEvents error : %d, session count : %d", -ready,
-                    static_cast<int>(m_waitSessions.size()));
-    } else {
-        for (std::size_t i = 0; i < m_waitSessions.size() && !m_bStop.load(); ++i)
-            ServeSession(m_waitSessions[i], m_poller.Result(static_cast<int>(i + 1)));
+                    "WSAWaitForMultipleEvents error : %d, session count : %d", -ready, m_nCount.load());
+        return;
     }
-    // Dropping the references lets a session closed meanwhile release its descriptor now.
-    m_waitSessions.clear();
+    for (const CEpollSet::Ready& one : m_ready) {
+        if (m_bStop.load()) break;
+        if (one.nKey == kWakeKey) continue;
+        // A session removed since the wait is not found, and its handle is never given again.
+        const std::shared_ptr<XSession> session = FindSession(static_cast<int>(one.nKey));
+        if (session) ServeSession(session, one.ready);
+    }
 }
 
 void XSessionManager::ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready)

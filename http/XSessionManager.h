@@ -1,18 +1,17 @@
-// Holds up to 64 sessions and runs two threads for them. The manage thread waits in one poll() over
-// every session and a wake descriptor, reads each session that has bytes (handing them on through
+// Holds up to its limit of sessions (hundreds) and runs two threads for them. The manage thread waits in one
+// poll() over every session and a wake descriptor, reads each session that has bytes (handing them on through
 // the session's receive callback, so every request of the server is handled on this thread, one at
 // a time), and sends on the answers kept with sessions. It sleeps until a socket or the wake
 // descriptor is ready: adding a session, queueing bytes to send and removing a session wake it so
 // that it waits again over the new set. The inactivity thread closes sessions idle longer than the
 // time-out, and sessions whose request is not complete by its deadline however slowly its bytes come,
 // checking once a second while there are sessions and sleeping without a timer while there are none.
-// AddSession, RemoveSession, FindSession, FindLongestIdle and Wake are safe from any thread.
+// AddSession, RemoveSession, FindSession, FindGivingWay and Wake are safe from any thread.
 //
 // Lock order: m_hLock before a session's m_mutexSend; m_mutexInact is taken alone. No callback or
 // session close runs while m_hLock is held.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CSocketPoller.h"
+#include "CEpollSet.h"
 #include "CWakeEvent.h"
 #include "XThread.h"
 
@@ -34,12 +33,17 @@ public:
     // Called with the handle after a session has been removed.
     using ClosedCallback = void (*)(void* server, int handle);
 
-    static constexpr int kMaxSession = 64;
+    static constexpr int kDefaultMaxSession = 64;
     static constexpr std::int64_t kDefaultInactTimeout = 120000;
     static constexpr std::int64_t kDefaultRequestDeadline = 30000;
     static constexpr unsigned kInactCheckPeriod = 1000;
+    // The key of the wake descriptor in the readiness set (handles start at 1), and the most sockets one
+    // wait hands over (the others stay ready for the next).
+    static constexpr std::uint64_t kWakeKey = 0;
+    static constexpr int kMaxReadyPerWait = 256;
 
-    XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer);
+    XSessionManager(int nIndex, ClosedCallback pfnClosed, void* pServer,
+                    int nMaxSession = kDefaultMaxSession);
     // Shuts down first.
     virtual ~XSessionManager();
     XSessionManager(const XSessionManager&) = delete;
@@ -51,18 +55,21 @@ public:
     // stays usable for threads that still hold one of its sessions (a late close finds nothing to
     // do), which is why its owner keeps it until the owner itself goes. Any number of times.
     void Shutdown();
-    // False when 64 sessions are present or the manager is stopping.
+    // False when the limit of sessions is reached or the manager is stopping.
     bool AddSession(const std::shared_ptr<XSession>& session);
     // Takes the session out, closes it and reports it to the server. Nothing for an unknown handle.
     void RemoveSession(int nHandle);
     std::shared_ptr<XSession> FindSession(int nHandle) const;
-    // The session silent for longest among those still reading their request (a session waiting for
-    // its answer is not counted), with the milliseconds since it last received or sent; null when
-    // there is none.
-    std::shared_ptr<XSession> FindLongestIdle(std::int64_t* pnIdleMs) const;
+    // The sessions that give way to waiting clients, among those still reading their request (a session
+    // waiting for its answer never does): every one past its limit of silence, which is nUnusedLimit
+    // for a connection that has sent nothing yet and nBegunLimit for one whose request has begun. They
+    // are appended to pGivingWay; the return is the milliseconds until the next other one will be past
+    // its limit, or -1 when no other session qualifies.
+    std::int64_t CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
+                                  std::vector<std::shared_ptr<XSession>>* pGivingWay) const;
     int GetCount() const { return m_nCount.load(); }
-    // Makes the manage thread start a new wait over the current sessions. Nothing on the manage
-    // thread itself, which builds its next wait afresh anyway.
+    // Makes the manage thread leave its wait and look at the stop flag. Nothing on the manage thread
+    // itself.
     void Wake();
     // Milliseconds of silence after which a session is closed.
     void SetInactTimeout(std::int64_t nMilliseconds) { m_dwInactTimeout = nMilliseconds; }
@@ -75,14 +82,17 @@ private:
     void ManageThreadLoop();
     void WaitAndServe();
     void ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready);
+    // Watches the session's socket for room to send, or stops watching.
+    void WatchWrite(int fd, int nHandle, bool bWatch);
     void InactThreadLoop();
     void CheckInactTime();
 
     const int m_nIndex;
+    const int m_nMaxSession;
 
     // Guards the handles in the order they were added and the sessions by handle.
     mutable std::mutex m_hLock;
-    std::array<int, kMaxSession> m_arrSocket{};
+    std::vector<int> m_arrSocket;
     std::map<int, std::shared_ptr<XSession>> m_mapSession;
     std::atomic<int> m_nCount{0};
     bool m_bAccepting = true;
@@ -103,8 +113,8 @@ private:
     ClosedCallback m_pfnClosed;
     void* m_pServer;
 
-    // Manage thread only: the poll set and the sessions it covers, in the same order after the wake
-    // descriptor.
-    CSocketPoller m_poller;
-    std::vector<std::shared_ptr<XSession>> m_waitSessions;
+    // Every session by its handle, and the wake descriptor by key 0.
+    CEpollSet m_epoll;
+    // Manage thread only: the sockets one wait found ready.
+    std::vector<CEpollSet::Ready> m_ready;
 };

@@ -1,10 +1,10 @@
-// One poll() over a wake descriptor and a bounded set of sockets, rebuilt by its owner before each
-// wait. Owned and used by one thread.
+// One poll() over a wake descriptor and a few sockets, rebuilt by its owner before each wait. Owned and
+// used by one thread.
 #pragma once
 
 #include <poll.h>
 
-#include <array>
+#include <vector>
 
 // What a wait found on one descriptor.
 struct SocketReady
@@ -18,19 +18,16 @@ struct SocketReady
 class CSocketPoller
 {
 public:
-    // Room for a wake descriptor and 64 sockets.
-    static constexpr int kCapacity = 65;
-
-    void Clear() { m_nCount = 0; }
+    // Forgets the descriptors; the room they took stays for the next set.
+    void Clear() { m_entries.clear(); }
     // Adds a descriptor watched for reading and the peer's close, and for room to send when
-    // bWantWrite: its index, or -1 when the set is full.
+    // bWantWrite: its index.
     int Add(int fd, bool bWantWrite);
     // Waits without a time limit (nMs < 0) or up to nMs: the number of ready descriptors, or -errno.
     int Wait(int nMs);
     SocketReady Result(int nIndex) const;
-    int GetCount() const { return m_nCount; }
+    int GetCount() const { return static_cast<int>(m_entries.size()); }
 
 private:
-    std::array<pollfd, kCapacity> m_entries{};
-    int m_nCount = 0;
+    std::vector<pollfd> m_entries;
 };

@@ -20,6 +20,7 @@ constexpr int kNoContent = 204;
 constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
+constexpr int kMisdirected = 421;
 constexpr int kServerError = 500;
 constexpr int kUnavailable = 503;
 
@@ -58,23 +59,6 @@ XStringA TextAfterFirstSegment(const XStringA& path, const XStringA& first)
     at += first.GetLength();
     if (at < path.GetLength() && path.GetBuffer()[at] == '/') ++at;
     return path.Mid(at);
-}
-
-// A header looked up by name in any letter case, as HTTP names are: true when the request has it, its
-// value in value.
-bool FindHeader(const XHttpRequest& request, const char* name, XStringA& value)
-{
-    XStringA wanted(name);
-    wanted.MakeLower();
-    for (const auto& [key, text] : request.GetHeaders()) {
-        XStringA lower(key);
-        lower.MakeLower();
-        if (lower == wanted) {
-            value = text;
-            return true;
-        }
-    }
-    return false;
 }
 
 // Only plain printable text is sent back in a header; anything else could split the answer.
@@ -118,14 +102,32 @@ COstraHttpServer::~COstraHttpServer()
 
 bool COstraHttpServer::StartServer(int port, bool restrictPublic)
 {
-    // The addresses and the rule are in place before the listener admits anyone.
+    // The addresses and the rules are in place before the listener admits anyone.
     m_listLocalAddress = GetLocalIPv4Addresses(kMaxLocalAddresses);
+    m_listLocalAddress.AddList(GetLocalIPv6Addresses(kMaxLocalAddresses));
     m_bRestrictPublic = restrictPublic;
+    m_hostRule = CHostRule();
+    if (!restrictPublic) {
+        // Shared on the network: other computers name this one by its addresses or its host name (plain,
+        // or as multicast DNS gives it).
+        m_hostRule.AllowAddresses(m_listLocalAddress);
+        const XStringA hostName = GetLocalHostName();
+        XStringAList names;
+        names.Add(hostName);
+        names.Add(hostName + ".local");
+        if (!hostName.IsEmpty()) m_hostRule.AllowNames(names);
+    }
     StartJobWorkers();
-    if (StartUp(port) != 0) {
+    if (StartUp(port, restrictPublic ? ListenScope::kLoopback : ListenScope::kAllAddresses) != 0) {
         TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
         return false;
     }
+    const XStringAList addresses = GetListenAddresses();
+    XStringA listed;
+    for (int i = 0; i < addresses.GetCount(); ++i)
+        listed.AppendFormat(i == 0 ? "%@" : ", %@", addresses.GetAt(i));
+    TRACE("COstraHttpServer::StartServer", "listening on %@ port %d, at most %d connections", listed,
+          GetPort(), GetMaxSession());
     return true;
 }
 
@@ -165,9 +167,11 @@ bool COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
 
 bool COstraHttpServer::Accepted(int handle)
 {
+    // "127.0.0.1:5000" or "[::1]:5000".
     const XStringA peer = GetPeerAddress(handle);
-    const int colon = peer.Find(":");
-    const XStringA address = colon < 0 ? peer : peer.Left(colon);
+    const int colon = peer.ReverseFind(":");
+    XStringA address = colon < 0 ? peer : peer.Left(colon);
+    if (address.StartsWith("[") && address.EndsWith("]")) address = address.Mid(1, address.GetLength() - 2);
     if (!IsAdmitted(address)) {
         TRACE_ERROR("COstraHttpServer::Accepted", "handle : %d, check address of request address:%@", handle,
                     peer);
@@ -181,6 +185,37 @@ void COstraHttpServer::Disconnected(int handle)
 {
     // An inquiry whose client has gone waits no longer; the job's result stays for the next one.
     m_inquiryManager.ForgetConnection(handle);
+}
+
+bool COstraHttpServer::HttpHeadersReceived(int handle, XHttpRequest& request)
+{
+    constexpr const char* kOperation = "COstraHttpServer::HttpHeadersReceived";
+    XStringA host;
+    if (!request.FindHeader("Host", &host)) {
+        // HTTP/1.0 needs no Host, and a browser always sends one: no page can reach this way.
+        if (!request.IsHttp11()) return true;
+        TRACE_ERROR(kOperation, "handle : %d, HTTP/1.1 request without Host", handle);
+        SendRefusal(handle, kBadRequest, "an HTTP/1.1 request names its Host");
+        return false;
+    }
+    if (m_hostRule.IsAllowed(host)) return true;
+    TRACE_ERROR(kOperation, "handle : %d, refused Host:%@", handle, TraceExcerpt(host));
+    SendRefusal(handle, kMisdirected,
+                m_bRestrictPublic
+                    ? "the Host names no address of this server; it answers localhost, 127.0.0.1 "
+                      "and [::1]"
+                    : "the Host names no address of this server; it answers localhost, its "
+                      "loopback and network addresses and its host name");
+    return false;
+}
+
+XStringA COstraHttpServer::RefusalBody(int, const XStringA& reason, XStringA* contentType) const
+{
+    *contentType = "application/json";
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":%@}", GetResultWord(kResultError),
+                JsonQuote(reason));
+    return body;
 }
 
 void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
@@ -237,7 +272,7 @@ int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, 
         return kOk;
     }
     XStringA origin;
-    const bool fromWebPage = FindHeader(request, "Origin", origin);
+    const bool fromWebPage = request.FindHeader("Origin", &origin);
     if (action.IsEmpty()) {
         // The body moves to the worker; the request stays with its connection until that goes.
         auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() mutable {
@@ -354,10 +389,10 @@ void COstraHttpServer::AnswerPreflight(XHttpResponse& response, const XHttpReque
     response.SetStatus(kNoContent);
     response.AddHeader("Access-Control-Allow-Methods: GET, POST, OPTIONS");
     XStringA value;
-    if (FindHeader(request, "Access-Control-Request-Headers", value) && !value.IsEmpty() &&
+    if (request.FindHeader("Access-Control-Request-Headers", &value) && !value.IsEmpty() &&
         IsSafeHeaderValue(value))
         response.AddHeader("Access-Control-Allow-Headers: " + value);
-    if (FindHeader(request, "Access-Control-Request-Private-Network", value))
+    if (request.FindHeader("Access-Control-Request-Private-Network", &value))
         response.AddHeader("Access-Control-Allow-Private-Network: true");
 }
 
@@ -398,7 +433,7 @@ bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request) const
 {
     if (m_listAllowedOrigins.GetCount() == 0) return true;
     XStringA origin;
-    if (!FindHeader(request, "Origin", origin)) return true;
+    if (!request.FindHeader("Origin", &origin)) return true;
     // The ini file reads "//" as the start of a comment, so an entry is the origin without it
     // ("https:shop.example"), or a bare host (and port) that stands for both http and https.
     const int schemeEnd = origin.Find("://");
@@ -445,5 +480,5 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool from
 bool COstraHttpServer::IsAdmitted(const XStringA& address) const
 {
     if (!m_bRestrictPublic) return true;
-    return address == "127.0.0.1" || m_listLocalAddress.Find(address) >= 0;
+    return address == "127.0.0.1" || address == "::1" || m_listLocalAddress.Find(address) >= 0;
 }

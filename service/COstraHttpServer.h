@@ -1,4 +1,7 @@
-// The program's HTTP server: admits or refuses each peer, reads the URL of each request and hands it to
+// The program's HTTP server: listens on this computer's loopback addresses (on every address when the
+// printers are shared on the network), admits or refuses each peer, answers only requests whose Host
+// names this server (so that a page of a site pointed at this computer is refused), reads the URL of
+// each request and hands it to
 // the device manager (print jobs), to the inquiry manager (status inquiries) or to the small HTML pages,
 // then sends the answer and closes the connection, except where an inquiry answers later. It also
 // answers browsers' cross-origin preflights, so that a page may post JSON. A print job is built and
@@ -10,6 +13,7 @@
 // previews on the preview worker; SendInquiryAnswer on the inquiry thread.
 #pragma once
 
+#include "CHostRule.h"
 #include "CJobWorkerPool.h"
 #include "IInquiryResponder.h"
 #include "XHttpServer.h"
@@ -41,8 +45,9 @@ public:
     void SetAccessRules(const XStringAList& allowedOrigins);
     void SetServerFacts(const XStringA& homeKind, bool allowFileCalls);
 
-    // Listens on the port; restrictPublic admits only this computer's own addresses. False, traced,
-    // when the port cannot be listened on.
+    // Listens on the port. restrictPublic listens on the loopback addresses and admits only this
+    // computer's own addresses; without it the server listens on every address and also answers the
+    // Host names and addresses of this computer. False, traced, when the port cannot be listened on.
     bool StartServer(int port, bool restrictPublic);
     void StopServer();
     // The first step of a shutdown: no new client is accepted, and the jobs being built get their
@@ -59,7 +64,12 @@ public:
 protected:
     bool Accepted(int handle) override;
     void Disconnected(int handle) override;
+    // Refuses a request whose Host names no address of this server (421), and an HTTP/1.1 one without
+    // a Host (400), before its body is read.
+    bool HttpHeadersReceived(int handle, XHttpRequest& request) override;
     void HttpRequestReceived(int handle, XHttpRequest& request) override;
+    // A refusal's body: the short JSON answer "error" with the reason.
+    XStringA RefusalBody(int status, const XStringA& reason, XStringA* contentType) const override;
 
     // The part of the path after the prefix, for each method; the HTTP status, or kAnswerLater.
     int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, XHttpRequest& request);
@@ -100,6 +110,7 @@ private:
     // Written by StartServer before the listener runs; read on the listen thread after.
     XStringAList m_listLocalAddress;
     bool m_bRestrictPublic = true;
+    CHostRule m_hostRule;
     XStringAList m_listAllowedOrigins;
     XStringA m_strHomeKind;
     bool m_bAllowFileCalls = true;

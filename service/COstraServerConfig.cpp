@@ -3,6 +3,7 @@
 #include "CDeviceInfo.h"
 #include "ProgramLocation.h"
 #include "Trace.h"
+#include "XServer.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ bool COstraServerConfig::GetDeviceLog() const
 bool COstraServerConfig::GetRestrictPublic() const
 {
     return GetBool("RestrictPublic", true);
+}
+
+int COstraServerConfig::GetMaxConnections() const
+{
+    const int count = GetInt("MaxConnections", XServer::kDefaultMaxSession);
+    if (count < 1) return XServer::kDefaultMaxSession;
+    return count < kMaxMaxConnections ? count : kMaxMaxConnections;
 }
 
 XStringAList COstraServerConfig::GetAllowedOrigins() const

@@ -28,6 +28,7 @@ public:
     static constexpr int kDefaultLogMaxSizeMB = 100;
     // The most dots one label preview draws: four 4 x 6 inch labels at 600 dpi.
     static constexpr int kDefaultPreviewMaxDots = 4 * 2400 * 3600;
+    static constexpr int kMaxMaxConnections = 65536;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -46,6 +47,9 @@ public:
     bool GetCheckDupReq() const;
     bool GetDeviceLog() const;
     bool GetRestrictPublic() const;
+    // "MaxConnections": how many connections the server holds at once (further clients wait in the
+    // listen queue); 512 by default, at most kMaxMaxConnections, and the default for a value below 1.
+    int GetMaxConnections() const;
     // "AllowedOrigins": the origins whose pages may call the server, space-separated; empty allows every
     // origin (and requests without one are always served).
     XStringAList GetAllowedOrigins() const;

@@ -16,7 +16,7 @@ struct JobFailure
     static constexpr const char* kForbidden = "forbidden";      // the server's settings refuse the call
     static constexpr const char* kRefused = "refused";          // the call's values were refused otherwise
     static constexpr const char* kCancelled = "cancelled";      // the job never started: nothing was sent
-    static constexpr const char* kStopped = "stopped";  // the server ended while the job was in hand
+    static constexpr const char* kStopped = "stopped";          // the server ended while the job was in hand
     static constexpr const char* kExpired = "expired";          // the result was dropped unfetched
 
     // Why a queued job was dropped before it began.

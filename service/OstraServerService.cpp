@@ -62,6 +62,8 @@ bool OstraServerService::InitWebServer()
     const bool restrictPublic = m_pConfig == nullptr || m_pConfig->GetRestrictPublic();
     m_HttpServer.SetAccessRules(m_pConfig != nullptr ? m_pConfig->GetAllowedOrigins() : XStringAList());
     m_HttpServer.SetServerFacts(m_strHomeKind, m_pConfig == nullptr || m_pConfig->GetAllowFileCalls());
+    m_HttpServer.SetMaxSession(m_pConfig != nullptr ? m_pConfig->GetMaxConnections()
+                                                    : XServer::kDefaultMaxSession);
     if (!m_HttpServer.StartServer(port, restrictPublic)) {
         TRACE_ERROR("OstraServerService::InitWebServer", "Cannot start Web server");
         return false;

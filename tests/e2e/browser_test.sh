@@ -81,6 +81,24 @@ cat "$(dirname "$0")/hello-label.bin" >> "$expected"
 cat "$expected" "$expected" > "$work/all-labels.bin"
 expect_printed "$work/printer.bin" "$work/all-labels.bin"
 
+# --- A site whose name points at this computer (DNS rebinding) ----------------------------------------
+# The browser resolves evil.example to 127.0.0.1, so the page and its requests to the server carry
+# "Host: evil.example": the server refuses them (421, with a reason the page can read) and prints
+# nothing; the same page reaching the server as 127.0.0.1 is served.
+rebind_job='{"id":9,"functions":{"func0":{"drawDeviceFont":["REBOUND",10,20,"3",1,1,0,"TRUE","false",1]},"func1":{"printBuffer":[]}}}'
+timeout 180 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --host-resolver-rules="MAP evil.example 127.0.0.1" \
+    --user-data-dir="$work/profile-rebind" --virtual-time-budget=60000 --dump-dom \
+    "http://evil.example:$page_port/rebind.html?port=$server_port&job=$(quote "$rebind_job")" \
+    > "$work/rebind.html" 2> "$work/chromium-rebind.log" || fail "chromium did not finish the rebinding page"
+shown=$(sed -n 's/.*<pre id="log">\([^<]*\)<.*/\1/p' "$work/rebind.html")
+refused="421 (the Host names no address of this server; it answers localhost, 127.0.0.1 and [::1])"
+[ "$shown" = "evil.example: $refused, $refused; 127.0.0.1: 200, 200." ] || fail "the rebinding page shows: $shown"
+# The job sent through 127.0.0.1 printed, once; the one through evil.example did not.
+sed 's/Hello/REBOUND/' "$(dirname "$0")/hello-label.bin" >> "$work/all-labels.bin"
+expect_printed "$work/printer.bin" "$work/all-labels.bin"
+
 # --- The client library in pages of other origins ----------------------------------------------------
 server_url=$(quote "http://127.0.0.1:$server_port")
 # client_page NAME URL [OPTIONS...]: the outcome the page shows, in a fresh profile.

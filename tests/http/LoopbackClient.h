@@ -37,6 +37,7 @@ public:
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
     bool IsConnected() const { return m_bConnected; }
+    int GetFd() const { return m_fd; }
 
     // Sends every byte; false when the server has gone.
     bool Send(const std::string& bytes) const

@@ -60,15 +60,24 @@ TEST(XHttpRequestTest, ReadsHeadersAndBody)
     XHttpRequest request;
     ASSERT_TRUE(
         request.Parse("POST /j HTTP/1.1\r\nHost:  local:18080 \r\ncontent-length: 10\r\nX: 1\r\nX: 2\r\n"
-                      "host: other\r\n\r\n0123456789tail"));
+                      "\r\n0123456789tail"));
     EXPECT_EQ(request.GetVersion(), "HTTP/1.1\r\n");
     EXPECT_EQ(request.GetHost(), "local:18080");
     EXPECT_EQ(request.GetContentLength(), 10);
     EXPECT_EQ(request.GetBody(), "0123456789");
     EXPECT_EQ(request.GetHeader("X"), "2");
-    // A lower-case "host" is kept as a header but is not the host.
-    EXPECT_EQ(request.GetHeader("host"), "other");
     EXPECT_EQ(request.GetHeader("Missing"), "");
+    XStringA value;
+    EXPECT_TRUE(request.FindHeader("CONTENT-LENGTH", &value));
+    EXPECT_EQ(value, "10");
+    EXPECT_FALSE(request.FindHeader("Missing", &value));
+    EXPECT_TRUE(request.IsHttp11());
+
+    // Header names are compared in any letter case: a lower-case "host" is the host.
+    XHttpRequest lower;
+    ASSERT_TRUE(lower.Parse("GET / HTTP/1.0\r\nhost: other\r\n\r\n"));
+    EXPECT_EQ(lower.GetHost(), "other");
+    EXPECT_FALSE(lower.IsHttp11());
 
     // A body with NUL bytes is kept whole.
     const std::string binary("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\na\0b", 41);
@@ -124,8 +133,9 @@ TEST(XHttpRequestTest, TellsIncompleteFromMalformed)
         {"request line unfinished", "GET /x HTT", HttpParse::kIncomplete},
         {"no blank line yet", "GET /x HTTP/1.1\r\nHost: a\r\n", HttpParse::kIncomplete},
         {"body short", "POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123", HttpParse::kIncomplete},
-        // A request line followed straight by the blank line has no header block of its own.
-        {"no header line", "GET /x HTTP/1.1\r\n\r\n", HttpParse::kIncomplete},
+        // A request line followed straight by the blank line is a request without headers.
+        {"no header line", "GET /x HTTP/1.0\r\n\r\n", HttpParse::kComplete},
+        {"no header line yet", "GET /x HTTP/1.0\r\n\r", HttpParse::kIncomplete},
         {"lower-case method", "get /x HTTP/1.1\r\n", HttpParse::kMalformed},
         {"HEAD", "HEAD /x HTTP/1.1\r\n", HttpParse::kMalformed},
         {"one word", "GET\r\n", HttpParse::kMalformed},
@@ -133,13 +143,55 @@ TEST(XHttpRequestTest, TellsIncompleteFromMalformed)
         {"header without colon", "GET /x HTTP/1.1\r\nHost a\r\n\r\n", HttpParse::kMalformed},
         {"header with empty name", "GET /x HTTP/1.1\r\n: a\r\n\r\n", HttpParse::kMalformed},
         {"header ended by bare LF", "GET /x HTTP/1.1\r\nA: b\nC: d\r\n\r\n", HttpParse::kMalformed},
-        {"no header, then another blank", "GET /x HTTP/1.1\r\n\r\n\r\n", HttpParse::kMalformed},
+        {"no header, then another blank", "GET /x HTTP/1.1\r\n\r\n\r\n", HttpParse::kComplete},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XHttpRequest request;
         EXPECT_EQ(Feed(request, c.bytes), c.outcome);
         EXPECT_EQ(request.Parse(c.bytes), c.outcome == HttpParse::kComplete);
+    }
+}
+
+// A malformed request carries the status its refusal gets; a client that waits for leave to send its
+// body is seen.
+TEST(XHttpRequestTest, RefusalsCarryTheirStatus)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bytes;
+        HttpParse outcome;
+        int nStatus;
+        bool bExpectsContinue;
+    };
+    const Case cases[] = {
+        {"HEAD", "HEAD /x HTTP/1.1\r\n", HttpParse::kMalformed, 405, false},
+        {"PATCH", "PATCH /x HTTP/1.1\r\n", HttpParse::kMalformed, 405, false},
+        {"no method at all", "\x01\x02 /x HTTP/1.1\r\n", HttpParse::kMalformed, 400, false},
+        {"no version", "GET /x\r\n", HttpParse::kMalformed, 400, false},
+        {"four words", "GET /x HTTP/1.1 more\r\n", HttpParse::kMalformed, 400, false},
+        {"other protocol", "GET /x ABC/1.1\r\n", HttpParse::kMalformed, 400, false},
+        {"HTTP/2", "GET /x HTTP/2.0\r\n", HttpParse::kMalformed, 505, false},
+        {"chunked", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", HttpParse::kMalformed,
+         411, false},
+        {"length and chunked",
+         "POST /x HTTP/1.1\r\nContent-Length: 2\r\ntransfer-encoding: chunked\r\n\r\n{}",
+         HttpParse::kMalformed, 411, false},
+        {"two hosts", "GET /x HTTP/1.1\r\nHost: a\r\nHOST: b\r\n\r\n", HttpParse::kMalformed, 400, false},
+        {"bad header", "GET /x HTTP/1.1\r\nno colon\r\n\r\n", HttpParse::kMalformed, 400, false},
+        {"expect continue", "POST /x HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n",
+         HttpParse::kIncomplete, 0, true},
+        {"other expectation", "POST /x HTTP/1.1\r\nExpect: later\r\nContent-Length: 2\r\n\r\n",
+         HttpParse::kIncomplete, 0, false},
+        {"HTTP/1.0", "GET /x HTTP/1.0\r\nA: b\r\n\r\n", HttpParse::kComplete, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XHttpRequest request;
+        EXPECT_EQ(Feed(request, c.bytes), c.outcome);
+        EXPECT_EQ(request.GetRefusalStatus(), c.nStatus);
+        EXPECT_EQ(request.ExpectsContinue(), c.bExpectsContinue);
     }
 }
 

@@ -63,6 +63,7 @@ public:
     std::vector<int> m_held;
     int m_nDisconnected = 0;
     int m_nDeliveries = 0;
+    int m_nAccepted = 0;
 
     void SetRefuse(bool bRefuse)
     {
@@ -78,9 +79,14 @@ public:
 protected:
     bool Accepted(int nHandle) override
     {
-        std::lock_guard<std::mutex> lock(m_mutexSeen);
-        m_acceptedPeers.push_back(GetPeerAddress(nHandle).GetBuffer());
-        return !m_bRefuse;
+        bool bRefuse = false;
+        const std::string peer = GetPeerAddress(nHandle).GetBuffer();
+        Note([&] {
+            m_acceptedPeers.push_back(peer);
+            ++m_nAccepted;
+            bRefuse = m_bRefuse;
+        });
+        return !bRefuse;
     }
     void Disconnected(int) override
     {
@@ -139,6 +145,13 @@ protected:
     void SetUp() override { ASSERT_EQ(m_server.StartUp(0), 0); }
 
     int Port() const { return m_server.GetPort(); }
+    // Starts the server again holding at most nCount sessions.
+    void RestartWithLimit(int nCount)
+    {
+        m_server.Stop();
+        m_server.SetMaxSession(nCount);
+        ASSERT_EQ(m_server.StartUp(0), 0);
+    }
     // Sends a whole request on a new connection and returns the answer up to the close.
     std::string Ask(const std::string& request)
     {
@@ -152,6 +165,8 @@ protected:
 };
 
 const char* const kGet = "GET /ok HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+// The session limit of the tests that fill the server.
+constexpr int kLimit = 60;
 
 std::string Post(const std::string& path, const std::string& body)
 {
@@ -201,36 +216,80 @@ TEST_F(XHttpServerTest, ServerMadeWhileAnotherAnswersLeavesItsAnswersWhole)
     maker.join();
 }
 
-TEST_F(XHttpServerTest, ClosesWhatCannotBecomeARequestAndServesTheNext)
+// What cannot become a request is answered with its refusal (or, past the size caps, closed at once) and
+// traced; the next client is served.
+TEST_F(XHttpServerTest, RefusesWhatCannotBecomeARequestAndServesTheNext)
 {
     struct Case
     {
         const char* name;
         std::string bytes;
+        const char* status;  // the refusal's status line; empty: closed without an answer
         const char* trace;
     };
     const Case cases[] = {
-        {"unknown method", "BREW /pot HTTP/1.1\r\n", "Invalid METHOD:BREW"},
-        {"lower-case method", "get / HTTP/1.1\r\nHost: a\r\n\r\n", "Invalid METHOD:get"},
-        {"header without colon", "GET / HTTP/1.1\r\nHost a\r\n\r\n",
+        {"unknown method", "BREW /pot HTTP/1.1\r\n", "HTTP/1.1 405 Bad Method", "Invalid METHOD:BREW"},
+        {"HEAD", "HEAD / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 Bad Method", "Invalid METHOD:HEAD"},
+        {"PATCH", "PATCH /x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", "HTTP/1.1 405 Bad Method",
+         "Invalid METHOD:PATCH"},
+        {"lower-case method", "get / HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 Bad Method",
+         "Invalid METHOD:get"},
+        {"no version", "GET /x\r\n\r\n", "HTTP/1.1 400 Bad Request",
          "Invalid Http Request. Content-Length : 0"},
-        {"bare line feed in headers", "GET / HTTP/1.1\r\nA: b\nC: d\r\n\r\n", "Invalid Http Request."},
-        {"body above the cap", "POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\nabc",
+        {"not HTTP", "GET /x FTP/1.0\r\n\r\n", "HTTP/1.1 400 Bad Request", "Invalid Http Request."},
+        {"HTTP/2", "GET /x HTTP/2.0\r\n\r\n", "HTTP/1.1 505 Version Not Supported", "Invalid Http Request."},
+        {"chunked body", "POST /j HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "HTTP/1.1 411 Length Required", "Invalid Http Request."},
+        {"two hosts", "GET / HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         "Invalid Http Request."},
+        {"header without colon", "GET / HTTP/1.1\r\nHost a\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         "Invalid Http Request. Content-Length : 0"},
+        {"bare line feed in headers", "GET / HTTP/1.1\r\nA: b\nC: d\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         "Invalid Http Request."},
+        {"body above the cap", "POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\nabc", "",
          "Request too large. Content-Length : 67108865"},
-        {"endless headers", "GET / HTTP/1.1\r\nA: " + std::string(70000, 'a'),
+        {"endless headers", "GET / HTTP/1.1\r\nA: " + std::string(70000, 'a'), "",
          "Request too large. Content-Length : 0"},
         {"binary noise", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n", 13),
-         "Invalid Http Request."},
+         "HTTP/1.1 400 Bad Request", "Invalid Http Request."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackClient client(Port());
         client.Send(c.bytes);  // the server may close before the last byte: that is fine
-        EXPECT_TRUE(client.ClosedWithoutAnswer());
+        bool bClosed = false;
+        const std::string answer = client.ReadToClose(&bClosed);
+        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status);
+        const bool bMethod = std::string(c.status).find("405") != std::string::npos;
+        EXPECT_EQ(answer.find("\r\nAllow: GET, POST, OPTIONS\r\n") != std::string::npos, bMethod);
         EXPECT_NE(m_trace.Text().find(c.trace), std::string::npos);
     }
     EXPECT_EQ(m_server.RequestCount(), 0);
     EXPECT_NE(Ask(kGet).find("{\"method\":\"GET\"}"), std::string::npos);
+}
+
+// A client that asks leave to send its body gets "100 Continue" once the headers are read, and only then
+// sends it; one that sent the body with its headers gets no such line.
+TEST_F(XHttpServerTest, ExpectContinueIsAnsweredBeforeTheBody)
+{
+    LoopbackClient waiting(Port());
+    ASSERT_TRUE(
+        waiting.Send("POST /j HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
+    char line[64] = {};
+    ASSERT_FALSE(waiting.IsQuietFor(LoopbackClient::kGuardMs));
+    const std::string expected = "HTTP/1.1 100 Continue\r\n\r\n";
+    ASSERT_EQ(::recv(waiting.GetFd(), line, expected.size(), MSG_WAITALL),
+              static_cast<ssize_t>(expected.size()));
+    EXPECT_EQ(std::string(line), expected);
+    ASSERT_TRUE(waiting.Send("{}"));
+    const std::string answer = waiting.ReadToClose();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << answer;
+
+    const std::string whole =
+        Ask("POST /j HTTP/1.1\r\nHost: a\r\nexpect: 100-Continue\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(whole.rfind("HTTP/1.1 200 OK", 0), 0u) << whole;
+    EXPECT_EQ(m_server.RequestCount(), 2);
 }
 
 TEST_F(XHttpServerTest, HalfRequestHoldsUpNobody)
@@ -258,19 +317,20 @@ TEST_F(XHttpServerTest, HalfRequestHoldsUpNobody)
 // closed, and is served as soon as a place frees.
 TEST_F(XHttpServerTest, PastTheLimitAClientWaitsForAFreedPlace)
 {
+    RestartWithLimit(kLimit);
     m_server.SetCrowdedIdleLimit(4 * LoopbackClient::kGuardMs);  // no silent session gives way here
     std::vector<std::unique_ptr<LoopbackClient>> waiting;
-    for (int i = 0; i < XServer::kMaxServerSession; ++i) {
+    for (int i = 0; i < kLimit; ++i) {
         waiting.push_back(std::make_unique<LoopbackClient>(Port()));
         ASSERT_TRUE(waiting.back()->Send("POST /wait HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
     }
-    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.GetSessionCount() == XServer::kMaxServerSession; }));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.GetSessionCount() == kLimit; }));
 
     LoopbackClient next(Port());
     ASSERT_TRUE(next.IsConnected());
     ASSERT_TRUE(next.Send(kGet));
     EXPECT_TRUE(next.IsQuietFor(300));
-    EXPECT_EQ(m_server.GetSessionCount(), XServer::kMaxServerSession);
+    EXPECT_EQ(m_server.GetSessionCount(), kLimit);
 
     waiting.front()->Close();
     EXPECT_NE(next.ReadToClose().find("200 OK"), std::string::npos);
@@ -304,20 +364,19 @@ TEST_F(XHttpServerTest, TwoHundredConcurrentClientsAreAllAnswered)
 // not.
 TEST_F(XHttpServerTest, SilentClientsGiveWayToAWaitingOne)
 {
+    RestartWithLimit(kLimit);
     m_server.SetCrowdedIdleLimit(1000);
     LoopbackClient held(Port());
     ASSERT_TRUE(held.Send("POST /hold HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"));
     ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == 1; }));
     std::vector<std::unique_ptr<LoopbackClient>> silent;
     // Each sends the first byte of a request and then nothing.
-    for (int i = 1; i < XServer::kMaxServerSession; ++i) {
+    for (int i = 1; i < kLimit; ++i) {
         silent.push_back(std::make_unique<LoopbackClient>(Port()));
         ASSERT_TRUE(silent.back()->Send("G"));
     }
-    ASSERT_TRUE(m_server.WaitFor([&] {
-        return m_server.m_nDeliveries >= XServer::kMaxServerSession &&
-               m_server.GetSessionCount() == XServer::kMaxServerSession;
-    }));
+    ASSERT_TRUE(m_server.WaitFor(
+        [&] { return m_server.m_nDeliveries >= kLimit && m_server.GetSessionCount() == kLimit; }));
 
     LoopbackClient newcomer(Port());
     ASSERT_TRUE(newcomer.Send(kGet));
@@ -332,6 +391,36 @@ TEST_F(XHttpServerTest, SilentClientsGiveWayToAWaitingOne)
     EXPECT_NE(held.ReadToClose().find("success"), std::string::npos);
 }
 
+// Clients wait while every place is held: half by connections in the middle of a request, half by
+// connections that have sent nothing. Those that sent nothing give way, one per waiting client, after a
+// short silence, while requests in the middle are not cut: the waiting clients are answered and every
+// request begun still completes.
+TEST_F(XHttpServerTest, ConnectionsThatSentNothingGiveWayFirst)
+{
+    RestartWithLimit(kLimit);
+    m_server.SetCrowdedIdleLimit(4 * LoopbackClient::kGuardMs);  // no request begun gives way here
+    std::vector<std::unique_ptr<LoopbackClient>> begun;
+    for (int i = 0; i < kLimit / 2; ++i) {
+        begun.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(begun.back()->Send("POST /begun HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
+    }
+    std::vector<std::unique_ptr<LoopbackClient>> idle;
+    for (int i = kLimit / 2; i < kLimit; ++i) idle.push_back(std::make_unique<LoopbackClient>(Port()));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nAccepted == kLimit; }));
+
+    std::vector<std::unique_ptr<LoopbackClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(waiting.back()->Send(kGet));
+    }
+    for (const auto& client : waiting) EXPECT_NE(client->ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("sessions full, client waiting: closing handle"), 3);
+    for (const auto& client : begun) {
+        ASSERT_TRUE(client->Send("{}"));
+        EXPECT_NE(client->ReadToClose().find("200 OK"), std::string::npos);
+    }
+}
+
 // A hundred clients each send a byte now and then, so none looks silent, but no request of theirs is
 // ever whole: the deadline closes them, and a client behind them in the backlog is answered.
 TEST(XServerTest, TricklingClientsAreClosedAtTheRequestDeadline)
@@ -339,6 +428,7 @@ TEST(XServerTest, TricklingClientsAreClosedAtTheRequestDeadline)
     TraceCapture trace(kMainTraceKey);
     RecordingServer server;
     server.SetRequestDeadline(2000);
+    server.SetMaxSession(kLimit);
     ASSERT_EQ(server.StartUp(0), 0);
     std::vector<std::unique_ptr<LoopbackClient>> trickling;
     for (int i = 0; i < 100; ++i) {
@@ -481,7 +571,7 @@ TEST(XServerTest, StartUpNamesTheProcessOnABusyPort)
     TraceCapture trace(kMainTraceKey);
     CListenSocket other;
     ListenStep step = ListenStep::kNone;
-    ASSERT_EQ(other.Open(0, &step), 0);
+    ASSERT_EQ(other.Open(0, ListenScope::kLoopback, false, &step), 0);
     std::string comm;
     std::getline(std::ifstream("/proc/self/comm"), comm);
 

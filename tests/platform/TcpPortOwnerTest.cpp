@@ -77,7 +77,7 @@ TEST(TcpPortOwnerTest, ListenSocketPicksAFreePortAndAccepts)
 {
     CListenSocket listener;
     ListenStep step = ListenStep::kNone;
-    ASSERT_EQ(listener.Open(0, &step), 0);
+    ASSERT_EQ(listener.Open(0, ListenScope::kLoopback, false, &step), 0);
     XStringA address;
     int nPeerPort = 0;
     EXPECT_EQ(listener.Accept(&address, &nPeerPort), -EAGAIN);
@@ -98,7 +98,7 @@ TEST(TcpPortOwnerTest, ListenSocketPicksAFreePortAndAccepts)
 
     // A second listener on the same port is refused at bind.
     CListenSocket second;
-    EXPECT_NE(second.Open(listener.GetPort(), &step), 0);
+    EXPECT_NE(second.Open(listener.GetPort(), ListenScope::kLoopback, false, &step), 0);
     EXPECT_EQ(step, ListenStep::kBind);
 }
 

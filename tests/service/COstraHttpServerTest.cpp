@@ -22,6 +22,7 @@
 #include "CZPNJson.h"
 #include "GateController.h"
 #include "IJobPreviewer.h"
+#include "LocalAddresses.h"
 #include "ResultCode.h"
 #include "WaitUntil.h"
 
@@ -46,9 +47,18 @@ struct Reply
 class Connection
 {
 public:
-    Connection(int port, const char* source = "127.0.0.1")
+    Connection(int port, const char* source = "127.0.0.1", const char* target = "127.0.0.1")
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bIPv6 = std::string(target).find(':') != std::string::npos;
+        m_fd = ::socket(bIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bIPv6) {
+            sockaddr_in6 server{};
+            server.sin6_family = AF_INET6;
+            server.sin6_port = htons(static_cast<unsigned short>(port));
+            ::inet_pton(AF_INET6, target, &server.sin6_addr);
+            m_bConnected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0;
+            return;
+        }
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, source, &local.sin_addr);
@@ -56,17 +66,23 @@ public:
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_port = htons(static_cast<unsigned short>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        ::inet_pton(AF_INET, target, &server.sin_addr);
         m_bConnected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0;
     }
     ~Connection() { ::close(m_fd); }
+
+    bool IsConnected() const { return m_bConnected; }
 
     void Send(const std::string& method, const std::string& path, const std::string& body = "",
               const std::string& extraHeaders = "")
     {
         std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders;
         if (!body.empty()) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        request += "\r\n" + body;
+        SendRaw(request + "\r\n" + body);
+    }
+
+    void SendRaw(const std::string& request)
+    {
         for (std::size_t at = 0; m_bConnected && at < request.size();) {
             const ssize_t sent = ::send(m_fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
             if (sent <= 0 && errno != EINTR) return;
@@ -132,6 +148,11 @@ public:
     using COstraHttpServer::COstraHttpServer;
     ~CountingServer() override { StopServer(); }
 
+    int RequestCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutexCount);
+        return m_nCount;
+    }
     bool WaitForRequests(int count)
     {
         std::unique_lock<std::mutex> lock(m_mutexCount);
@@ -457,6 +478,110 @@ TEST_F(COstraHttpServerTest, OnlyThisComputerIsServedWhenRestricted)
     ASSERT_TRUE(m_server.StartServer(0, false));
     Connection admitted(m_server.GetPort(), "127.0.0.2");
     EXPECT_EQ("HTTP/1.1 200 OK", admitted.Exchange("GET", "/OstraServer/Printer1").status);
+}
+
+// Only a request whose Host names this server is served: a page of a site whose name points at this
+// computer is refused before its body is read, with the reason and the cross-origin header, so the
+// page can read why. HTTP/1.1 must name a Host; HTTP/1.0, which no browser sends, need not.
+TEST_F(COstraHttpServerTest, OnlyRequestsNamingThisServerAreServed)
+{
+    const std::string port = std::to_string(m_port);
+    const std::string job =
+        std::string("Content-Length: ") + std::to_string(std::string(kJob).size()) + "\r\n\r\n" + kJob;
+    struct Row
+    {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"printer list for another site",
+         "GET /OstraServer/Tessaro/printers HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+         "HTTP/1.1 421 Misdirected Request"},
+        {"job for another site",
+         "POST /OstraServer/Printer1 HTTP/1.1\r\nHost: evil.example:" + port + "\r\n" + job,
+         "HTTP/1.1 421 Misdirected Request"},
+        {"lower-case host", "GET /OstraServer/device HTTP/1.1\r\nhost: evil.example\r\n\r\n",
+         "HTTP/1.1 421 Misdirected Request"},
+        {"waiting to send its body",
+         "POST /OstraServer/Printer1 HTTP/1.1\r\nHost: evil.example\r\nExpect: 100-continue\r\n"
+         "Content-Length: 20\r\n\r\n",
+         "HTTP/1.1 421 Misdirected Request"},
+        {"HTTP/1.1 without host", "GET /OstraServer/device HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"localhost", "GET /OstraServer/Tessaro/printers HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+         "HTTP/1.1 200 OK"},
+        {"IPv6 loopback", "POST /OstraServer/Printer1 HTTP/1.1\r\nHost: [::1]:" + port + "\r\n" + job,
+         "HTTP/1.1 200 OK"},
+        {"HTTP/1.0 without host", "GET /OstraServer/device HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+    };
+    int nServed = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Connection connection(m_port);
+        connection.SendRaw(row.request);
+        const Reply reply = connection.Receive();
+        EXPECT_EQ(row.status, reply.status);
+        EXPECT_NE(std::string::npos, reply.headers.find("\r\nAccess-Control-Allow-Origin: *\r\n"));
+        if (reply.status.find("200") != std::string::npos) {
+            ++nServed;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, reply.headers.find("\r\nContent-Type: application/json\r\n"));
+        EXPECT_EQ("error", Member(reply.body, "Result"));
+        EXPECT_NE("", Member(reply.body, "Reason"));
+    }
+    // Only the requests that named this server reached the application.
+    ASSERT_TRUE(m_server.WaitForRequests(nServed));
+    EXPECT_EQ(nServed, m_server.RequestCount());
+
+    // Shared on the network, the computer's own name is answered too; another site's still is not.
+    m_server.StopServer();
+    ASSERT_TRUE(m_server.StartServer(0, false));
+    const XStringA hostName = GetLocalHostName();
+    ASSERT_FALSE(hostName.IsEmpty());
+    Connection named(m_server.GetPort());
+    named.SendRaw("GET /OstraServer/device HTTP/1.1\r\nHost: " + std::string(hostName.GetBuffer()) +
+                  "\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 200 OK", named.Receive().status);
+    Connection other(m_server.GetPort());
+    other.SendRaw("GET /OstraServer/device HTTP/1.1\r\nHost: evil.example\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 421 Misdirected Request", other.Receive().status);
+}
+
+// Only this computer may connect unless the printers are shared: the server listens on 127.0.0.1 and
+// ::1, not on the computer's network addresses; shared, it listens on every address.
+TEST_F(COstraHttpServerTest, ListensOnLoopbackUnlessShared)
+{
+    XStringAList addresses = m_server.GetListenAddresses();
+    ASSERT_GE(addresses.GetCount(), 1);
+    EXPECT_EQ(addresses.GetAt(0), "127.0.0.1");
+    const bool bIPv6 = addresses.GetCount() == 2;
+    if (bIPv6) {
+        EXPECT_EQ(addresses.GetAt(1), "::1");
+        Connection overIPv6(m_port, "", "::1");
+        ASSERT_TRUE(overIPv6.IsConnected());
+        EXPECT_EQ("HTTP/1.1 200 OK", overIPv6.Exchange("GET", "/OstraServer/Printer1").status);
+    }
+    // A network address of this computer, where it has one, is not listened on.
+    const XStringAList networkAddresses = GetLocalIPv4Addresses(COstraHttpServer::kMaxLocalAddresses);
+    XStringA network;
+    for (int i = 0; i < networkAddresses.GetCount() && network.IsEmpty(); ++i) {
+        if (!networkAddresses.GetAt(i).StartsWith("127.")) network = networkAddresses.GetAt(i);
+    }
+    if (!network.IsEmpty())
+        EXPECT_FALSE(Connection(m_port, network.GetBuffer(), network.GetBuffer()).IsConnected());
+
+    m_server.StopServer();
+    ASSERT_TRUE(m_server.StartServer(0, false));
+    addresses = m_server.GetListenAddresses();
+    ASSERT_EQ(addresses.GetCount(), bIPv6 ? 2 : 1);
+    EXPECT_EQ(addresses.GetAt(0), "0.0.0.0");
+    if (bIPv6) EXPECT_EQ(addresses.GetAt(1), "::");
+    if (!network.IsEmpty()) {
+        Connection overNetwork(m_server.GetPort(), network.GetBuffer(), network.GetBuffer());
+        ASSERT_TRUE(overNetwork.IsConnected());
+        EXPECT_EQ("HTTP/1.1 200 OK", overNetwork.Exchange("GET", "/OstraServer/Printer1").status);
+    }
 }
 
 }  // namespace

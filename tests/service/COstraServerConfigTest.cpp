@@ -172,6 +172,29 @@ TEST_F(COstraServerConfigTest, TraceRetentionSettings)
     }
 }
 
+TEST_F(COstraServerConfigTest, MaxConnectionsIsBounded)
+{
+    struct Row
+    {
+        const char* text;
+        int count;
+    } const rows[] = {
+        {"[Tessaro]\n", 512},
+        {"[Tessaro]\nMaxConnections=2000\n", 2000},
+        {"[Tessaro]\nMaxConnections=1\n", 1},
+        {"[Tessaro]\nMaxConnections=0\n", 512},
+        {"[Tessaro]\nMaxConnections=-3\n", 512},
+        {"[Tessaro]\nMaxConnections=many\n", 512},
+        {"[Tessaro]\nMaxConnections=99999999\n", 65536},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        m_home.Write("tessaro.ini", row.text);
+        ASSERT_TRUE(m_config.Load());
+        EXPECT_EQ(row.count, m_config.GetMaxConnections());
+    }
+}
+
 TEST_F(COstraServerConfigTest, FileCallFoldersAreTheSettingsElseTheHomeAndProgramFolders)
 {
     const ScopedEnv env("HOME", "/home/me");
