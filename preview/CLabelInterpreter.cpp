@@ -78,6 +78,9 @@ void CLabelInterpreter::Feed(const unsigned char* pBytes, std::size_t nCount)
 
 void CLabelInterpreter::FeedText(unsigned char c)
 {
+    // A zero byte between commands is the idle-line probe the network and parallel ports send; a
+    // printer skips it. Inside a line ("LCR" and its zero) and in graphic rows it stays data.
+    if (c == 0 && m_line.empty()) return;
     if (c == '\n') {
         ++m_nLine;
         std::string line;

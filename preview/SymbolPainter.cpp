@@ -5,28 +5,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
+#include "LinearSymbologies.h"
 #include "PaintTarget.h"
 #include "SymbolDrawing.h"
 
 namespace {
 
+using LinearSymbologies::Type;
+
 struct LinearType
 {
+    Type eType;
     int nSymbology;
     bool bTwoWidths;
 };
 
+// The library's symbology for each type number of the shared table, in its order.
 // clang-format off
-constexpr LinearType kLinear[17] = {
-    {BARCODE_CODE39, true}, {BARCODE_CODE128, false}, {BARCODE_C25INTER, true}, {BARCODE_CODABAR, true},
-    {BARCODE_CODE93, false}, {BARCODE_UPCA, false}, {BARCODE_UPCE, false}, {BARCODE_EANX, false},
-    {BARCODE_EANX, false}, {BARCODE_GS1_128, false}, {BARCODE_CODE11, true}, {BARCODE_C25IND, true},
-    {BARCODE_C25STANDARD, true}, {BARCODE_LOGMARS, true}, {BARCODE_EXCODE39, true}, {BARCODE_ITF14, true},
-    {BARCODE_POSTNET, false},
+constexpr LinearType kLinear[] = {
+    {Type::kCode39, BARCODE_CODE39, true},          {Type::kCode128, BARCODE_CODE128, false},
+    {Type::kInterleaved2of5, BARCODE_C25INTER, true}, {Type::kCodabar, BARCODE_CODABAR, true},
+    {Type::kCode93, BARCODE_CODE93, false},         {Type::kUpcA, BARCODE_UPCA, false},
+    {Type::kUpcE, BARCODE_UPCE, false},             {Type::kEan13, BARCODE_EANX, false},
+    {Type::kEan8, BARCODE_EANX, false},             {Type::kGs1_128, BARCODE_GS1_128, false},
+    {Type::kCode11, BARCODE_CODE11, true},          {Type::kPlanet, BARCODE_PLANET, false},
+    {Type::kIndustrial2of5, BARCODE_C25IND, true},  {Type::kStandard2of5, BARCODE_C25STANDARD, true},
+    {Type::kLogmars, BARCODE_LOGMARS, true},        {Type::kUpcEanAddOn, BARCODE_EANX, false},
+    {Type::kPostnet, BARCODE_POSTNET, false},
 };
 // clang-format on
+
+constexpr bool InTableOrder()
+{
+    if (std::size(kLinear) != LinearSymbologies::kNames.size()) return false;
+    for (std::size_t i = 0; i < std::size(kLinear); ++i) {
+        if (static_cast<std::size_t>(kLinear[i].eType) != i) return false;
+    }
+    return true;
+}
+static_assert(InTableOrder(), "one row per type number, in the shared table's order");
+
+bool IsPostal(Type eType)
+{
+    return eType == Type::kPlanet || eType == Type::kPostnet;
+}
 
 bool AllDigits(std::string_view data)
 {
@@ -41,13 +66,21 @@ void UseGs1(CZintSymbol& symbol, std::string_view data)
 }
 
 // The symbology of the EAN and UPC types: a full-length number carries its own check digit.
-int EanSymbology(int nType, std::string_view data)
+int EanSymbology(Type eType, std::string_view data)
 {
-    const std::size_t nFull = nType == 5 ? 12 : nType == 6 ? 8 : nType == 7 ? 13 : 8;
+    const std::size_t nFull = eType == Type::kUpcA    ? 12
+                              : eType == Type::kUpcE  ? 8
+                              : eType == Type::kEan13 ? 13
+                                                      : 8;
     const bool bChecked = AllDigits(data) && data.size() == nFull;
-    if (nType == 5) return bChecked ? BARCODE_UPCA_CHK : BARCODE_UPCA;
-    if (nType == 6) return bChecked ? BARCODE_UPCE_CHK : BARCODE_UPCE;
+    if (eType == Type::kUpcA) return bChecked ? BARCODE_UPCA_CHK : BARCODE_UPCA;
+    if (eType == Type::kUpcE) return bChecked ? BARCODE_UPCE_CHK : BARCODE_UPCE;
     return bChecked ? BARCODE_EANX_CHK : BARCODE_EANX;
+}
+
+bool IsEanOrUpc(Type eType)
+{
+    return eType >= Type::kUpcA && eType <= Type::kEan8;
 }
 
 void ReportEncodeFailure(PaintTarget& target, const char* pszName, const CZintSymbol& symbol)
@@ -56,7 +89,7 @@ void ReportEncodeFailure(PaintTarget& target, const char* pszName, const CZintSy
 }
 
 // Postal codes of bars of two or three heights: bars 0.02 inch wide, 22 to the inch, the full height
-// 0.145 inch for the four-state code and 0.125 inch for POSTNET, whatever the command's sizes.
+// 0.145 inch for the four-state code and 0.125 inch for POSTNET and Planet, whatever the command's sizes.
 void DrawPostal(PaintTarget& target, const CItemFrame& frame, const CZintSymbol& symbol, int& nWidth,
                 int& nHeight)
 {
@@ -115,12 +148,15 @@ void Paint1DBarcode(PaintTarget& target, const CommandFields& fields)
 {
     int n[8] = {};
     if (!target.Numbers(fields, 0, 8, n)) return;
-    const int nType = target.InRange(n[2], 0, 16, -1, "bar code type");
+    const int nType =
+        target.InRange(n[2], LinearSymbologies::kFirst, LinearSymbologies::kLast, -1, "bar code type");
     if (nType < 0) return;
-    const char* pszName = kLinearTypes[nType];
+    const LinearType& linear = kLinear[nType];
+    const std::string name(LinearSymbologies::kNames[static_cast<std::size_t>(nType)]);
+    const char* pszName = name.c_str();
     const int nNarrow = target.InRange(n[3], 1, 50, std::clamp(n[3], 1, 50), "narrow element width");
     int nWide = n[4];
-    if (kLinear[nType].bTwoWidths && nWide <= nNarrow) {
+    if (linear.bTwoWidths && nWide <= nNarrow) {
         target.problems.Add(target.nLine, "wide element width %d is not wider than the narrow %d; %d used",
                             nWide, nNarrow, nNarrow * 5 / 2);
         nWide = nNarrow * 5 / 2;
@@ -130,28 +166,26 @@ void Paint1DBarcode(PaintTarget& target, const CommandFields& fields)
     const int nRotation = target.InRange(n[6], 0, 3, 0, "rotation");
     const int nText = target.InRange(n[7], 0, 8, 0, "readable text");
     if (!fields.bClosed) target.problems.Add(target.nLine, "the data has no closing quote");
+    // The add-on alone is the 2- or 5-digit symbol printed beside a UPC or EAN code; given more digits
+    // the library would make a whole EAN code of them.
+    if (linear.eType == Type::kUpcEanAddOn &&
+        (!AllDigits(fields.data) || (fields.data.size() != 2 && fields.data.size() != 5))) {
+        target.problems.Add(target.nLine, "%s takes 2 or 5 digits; not drawn", pszName);
+        return;
+    }
 
     CZintSymbol symbol;
-    int nSymbology = kLinear[nType].nSymbology;
-    if (nType >= 5 && nType <= 8) nSymbology = EanSymbology(nType, fields.data);
-    symbol.Settings().symbology = nSymbology;
-    if (nType == 9) UseGs1(symbol, fields.data);
-    // ITF-14 data may carry its check digit; the library wants the 13 digits before it.
-    const bool bItfCheck = nType == 15 && fields.data.size() == 14 && AllDigits(fields.data);
-    if (!symbol.Encode(bItfCheck ? fields.data.substr(0, 13) : fields.data))
-        return ReportEncodeFailure(target, pszName, symbol);
-    const std::string text = symbol.GetText();
-    if (bItfCheck && !text.empty() && text.back() != fields.data.back()) {
-        target.problems.Add(target.nLine, "ITF-14 check digit %c should be %c; drawn with %c",
-                            fields.data.back(), text.back(), text.back());
-    }
+    symbol.Settings().symbology =
+        IsEanOrUpc(linear.eType) ? EanSymbology(linear.eType, fields.data) : linear.nSymbology;
+    if (linear.eType == Type::kGs1_128) UseGs1(symbol, fields.data);
+    if (!symbol.Encode(fields.data)) return ReportEncodeFailure(target, pszName, symbol);
 
     const CItemFrame frame = target.Frame(n[0], n[1], nRotation);
     int nWidth = 0, nDrawnHeight = nHeight;
-    if (nType == 16) {
+    if (IsPostal(linear.eType)) {
         DrawPostal(target, frame, symbol, nWidth, nDrawnHeight);
     } else {
-        DrawLinearSymbol(target, frame, symbol, kLinear[nType].bTwoWidths, nNarrow, nWide, nHeight, nWidth);
+        DrawLinearSymbol(target, frame, symbol, linear.bTwoWidths, nNarrow, nWide, nHeight, nWidth);
     }
     DrawReadableText(target, frame, symbol.GetText(), nWidth, nDrawnHeight, nText);
     target.CheckFits(frame, 0, 0, nWidth, nDrawnHeight, pszName);

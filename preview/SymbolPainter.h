@@ -7,7 +7,7 @@
 
 struct PaintTarget;
 
-// "B1x,y,type,narrow,wide,height,rotation,text,'data'": type 0-16 (see kLinearTypes), narrow and wide
+// "B1x,y,type,narrow,wide,height,rotation,text,'data'": type as LinearSymbologies numbers it, narrow and wide
 // element widths in dots (wide only for the codes of two widths), bar height in dots, readable text as
 // DrawReadableText places it.
 void Paint1DBarcode(PaintTarget& target, const CommandFields& fields);
@@ -16,13 +16,3 @@ void Paint1DBarcode(PaintTarget& target, const CommandFields& fields);
 void Paint2DSymbol(PaintTarget& target, const CommandFields& fields);
 // "B3x,y,kind,...,'data'": I Intelligent Mail, M MSI, P Plessey, T TLC39, R GS1 DataBar and composites.
 void PaintPostalSymbol(PaintTarget& target, const CommandFields& fields);
-
-// The name of each type of the one-dimensional command.
-inline constexpr const char* kLinearTypes[17] = {
-    "Code 39",       "Code 128", "Interleaved 2 of 5",
-    "Codabar",       "Code 93",  "UPC-A",
-    "UPC-E",         "EAN-13",   "EAN-8",
-    "GS1-128",       "Code 11",  "Industrial 2 of 5",
-    "Matrix 2 of 5", "LOGMARS",  "Code 39 full ASCII",
-    "ITF-14",        "POSTNET",
-};

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "LabelApiCall.h"
+#include "LinearSymbologies.h"
 
 namespace LabelApiArguments {
 
 inline constexpr const char* kRotationAbout =
     "quarter turns clockwise: 0 none, 1 a quarter, 2 a half, 3 three quarters";
-inline constexpr const char* kBarcodeTypes =
-    "symbology: 0 Code 39, 1 Code 128, 2 Interleaved 2 of 5, 3 Codabar, 4 Code 93, 5 UPC-A, 6 UPC-E, "
-    "7 EAN-13, 8 EAN-8, 9 GS1-128, 10 Code 11, 11 Planet, 12 Industrial 2 of 5, 13 Standard 2 of 5, "
-    "14 LOGMARS, 15 UPC/EAN add-on, 16 Postnet";
+inline constexpr const char* kBarcodeTypes = LinearSymbologies::kAbout;
 inline constexpr const char* kDataBarTypes =
     "GS1 DataBar variant: 0 Omnidirectional, 1 Truncated, 2 Stacked, 3 Stacked Omnidirectional, 4 Limited, "
     "5 Expanded, 6 UPC-A composite, 7 UPC-E composite, 8 EAN-13 composite, 9 EAN-8 composite, "

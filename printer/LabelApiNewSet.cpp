@@ -123,7 +123,7 @@ const LabelApiCall kNewCalls[] = {
      "Draws a one-dimensional barcode.",
      "B1 x,y,type,narrowWidth,wideWidth,height,rotation,readableText,'data'",
      R"(["ABC123",10,10,1,2,6,80,0,1])",
-     {kBarcodeData, kX, kY, ArgInt("type", "", kBarcodeTypes).Refused(0, 16), kNarrowWidth, kWideWidth, kBarHeight,
+     {kBarcodeData, kX, kY, ArgInt("type", "", kBarcodeTypes).Refused(LinearSymbologies::kFirst, LinearSymbologies::kLast), kNarrowWidth, kWideWidth, kBarHeight,
       kRotation, ArgInt("readableText", "", "the human-readable line: 0 none, 1-8 its place and size").Refused(0, 8)}},
     {"drawMaxiCode", 4, 4, [](C& c) {
          return Done(c.TextAndSymbols().drawMaxiCode(c.Text(0), c.Int(1), c.Int(2), c.Int(3))); },

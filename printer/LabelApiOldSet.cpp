@@ -208,7 +208,7 @@ const LabelApiCall kOldCalls[] = {
      "Draws a one-dimensional barcode.",
      "B1 x,y,type,narrowWidth,wideWidth,height,rotation,readableText,'data'",
      R"([10,10,1,2,6,80,0,1,"ABC123"])",
-     {kX, kY, ArgInt("type", "", kBarcodeTypes).Refused(0, 16), kNarrowWidth, kWideWidth, kBarHeight,
+     {kX, kY, ArgInt("type", "", kBarcodeTypes).Refused(LinearSymbologies::kFirst, LinearSymbologies::kLast), kNarrowWidth, kWideWidth, kBarHeight,
       kRotationClamped, ArgInt("readableText", "", "the human-readable line: 0 none, 1-8 its place and size").Clamped(0, 8),
       kBarcodeData}},
     {"PrintPDF417", 12, 12, [](C& c) {

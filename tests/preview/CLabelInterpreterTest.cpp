@@ -3,6 +3,7 @@
 // truncated input drawn as far as it goes with its problems listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "PreviewJob.h"
@@ -138,6 +139,43 @@ TEST(CLabelInterpreterTest, BytesInAnyPiecesGiveTheSameLabel)
     EXPECT_TRUE(whole.picture.Get(80, 100));
     EXPECT_FALSE(whole.picture.Get(81, 100));
     EXPECT_TRUE(whole.picture.Get(81, 101));
+}
+
+TEST(CLabelInterpreterTest, ZeroBytesBetweenCommandsAreSkipped)
+{
+    // The port's idle-line probe, one 0x00, may land before any command; a graphic's zero rows stay data.
+    using namespace std::string_literals;
+    const std::string commands[] = {
+        "SW300\r\n",
+        "SL200,0,G,0\r\n",
+        "BD5,5,60,40,B,2\r\n",
+        "LD\x50\x00\x64\x00\x01\x00\x02\x00\x00\xAA"s,
+        "LCR\0\x0A\x00\x64\x00\x02\x00\x03\x00\x00\x02\xFF\x02\x12\x00\x01\r\n"s,
+        "T10,50,2,1,1,0,0,N,N,F,'Probe'\r\n",
+        "P1,1\r\n",
+    };
+    std::string plain, probed = "\0"s;
+    for (const std::string& command : commands) {
+        plain += command;
+        probed += command + "\0"s;
+    }
+    const PreviewLabel expected = RenderOne(plain);
+    const std::vector<PreviewLabel> labels = RenderJob(probed);
+    ASSERT_EQ(1u, labels.size());
+    EXPECT_TRUE(labels[0].problems.IsEmpty()) << ProblemText(labels[0]);
+    const std::size_t nBytes =
+        static_cast<std::size_t>(expected.picture.GetStride()) * expected.picture.GetHeight();
+    ASSERT_EQ(nBytes,
+              static_cast<std::size_t>(labels[0].picture.GetStride()) * labels[0].picture.GetHeight());
+    EXPECT_TRUE(
+        std::equal(expected.picture.Data(), expected.picture.Data() + nBytes, labels[0].picture.Data()));
+    // The plain graphic's rows 00 and AA, the compressed one's 00 00, FF FF and 12 00.
+    EXPECT_FALSE(labels[0].picture.Get(80, 100));
+    EXPECT_TRUE(labels[0].picture.Get(80, 101));
+    EXPECT_FALSE(labels[0].picture.Get(10, 100));
+    EXPECT_TRUE(labels[0].picture.Get(10, 101));
+    EXPECT_TRUE(labels[0].picture.Get(13, 102));
+    EXPECT_GT(labels[0].picture.CountBlack(), 200) << "the text is drawn";
 }
 
 TEST(CLabelInterpreterTest, MalformedAndTruncatedInputIsDrawnAsFarAsItGoes)

@@ -4,12 +4,15 @@
 // the forms the preview draws as placeholders must say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "CLabelPrinter.h"
 #include "LabelPng.h"
+#include "LinearSymbologies.h"
 #include "PreviewJob.h"
 #include "TempFolder.h"
 
@@ -24,6 +27,7 @@ struct SymbolRow
     const char* pszFormat;  // ZXingReader's name; null when zxing does not read the form
     std::string strText;    // what it must decode to: the data sent
     bool bPlaceholder = false;
+    const char* pszNotFormat = nullptr;  // a format the symbol must not read as (a look-alike symbology)
 };
 
 // ZXingReader's decoded bytes for one format; empty when nothing is read.
@@ -56,7 +60,8 @@ std::string Decode(const std::string& path, const char* pszFormat)
 constexpr int X = 60, Y = 80;
 
 const SymbolRow kRows[] = {
-    // One-dimensional bar codes, types 0-16: narrow 3, wide 8, 120 dots high, text below.
+    // One-dimensional bar codes, every type number of the shared table (the test below holds them to
+    // it): narrow 3, wide 8, 120 dots high, text below.
     {"B1 0 Code 39",
      [](CLabelPrinter& p) {
          return p.TextAndSymbols().draw1DBarcode("CODE39 TEST", X, Y, 0, 3, 8, 120, 0, 1);
@@ -104,27 +109,27 @@ const SymbolRow kRows[] = {
     {"B1 10 Code 11",
      [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("123-45", X, Y, 10, 3, 8, 120, 0, 1); },
      nullptr, ""},
-    {"B1 11 Industrial 2 of 5",
-     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("12345", X, Y, 11, 3, 8, 120, 0, 1); },
+    // Planet and Postnet are postal codes of tall and short bars, whatever the command's height.
+    {"B1 11 Planet",
+     [](CLabelPrinter& p) {
+         return p.TextAndSymbols().draw1DBarcode("01234567890", X, Y, 11, 3, 8, 120, 0, 0);
+     },
      nullptr, ""},
-    {"B1 12 Matrix 2 of 5",
+    {"B1 12 Industrial 2 of 5",
      [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("12345", X, Y, 12, 3, 8, 120, 0, 1); },
-     nullptr, ""},
-    {"B1 13 LOGMARS",
-     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("LOGMARS", X, Y, 13, 3, 8, 120, 0, 1); },
+     nullptr, "", false, "ITF"},
+    // The look-alikes of the two-width and add-on types are not what is drawn.
+    {"B1 13 Standard 2 of 5",
+     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("12345", X, Y, 13, 3, 8, 120, 0, 1); },
+     nullptr, "", false, "Code39"},
+    {"B1 14 LOGMARS",
+     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("LOGMARS", X, Y, 14, 3, 8, 120, 0, 1); },
      "Code39", "LOGMARS"},
-    {"B1 14 Code 39 full ASCII",
-     [](CLabelPrinter& p) {
-         return p.TextAndSymbols().draw1DBarcode("FULL ASCII", X, Y, 14, 3, 8, 120, 0, 1);
-     },
-     "Code39", "FULL ASCII"},
-    {"B1 15 ITF-14",
-     [](CLabelPrinter& p) {
-         return p.TextAndSymbols().draw1DBarcode("15400141288763", X, Y, 15, 3, 8, 120, 0, 1);
-     },
-     "ITF", "15400141288763"},
-    {"B1 16 POSTNET",
-     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("12345", X, Y, 16, 3, 8, 120, 0, 1); },
+    {"B1 15 UPC/EAN add-on",
+     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("52495", X, Y, 15, 3, 8, 120, 0, 1); },
+     nullptr, "", false, "ITF"},
+    {"B1 16 Postnet",
+     [](CLabelPrinter& p) { return p.TextAndSymbols().draw1DBarcode("12345", X, Y, 16, 3, 8, 120, 0, 0); },
      nullptr, ""},
     // Two-dimensional symbols, both API sets' forms.
     {"B2 P PDF417",
@@ -287,11 +292,54 @@ TEST(SymbolTableTest, EveryFormIsDrawnAndReadsBackWhereZxingReadsIt)
             continue;
         }
         EXPECT_TRUE(problems.empty()) << line << problems;
-        if (row.pszFormat == nullptr) continue;
+        if (row.pszFormat == nullptr && row.pszNotFormat == nullptr) continue;
         const std::string path = folder.File("symbol.png");
         XStringA error;
         ASSERT_TRUE(WriteLabelPng(label, path.c_str(), error)) << error.GetBuffer();
-        EXPECT_EQ(row.strText, Decode(path, row.pszFormat)) << line;
+        if (row.pszFormat != nullptr) EXPECT_EQ(row.strText, Decode(path, row.pszFormat)) << line;
+        if (row.pszNotFormat != nullptr) EXPECT_EQ("", Decode(path, row.pszNotFormat)) << line;
+    }
+}
+
+// The rows of the one-dimensional command are the shared table's types, each named as it names them.
+TEST(SymbolTableTest, EveryTypeNumberOfTheTableHasItsRow)
+{
+    for (std::size_t i = 0; i < LinearSymbologies::kNames.size(); ++i) {
+        const std::string form = "B1 " + std::to_string(i) + " " + std::string(LinearSymbologies::kNames[i]);
+        const bool bFound = std::any_of(std::begin(kRows), std::end(kRows),
+                                        [&](const SymbolRow& row) { return form == row.pszForm; });
+        EXPECT_TRUE(bFound) << form;
+    }
+}
+
+// The heights of the bars of a postal code drawn upright: the ink's height in each column that has ink.
+std::set<int> BarHeights(const CMonoRaster& picture)
+{
+    std::set<int> heights;
+    for (int x = 0; x < picture.GetWidth(); ++x) {
+        int nInk = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y) nInk += picture.Get(x, y) ? 1 : 0;
+        if (nInk > 0) heights.insert(nInk);
+    }
+    return heights;
+}
+
+// Postal codes are drawn as tall and short bars, not as full-height bar codes of the command's height.
+TEST(SymbolTableTest, PlanetAndPostnetAreTallAndShortBars)
+{
+    for (const int nType : {static_cast<int>(LinearSymbologies::Type::kPlanet),
+                            static_cast<int>(LinearSymbologies::Type::kPostnet)}) {
+        SCOPED_TRACE(nType);
+        CLabelPrinter printer;
+        ASSERT_TRUE(printer.TextAndSymbols().draw1DBarcode("01234567890", X, Y, nType, 3, 8, 120, 0, 0));
+        const CZPNQueue& buffer = printer.GetCommandBuffer();
+        const std::string line(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetLength());
+        const PreviewLabel label = RenderOne("SW832\r\nSL900,0,G,0\r\n" + line + "P1,1\r\n");
+        EXPECT_EQ("", ProblemText(label));
+        const std::set<int> heights = BarHeights(label.picture);
+        ASSERT_EQ(2u, heights.size()) << "bar heights: " << heights.size();
+        EXPECT_LT(*heights.rbegin(), 120) << "drawn at the command's height, not as a postal code";
+        EXPECT_LT(*heights.begin() * 3, *heights.rbegin() * 2) << "the short bars are not short";
     }
 }
 
