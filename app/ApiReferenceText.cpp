@@ -127,7 +127,7 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 
 | Member | Meaning |
 |---|---|
-| `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the job failed before its first call: the printer could not be connected, or reported an error (kind `status`) when the job began |
+| `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the failure is no one call's: the printer could not be connected or reported an error (kind `status`) when the job began, or did not confirm the label after the job's last byte (kind `unreachable`) |
 | `name` | the call's name; absent when `call` is |
 | `code` | the call's result code: 3 `error`, 6 `error json data` |
 | `kind` | what failed, below |
@@ -137,7 +137,7 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | kind | Meaning | reason, for example |
 |---|---|---|
 | `unreachable` | the printer could not be connected (port absent, connection refused, no answer to the status query) or did not take the bytes | `printer not reachable: Port open error` |
-| `status` | the printer reported an error: when the job began (no `call`), to a call that asks for it (`checkStatus`, `ReadStatus`, `checkLabelStatus`), or at the end of the job | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
+| `status` | the printer reported an error: when the job began (no `call`), or to a call that asks for it (`checkStatus`, `ReadStatus`, `checkLabelStatus`) | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
 | `nostatus` | `ReadStatus` waited for the status codes the printer sends by itself, and not all came in time | `no status code came within 1000 ms` |
 | `call` | the call is not one of the job's API set, or has the wrong number of arguments | `unknown call drawBarcode`, `wrong argument count: 7 given, 8 required` |
 | `argument` | an argument was refused: not of its kind, or outside its range | `argument speed is not an integer` |
