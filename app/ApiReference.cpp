@@ -6,6 +6,7 @@
 #include "ApiReferenceText.h"
 #include "CLabelApiSet.h"
 #include "JsonText.h"
+#include "OstraVersion.h"
 
 namespace {
 
@@ -136,7 +137,9 @@ void AppendCallMarkdown(XStringA& out, const LabelApiCall& call)
         }
         out += "\n";
     }
-    out.AppendFormat("Example: `{\"%s\":%s}`\n\n", call.pszName, call.pszExample);
+    out.AppendFormat("Example: `{\"%s\":%s}`", call.pszName, call.pszExample);
+    if (call.pszExampleAnswer != nullptr) out.AppendFormat(" answers %s", call.pszExampleAnswer);
+    out += "\n\n";
 }
 
 void AppendSetMarkdown(XStringA& out, const CLabelApiSet& set)
@@ -198,6 +201,8 @@ XStringA MakeApiReferenceMarkdown()
         "and the call goes on with that value.\n\n";
     AppendSetMarkdown(out, GetOldApiSet());
     out += kApiReferenceTail;
+    // The examples show this build's version.
+    out.Replace("@VERSION@", OSTRA_VERSION_TEXT);
     return out;
 }
 

@@ -39,6 +39,9 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 
 ## Refusals
 
+Every answer with a body carries its `Content-Type` (`application/json` for the job, inquiry and
+refusal answers, `image/png` for a picture, `text/html` for the two pages) and its `Content-Length`.
+
 A request the server does not take is answered with a status and, as JSON, why:
 `{"RequestID":0,"Result":"error","Reason":"..."}` (`Content-Type: application/json`, with
 `Access-Control-Allow-Origin: *` so a page can read it), and the connection is closed.
@@ -48,7 +51,9 @@ A request the server does not take is answered with a status and, as JSON, why:
 | 421 | the `Host` names no address of this server (a site whose name points at this computer); the body is not read |
 | 400 | an HTTP/1.1 request without `Host` (HTTP/1.0 needs none), two `Host` headers, a request line that is not `METHOD TARGET HTTP/1.x`, a malformed header line |
 | 405 | a method other than GET, POST, OPTIONS, PUT and DELETE; with `Allow: GET, POST, OPTIONS` |
+| 403 | a page whose `Origin` is not in `AllowedOrigins` (see Browser rules); this answer names that origin in `Access-Control-Allow-Origin` |
 | 411 | a body sent with `Transfer-Encoding` (chunked): bodies are read by their `Content-Length` only |
+| 413 | a body announced larger than 64 MiB; the body is not read |
 | 505 | an HTTP version other than 1.0 and 1.1 |
 
 A client that sends `Expect: 100-continue` gets `HTTP/1.1 100 Continue` once the headers are accepted,
@@ -122,8 +127,8 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 
 | Member | Meaning |
 |---|---|
-| `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the printer could not be connected |
-| `name` | the call's name; absent when the printer could not be connected |
+| `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the failure is no one call's: the printer could not be connected or reported an error (kind `status`) when the job began, or did not confirm the label after the job's last byte (kind `unreachable`) |
+| `name` | the call's name; absent when `call` is |
 | `code` | the call's result code: 3 `error`, 6 `error json data` |
 | `kind` | what failed, below |
 | `reason` | the same in words |
@@ -132,7 +137,8 @@ only `RequestID`, `ResponseID` and `Result` see no change):
 | kind | Meaning | reason, for example |
 |---|---|---|
 | `unreachable` | the printer could not be connected (port absent, connection refused, no answer to the status query) or did not take the bytes | `printer not reachable: Port open error` |
-| `status` | the printer reported an error | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
+| `status` | the printer reported an error: when the job began (no `call`), or to a call that asks for it (`checkStatus`, `ReadStatus`, `checkLabelStatus`) | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
+| `nostatus` | `ReadStatus` waited for the status codes the printer sends by itself, and not all came in time | `no status code came within 1000 ms` |
 | `call` | the call is not one of the job's API set, or has the wrong number of arguments | `unknown call drawBarcode`, `wrong argument count: 7 given, 8 required` |
 | `argument` | an argument was refused: not of its kind, or outside its range | `argument speed is not an integer` |
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
@@ -216,7 +222,7 @@ first job. `queuedJobs` counts the jobs waiting, not the one running.
 `GET /OstraServer/Tessaro/info`:
 
 ```json
-{"product":"Ostra Server","version":"1.0.0","home":"xdg","listenPort":18080,
+{"product":"Ostra Server","version":"@VERSION@","home":"xdg","listenPort":18080,
  "prefixes":["OstraServer","OstraBrowser","tessaro"],"allowFileCalls":true,"originsRestricted":false}
 ```
 
@@ -257,11 +263,16 @@ programs) get the reason in full, and their previews obey the same settings as p
   browser first sends `OPTIONS`; the server answers 204 with `Access-Control-Allow-Methods: GET, POST,
   OPTIONS`, the headers the browser asked for in `Access-Control-Allow-Headers`, and
   `Access-Control-Allow-Private-Network: true` when the browser asked for it.
-- With `AllowedOrigins=` set in `[Tessaro]`, a request or preflight whose `Origin` is not listed is
-  answered 403 with no CORS headers, and the browser reports a network error. Requests without an
-  `Origin` (curl, local programs) are served. The ini file reads "//" as the start of a comment, so an
-  entry is an origin without it (`https:shop.example`), or a host with its port, if any, for both http
-  and https (`127.0.0.1:8000`); entries are separated by spaces.
+- With `AllowedOrigins=` set in `[Tessaro]`, a request whose `Origin` is not listed is answered 403
+  with `Result` `error` and a `Reason` that names the origin ("the origin https://other.example is not
+  allowed to use this server ..."), and with `Access-Control-Allow-Origin` naming that origin,
+  so the page can read why (its preflight is answered as any other). Requests without an `Origin`
+  (curl, local programs) are served. An entry is an origin (`https://shop.example`), or a host with its
+  port, if any, for both http and https (`127.0.0.1:8000`); entries are separated by spaces. The ini file
+  reads "//" as the start of a comment elsewhere, but not after a scheme's colon in this setting; the
+  form without the slashes (`https:shop.example`) is read too. `ostra-server --allow-site ORIGIN` and
+  `--deny-site ORIGIN` add an origin to the setting or remove it (the server takes the setting at its
+  start).
 - https pages and Local Network Access: Chromium lets an https page fetch `http://127.0.0.1` (loopback
   counts as a secure address), but newer versions first ask the user whether the site may reach devices
   on the local network. Until the user allows it, or when the user blocks it, `fetch` rejects with a
@@ -291,7 +302,9 @@ Address text, a Code 128 with its readable line, a QR Code, a picture sent in th
 
 ## A shipping label, first API set
 
-The same label; the picture is a file of the computer the server runs on:
+The same label; the picture is a file of the computer the server runs on, here `~/logo.png`, which
+`base64 -d > ~/logo.png <<< iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAAAAAA6mKC9AAAAGklEQVR42mP4DwQMQACjGcgQIFMbisAgcQcAwP1/ge1HAcgAAAAASUVORK5CYII=`
+writes (the picture of the second set's label); put your own home folder's path in the job:
 
 <!-- example: first set -->
 ```json
@@ -313,9 +326,17 @@ From a page:
 ```js
 const base = "http://127.0.0.1:18080/OstraServer/Printer1";
 const job = { /* one of the jobs above */ };
-const ready = await (await fetch(base, {method: "POST", body: JSON.stringify(job)})).json();
-const done = await (await fetch(base + "/checkStatus", {method: "POST",
-    body: JSON.stringify({RequestID: ready.RequestID, ResponseID: ready.ResponseID})})).json();
+async function post(url, body) {
+  const response = await fetch(url, {method: "POST", body: JSON.stringify(body)});
+  // A printer that is not configured is a 404 with an empty body; a refusal says why in JSON.
+  const text = await response.text();
+  const answer = text ? JSON.parse(text) : {};
+  if (!response.ok) throw new Error(`HTTP ${response.status}: ${answer.Reason || "no such printer"}`);
+  return answer;
+}
+const ready = await post(base, job);
+if (ready.Result !== "ready") throw new Error(`the job was not taken: ${ready.Result}`);
+const done = await post(base + "/checkStatus", {RequestID: ready.RequestID, ResponseID: ready.ResponseID});
 if (done.Result !== "success") console.log(done.Result, done.Failure && done.Failure.reason);
 ```
 )";

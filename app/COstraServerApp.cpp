@@ -13,6 +13,7 @@
 #include "OstraServerService.h"
 #include "OstraVersion.h"
 #include "ProgramLocation.h"
+#include "SiteOrigin.h"
 #include "TcpPortOwner.h"
 #include "TerminationSignals.h"
 #include "TextConversion.h"
@@ -55,6 +56,38 @@ int COstraServerApp::Run(const CommandLine& commandLine)
     ExitInstance();
     m_pDesktop.reset();
     return exitCode;
+}
+
+int COstraServerApp::EditSites(const CommandLine& commandLine)
+{
+    const bool bAllow = !commandLine.strAllowSite.IsEmpty();
+    XStringA entry;
+    XStringA error;
+    if (!ParseSiteOrigin(bAllow ? commandLine.strAllowSite : commandLine.strDenySite, entry, error)) {
+        ShowMessage(error);
+        return kExitUsage;
+    }
+    if (!ChooseHome(commandLine) || !EnsureConfiguration()) return kExitStartFailed;
+    if (!m_config.Load()) {
+        ShowMessage("ini file does not exist or invalid");
+        return kExitStartFailed;
+    }
+    XStringAList origins = m_config.GetAllowedOrigins();
+    // An entry may also be written with its slashes, as an administrator types it.
+    const XStringA withSlashes = entry.Left(entry.Find(":") + 1) + "//" + entry.Mid(entry.Find(":") + 1);
+    for (const XStringA& form : {withSlashes, entry}) {
+        while (origins.Find(form) >= 0) origins.Remove(form);
+    }
+    if (bAllow) origins.Add(entry);
+    if (!m_config.SetAllowedOrigins(origins)) {
+        ShowMessage("cannot write " + m_config.GetFilePath());
+        return kExitStartFailed;
+    }
+    XStringA text;
+    for (int i = 0; i < origins.GetCount(); ++i) text.AppendFormat(i == 0 ? "%@" : " %@", origins.GetAt(i));
+    std::printf("AllowedOrigins=%s in %s%s\n", text.GetBuffer(), m_config.GetFilePath().GetBuffer(),
+                origins.GetCount() == 0 ? " (every origin may use the server)" : "");
+    return kExitOk;
 }
 
 bool COstraServerApp::InitInstance(const CommandLine& commandLine, int& exitCode)

@@ -37,6 +37,9 @@ public:
     // Runs the program for the command line and returns its exit code.
     // REQUIRES: BlockTerminationSignals was called before any thread started.
     int Run(const CommandLine& commandLine);
+    // Adds the --allow-site origin to AllowedOrigins of the home folder's tessaro.ini (made when missing),
+    // or removes the --deny-site one, says what the setting now holds and returns the exit code.
+    int EditSites(const CommandLine& commandLine);
 
 private:
     // Start-up in order; on failure the message is shown and the exit code returned through exitCode.

@@ -14,6 +14,12 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         } else if (argument == "--api-reference") {
             line.strApiReference = "markdown";
             if (i + 1 < argc && XStringA(argv[i + 1]) == "json") line.strApiReference = argv[++i];
+        } else if (argument == "--allow-site" || argument == "--deny-site") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                line.strError.Format("%@ needs an origin, such as https://shop.example", argument);
+            } else {
+                (argument == "--allow-site" ? line.strAllowSite : line.strDenySite) = argv[++i];
+            }
         } else if (argument == "--home") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 line.strError = "--home needs a folder";
@@ -33,6 +39,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 const char* CommandLine::Usage()
 {
     return "Usage: ostra-server [--home DIR] [--headless]\n"
+           "       ostra-server [--home DIR] --allow-site ORIGIN | --deny-site ORIGIN\n"
            "       ostra-server --help | --version\n"
            "\n"
            "Local print server for label printers: web pages post print jobs to\n"
@@ -43,6 +50,11 @@ const char* CommandLine::Usage()
            "               else $XDG_CONFIG_HOME/ostra-server (~/.config/ostra-server)\n"
            "  --headless   run without windows (also the case when there is no display);\n"
            "               start-up errors go to standard error, printer errors to the trace\n"
+           "  --allow-site ORIGIN, --deny-site ORIGIN\n"
+           "               let the web pages of ORIGIN (scheme://host[:port]) use the server,\n"
+           "               or no longer, by adding it to AllowedOrigins in the home folder's\n"
+           "               tessaro.ini or removing it, and end; a running server takes it\n"
+           "               at its next start\n"
            "  --version    print the version and end\n"
            "  --api-reference [json]\n"
            "               print the web API reference (docs/api.md), or its call tables\n"

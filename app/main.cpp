@@ -23,8 +23,7 @@ int main(int argc, char** argv)
         return COstraServerApp::kExitOk;
     }
     if (commandLine.bVersion) {
-        std::printf("%s %d.%d.%d\n", OSTRA_PRODUCT_NAME, OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR,
-                    OSTRA_VERSION_PATCH);
+        std::printf("%s %s\n", OSTRA_PRODUCT_NAME, OSTRA_VERSION_TEXT);
         return COstraServerApp::kExitOk;
     }
     if (!commandLine.strApiReference.IsEmpty()) {
@@ -34,5 +33,7 @@ int main(int argc, char** argv)
         return COstraServerApp::kExitOk;
     }
     COstraServerApp app;
+    if (!commandLine.strAllowSite.IsEmpty() || !commandLine.strDenySite.IsEmpty())
+        return app.EditSites(commandLine);
     return app.Run(commandLine);
 }

@@ -18,7 +18,57 @@ int ValueLengthBeforeComment(const XStringA& afterEquals)
     return afterEquals.GetLength();
 }
 
+bool IsSchemeLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+// Whether the "//" at index follows a scheme and its colon ("https://"), at the start of an entry.
+bool FollowsScheme(const char* text, int index)
+{
+    if (index < 2 || text[index - 1] != ':') return false;
+    int begin = index - 1;
+    while (begin > 0 && IsSchemeLetter(text[begin - 1])) --begin;
+    return begin < index - 1 &&
+           (begin == 0 || text[begin - 1] == ' ' || text[begin - 1] == '\t' || text[begin - 1] == '"');
+}
+
+// Whether the "::" at index sits inside the brackets of an IPv6 address ("[::1]").
+bool InsideBrackets(const char* text, int index)
+{
+    int open = index;
+    while (open > 0 && text[open - 1] != '[' && text[open - 1] != ']' && text[open - 1] != ' ') --open;
+    return open > 0 && text[open - 1] == '[';
+}
+
+// The first of the marker that the rules above take as a comment, or -1.
+int FindCommentMarker(const XStringA& text, const char* marker)
+{
+    for (int at = text.Find(marker); at >= 0; at = text.Find(marker, at + 1)) {
+        const bool bScheme = marker[0] == '/' && FollowsScheme(text.GetBuffer(), at);
+        const bool bAddress = marker[0] == ':' && InsideBrackets(text.GetBuffer(), at);
+        if (!bScheme && !bAddress) return at;
+    }
+    return -1;
+}
+
 }  // namespace
+
+XStringA ReadIniValueKeepingUrls(const XStringA& afterEquals)
+{
+    int length = afterEquals.GetLength();
+    for (const char* marker : {";;", "'", "//", "::"}) {
+        const int at = FindCommentMarker(afterEquals, marker);
+        if (at >= 0) {
+            length = at;
+            break;
+        }
+    }
+    XStringA value = afterEquals.Left(length);
+    value.Trim();
+    return UnquoteIniValue(value);
+}
 
 bool IsIniComment(const XStringA& trimmed)
 {

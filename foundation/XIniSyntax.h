@@ -22,6 +22,10 @@ bool SplitIniKeyLine(const XStringA& line, XStringA& key, XStringA& value);
 // Where the value of a key line sits in the line (as SplitIniKeyLine finds it); for an empty value,
 // the position right after the "=" and length 0. False when the line has no "=".
 bool FindIniValueSpan(const XStringA& line, int& start, int& length);
+// The value in the text after a key line's "=", read by the same rules as SplitIniKeyLine but for a
+// "//" right after a scheme's colon at the start of an entry ("https://shop.example") and a "::" inside
+// an IPv6 address's brackets ("http://[::1]:8000"), which belong to the value; unquoted.
+XStringA ReadIniValueKeepingUrls(const XStringA& afterEquals);
 // With a double quote added at the start and at the end (each only when missing) when the value
 // contains a space; otherwise unchanged.
 XStringA QuoteIniValue(const XStringA& value);

@@ -31,6 +31,7 @@ constexpr StatusName kStatusNames[] = {
     {404, "404 Not Found"},
     {405, "405 Bad Method"},
     {411, "411 Length Required"},
+    {413, "413 Content Too Large"},
     {421, "421 Misdirected Request"},
     {500, "500 Internal Server Error"},
     {501, "501 Not Implemented"},
@@ -94,7 +95,12 @@ void XHttpResponse::SetStatus(int nStatus)
     m_strHeader.Append("HTTP/1.1 ");
     m_strHeader.Append(StatusText(nStatus));
     m_strHeader.Append(m_strLineEnd);
-    if (s_bAllowOrigin && m_bAllowOrigin) AddHeader("Access-Control-Allow-Origin: *");
+    if (!m_strOnlyOrigin.IsEmpty()) {
+        AddHeader(XStringA("Access-Control-Allow-Origin: ", m_strOnlyOrigin));
+        AddHeader("Vary: Origin");
+    } else if (s_bAllowOrigin) {
+        AddHeader("Access-Control-Allow-Origin: *");
+    }
     const XStringA serverName = GetServerName();
     if (!serverName.IsEmpty()) AddHeader(XStringA("Server: ", serverName));
     AddHeader(XStringA("Date: ", CurrentDate()));
@@ -122,8 +128,19 @@ XStringA XHttpResponse::GetText() const
     XStringA text;
     text.Empty(m_strHeader.GetLength() + m_strBody.GetLength() + 2 * m_strLineEnd.GetLength());
     text.Append(m_strHeader);
+    if (HasNoBody(m_nStatus)) {
+        text.Append(m_strLineEnd);
+        return text;
+    }
+    if (!m_strContentType.IsEmpty()) {
+        text.Append("Content-Type: ");
+        text.Append(m_strContentType);
+        text.Append(m_strLineEnd);
+    }
+    const int nBodyLength = m_strBody.GetLength() + (m_bBinaryBody ? 0 : m_strLineEnd.GetLength());
+    text.AppendFormat("Content-Length: %d", nBodyLength);
     text.Append(m_strLineEnd);
-    if (HasNoBody(m_nStatus)) return text;
+    text.Append(m_strLineEnd);
     // By length: a binary body may hold zero bytes.
     text.Append(m_strBody.GetBuffer(), m_strBody.GetLength());
     if (!m_bBinaryBody) text.Append(m_strLineEnd);

@@ -1,7 +1,7 @@
 // One HTTP answer: the status line, the header lines and the body, rendered as the text the server
-// sends before it closes the connection (no Content-Length: the close marks the end). A response
-// belongs to the thread that builds it; the two process-wide settings are safe from any thread (every
-// server sets them when it is made, while the servers already running read them for each answer).
+// sends before it closes the connection; the body's type and length are told in the headers as well. A
+// response belongs to the thread that builds it; the two process-wide settings are safe from any thread
+// (every server sets them when it is made, while the servers already running read them for each answer).
 #pragma once
 
 #include <atomic>
@@ -25,15 +25,19 @@ public:
     // Appends the status line and the standard headers (cross-origin, Server, Date). Called once,
     // before any other header; a second call appends a second status line.
     void SetStatus(int nStatus);
-    // Leaves the cross-origin header out of this answer (a refused origin); before SetStatus.
-    void OmitAllowOrigin() { m_bAllowOrigin = false; }
+    // Names this one origin in the cross-origin header in place of "*" (a refused page may still read
+    // why); before SetStatus.
+    void AllowOnlyOrigin(const XStringA& origin) { m_strOnlyOrigin = origin; }
+    // The body's media type, sent as "Content-Type" after the other headers; any time before GetText.
+    void SetContentType(const XStringA& type) { m_strContentType = type; }
+    bool HasContentType() const { return !m_strContentType.IsEmpty(); }
     // Appends one header line; the line end is added.
     void AddHeader(const XStringA& line);
     void AppendBody(const XStringA& text);
     // Appends bytes that need not be text (a picture); such a body is sent without a final line end.
     void AppendBodyBytes(const void* pBytes, int nCount);
-    // The header block, a blank line, the body and a final line end; a status that has no body (204,
-    // 304) ends with the blank line.
+    // The header block (with Content-Type when set and the Content-Length of what follows), a blank
+    // line, the body and a final line end; a status that has no body (204, 304) ends with the blank line.
     XStringA GetText() const;
 
     int GetStatus() const { return m_nStatus; }
@@ -50,7 +54,8 @@ private:
     static XStringA s_strServerName;
     static std::atomic<bool> s_bAllowOrigin;
 
-    bool m_bAllowOrigin = true;
+    XStringA m_strOnlyOrigin;
+    XStringA m_strContentType;
     int m_nStatus = 0;
     XStringA m_strHeader;
     XStringA m_strBody;

@@ -53,7 +53,11 @@ void XHttpServer::ReceiveCompleted(XSession& session, const char* pData, int nLe
     if (outcome == HttpParse::kTooLarge) {
         TRACE_ERROR("XHttpServer::ReceiveCompleted", "Request too large. Content-Length : %d, readBytes : %d",
                     nContentLength, nReceived);
-        Disconnect(nHandle, true);
+        // A page told why can say so; headers without end are noise that gets no answer.
+        if (nContentLength > XHttpRequest::kMaxContentLength)
+            SendRefusal(nHandle, 413, "the body is larger than 64 MiB, the most a request may send");
+        else
+            Disconnect(nHandle, true);
         return;
     }
     TRACE_ERROR("XHttpServer::ReceiveCompleted", "Invalid Http Request. Content-Length : %d, readBytes : %d",
@@ -84,7 +88,7 @@ void XHttpServer::SendRefusal(int nHandle, int nStatus, const XStringA& reason)
     }
     XStringA contentType;
     const XStringA body = RefusalBody(nStatus, reason, &contentType);
-    if (!contentType.IsEmpty()) response.AddHeader(XStringA("Content-Type: ", contentType));
+    response.SetContentType(contentType);
     response.AppendBody(body);
     SendResponse(nHandle, response);
     // Gracefully: a client still sending learns of the end rather than of a reset.

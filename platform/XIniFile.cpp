@@ -322,6 +322,44 @@ bool XIniFile::GetValue(const XStringA& section, const XStringA& key, const XStr
     return true;
 }
 
+int XIniFile::FindKeyLine(const XStringA& section, const XStringA& key) const
+{
+    int header = 0;
+    int next = 0;
+    if (!m_bLoaded || !FindSectionLines(section, header, next)) return -1;
+    for (int i = header + 1; i < next; ++i) {
+        XStringA lineKey;
+        XStringA value;
+        if (ClassifyIniLine(Trimmed(m_lines[i]), true) != IniLineKind::Key) continue;
+        if (SplitIniKeyLine(m_lines[i], lineKey, value) && lineKey == key) return i;
+    }
+    return -1;
+}
+
+bool XIniFile::GetRawValue(const XStringA& section, const XStringA& key, XStringA& output) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
+    output = XStringA();
+    const int index = FindKeyLine(section, key);
+    if (index < 0) return false;
+    const XStringA& line = m_lines[static_cast<std::size_t>(index)];
+    output = Trimmed(line.Extract(line.Find("=") + 1));
+    return true;
+}
+
+bool XIniFile::SetWholeValue(const XStringA& section, const XStringA& key, const XStringA& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexIni);
+    if (!SetString(section, key, value)) return false;
+    const int index = FindKeyLine(section, key);
+    if (index < 0) return true;
+    XStringA& line = m_lines[static_cast<std::size_t>(index)];
+    int end = line.GetLength();
+    while (end > 0 && (line.GetBuffer()[end - 1] == '\r' || line.GetBuffer()[end - 1] == '\n')) --end;
+    line = line.Left(line.Find("=") + 1) + QuoteIniValue(value) + line.Extract(end);
+    return true;
+}
+
 XStringA XIniFile::GetString(const XStringA& section, const XStringA& key, const XStringA& defaultValue) const
 {
     XStringA value;

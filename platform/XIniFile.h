@@ -49,6 +49,9 @@ public:
                   XStringA& output) const;
     // The stored value without one leading and one trailing double quote, or the default.
     XStringA GetString(const XStringA& section, const XStringA& key, const XStringA& defaultValue) const;
+    // The whole text after the "=" of the key's line, trimmed, with what the usual rules read as an
+    // inline comment (for a setting whose values may hold "//"); false when there is no such line.
+    bool GetRawValue(const XStringA& section, const XStringA& key, XStringA& output) const;
     // True when found and a number: output = -1 for an empty value, else its atoi value.
     bool GetInt(const XStringA& section, const XStringA& key, int& output) const;
     // True when found: output = ToBool of the value.
@@ -59,6 +62,9 @@ public:
     // comment: such texts would not read back as written.
     bool SetString(const XStringA& section, const XStringA& key, const XStringA& value);
     bool SetInt(const XStringA& section, const XStringA& key, int value);
+    // SetString that also replaces what the line held after the value (an inline comment, or the rest
+    // of a value the usual rules cut at "//").
+    bool SetWholeValue(const XStringA& section, const XStringA& key, const XStringA& value);
     // Removes the section's record, name and lines; false when not loaded or there is no such section.
     bool RemoveSection(const XStringA& section);
     // Writes every line, each ending in CR LF, into a new file beside the old one, which it replaces
@@ -95,6 +101,8 @@ private:
     void Forget();
     void Parse(std::vector<XStringA>& tokens);
     const IniSection* FindSection(const XStringA& section) const;
+    // The index in m_lines of the key's line in the section, or -1.
+    int FindKeyLine(const XStringA& section, const XStringA& key) const;
     // Indexes of the header lines in m_lines, found with the same rules Load reads headers with.
     std::vector<int> FindHeaderLines() const;
     // The header line of the section and the index of the next header (or the line count); false when

@@ -145,6 +145,9 @@ struct LabelApiCall
     LabelApiArgument args[kMaxArguments] = {};
     // The call reads a file of this computer named by the job (refused with AllowFileCalls=0).
     bool bReadsFile = false;
+    // What the example answers on a printer that sends nothing by itself (the emulator), when that is
+    // not "success", and why; null for "success".
+    const char* pszExampleAnswer = nullptr;
 
     int GetArgumentCount() const;
     // The argument at index, or null beyond the named ones.

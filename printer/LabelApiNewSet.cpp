@@ -236,7 +236,7 @@ const LabelApiCall kNewCalls[] = {
       ArgInt("separatorHeight", "dots", "height of the separator rows").Refused(1, 2), kBarHeight,
       ArgInt("segmentWidth", "", "segments per row of an Expanded symbol; 0 the default").Refused(0, 22), kRotation}},
     {"drawBitmap", 5, 5, DrawBitmap, "Draws a picture sent in the job as a black-and-white graphic (always run-length encoded).",
-     "LCR graphic", R"(["data:image/png;base64,iVBORw0KGgo...",10,10,-11,false])",
+     "LCR graphic", R"(["data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAAAAAA6mKC9AAAAGklEQVR42mP4DwQMQACjGcgQIFMbisAgcQcAwP1/ge1HAcgAAAAASUVORK5CYII=",10,10,-11,false])",
      {ArgText("image", kPictureData), kX, kY, ArgInt("width", "dots", kPictureWidth),
       ArgFlag("dither", "spread the grey levels (Floyd-Steinberg) rather than cut at a threshold")}},
     {"drawBitmapFile", 5, 5, [](C& c) {

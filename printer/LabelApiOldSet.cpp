@@ -80,9 +80,14 @@ R ReadStatus(C& c)
     TRACE_ERROR(kTraceName, "%@ in %@ of (RequestId=%d, ResponseId=%@)",
                 XStringA(LabelStatus::GetText(nLast)), c.Function().strName, c.GetRequestId(),
                 c.GetResponseId());
-    XStringA reason(LabelStatus::GetText(nLast));
-    if (nLast == LabelStatus::kNothingWaiting) reason.Format("no status code came within %d ms", nTimeout);
-    c.SetFailure(JobFailure::kStatus, reason);
+    // Silence is not a status the printer reported.
+    if (nLast == LabelStatus::kNothingWaiting) {
+        XStringA reason;
+        reason.Format("no status code came within %d ms", nTimeout);
+        c.SetFailure(JobFailure::kNoStatus, reason);
+        return R::kFailed;
+    }
+    c.SetFailure(JobFailure::kStatus, LabelStatus::GetText(nLast));
     return R::kFailed;
 }
 
@@ -140,7 +145,8 @@ const LabelApiCall kOldCalls[] = {
      "Waits for the status bytes the printer sends by itself; succeeds when as many codes as asked came and none is an error.",
      "", "[1000,1]",
      {ArgInt("timeout", "ms", "how long to wait").Noted(1, 60000, "0 or below waits 5000 ms, above 60000 waits 60000 ms"),
-      ArgInt("codes", "count", "how many status codes to collect").Clamped(1, 1024)}},
+      ArgInt("codes", "count", "how many status codes to collect").Clamped(1, 1024)},
+     false, "`error`, of kind `nostatus`, from a printer that sends no status by itself"},
     {"SetConfigOfPrinter", 6, 6, [](C& c) {
          return Done(c.Settings().SetConfigOfPrinter(c.Int(0), c.Int(1), c.Int(2), c.Flag(3) ? 1 : 0, c.Int(4),
                                                      c.Flag(5) ? 1 : 0)); },

@@ -48,6 +48,27 @@ bool IsUsableType(int deviceType)
     return deviceType != kNoDevice && deviceType != kUnusableDevice;
 }
 
+// The text as HTML shows it: the names come from tessaro.ini, which may hold any character.
+XStringA HtmlText(const XStringA& text)
+{
+    XStringA html;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char c = text.GetBuffer()[i];
+        if (c == '<') {
+            html += "&lt;";
+        } else if (c == '>') {
+            html += "&gt;";
+        } else if (c == '&') {
+            html += "&amp;";
+        } else if (c == '"') {
+            html += "&quot;";
+        } else {
+            html.Append(&c, 1);
+        }
+    }
+    return html;
+}
+
 }  // namespace
 
 CDeviceManager::CDeviceManager(CRequestResultStore& resultStore, const COstraServerConfig* config)
@@ -265,7 +286,8 @@ XStringA CDeviceManager::MakeDeviceTable() const
     std::lock_guard<std::recursive_mutex> lock(m_hLock);
     for (const auto& controller : m_arrControllers) {
         table.AppendFormat("    <tr>\n      <td>%@</td>\n      <td>%@</td>\n      <td>%@</td>\n    </tr>\n",
-                           controller->GetLogicalName(), XStringA(), controller->GetPortName());
+                           HtmlText(controller->GetLogicalName()), HtmlText(controller->GetPhysical()),
+                           HtmlText(controller->GetPortName()));
     }
     table += "</tbody>\n</table>\n";
     return table;

@@ -28,7 +28,9 @@ constexpr const char* kPrefixes[] = {"OstraServer", "OstraBrowser", "tessaro"};
 constexpr const char* kProductPage = "<html><h1>%s %s</h1>\n<p>\n\n</html>\n";
 constexpr const char* kDeviceListPage = "<html><h1>%s %s</h1>\n<p>\n%@\n</html>\n";
 constexpr const char* kVendor = "VELD";
-constexpr const char* kProductName = "Ostra Server";
+constexpr const char* kProductName = OSTRA_PRODUCT_NAME;
+constexpr const char* kJsonType = "application/json";
+constexpr const char* kHtmlType = "text/html";
 // The segment that names the server's own JSON answers; never a printer's name (it is the settings
 // section of the configuration).
 constexpr const char* kServerSegment = "Tessaro";
@@ -77,7 +79,7 @@ int AnswerPreviewsBusy(XHttpResponse& response)
 {
     response.SetStatus(kUnavailable);
     response.AddHeader("Retry-After: 1");
-    response.AddHeader("Content-Type: application/json");
+    response.SetContentType(kJsonType);
     XStringA body;
     body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
                 "the server is drawing other previews; ask again in a moment");
@@ -91,7 +93,7 @@ COstraHttpServer::COstraHttpServer(CDeviceManager& deviceManager, CInquiryManage
                                    CRequestResultStore& resultStore)
     : m_deviceManager(deviceManager), m_inquiryManager(inquiryManager), m_resultStore(resultStore)
 {
-    XHttpResponse::SetServerName("Ostra Server/1.0");
+    XHttpResponse::SetServerName(OSTRA_PRODUCT_NAME "/" OSTRA_VERSION_TEXT);
     XHttpResponse::SetAllowOrigin(true);
 }
 
@@ -159,6 +161,7 @@ bool COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
 {
     XHttpResponse response;
     response.SetStatus(kOk);
+    response.SetContentType(kJsonType);
     response.AppendBody(body);
     const bool sent = SendResponse(handle, response);
     Disconnect(handle, false);
@@ -228,10 +231,12 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
 
     const XStringA rest = IsPrefix(first) ? TextAfterFirstSegment(path, first) : XStringA();
     int status = kServerError;
-    if (!IsOriginAllowed(request)) {
-        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, origin not allowed", handle);
-        response.OmitAllowOrigin();
-        status = kForbidden;
+    XStringA origin;
+    // A refused page's preflight passes, so that the browser lets it read the refusal of what follows.
+    if (method != "OPTIONS" && !IsOriginAllowed(request, &origin)) {
+        TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, origin not allowed: %@", handle,
+                    TraceExcerpt(origin));
+        status = AnswerOriginRefused(origin, response);
     } else if (!IsPrefix(first)) {
         TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, invalid url:%@", handle, path);
         status = kNotFound;
@@ -251,6 +256,8 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
                     method);
     }
     if (status == kAnswerLater) return;
+    // Every answer with a body here is JSON but the HTML pages, which set their type.
+    if (response.GetBody().GetLength() > 0 && !response.HasContentType()) response.SetContentType(kJsonType);
     // A preflight's status line is already in place, with its headers after it.
     if (response.GetStatus() == 0) response.SetStatus(status);
     SendResponse(handle, response);
@@ -352,6 +359,7 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
     XStringA page;
     if (name == "device") {
         page.Format(kDeviceListPage, kVendor, kProductName, m_deviceManager.MakeDeviceTable());
+        response.SetContentType(kHtmlType);
         response.AppendBody(page);
         return kOk;
     }
@@ -360,6 +368,7 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
     const XStringA responseId = Segment(segments, 1);
     if (responseId.IsEmpty()) {
         page.Format(kProductPage, kVendor, kProductName);
+        response.SetContentType(kHtmlType);
         response.AppendBody(page);
         return kOk;
     }
@@ -403,17 +412,16 @@ int COstraHttpServer::ExecuteJsonAnswer(const XStringA& what, XHttpResponse& res
         json = m_deviceManager.MakePrinterListJson();
     } else if (what == "info") {
         json.Format(
-            "{\"product\":\"%s\",\"version\":\"%d.%d.%d\",\"home\":%@,\"listenPort\":%d,"
+            "{\"product\":\"%s\",\"version\":\"%s\",\"home\":%@,\"listenPort\":%d,"
             "\"prefixes\":[\"OstraServer\",\"OstraBrowser\",\"tessaro\"],\"allowFileCalls\":%s,"
             "\"originsRestricted\":%s}",
-            kProductName, OSTRA_VERSION_MAJOR, OSTRA_VERSION_MINOR, OSTRA_VERSION_PATCH,
-            JsonQuote(m_strHomeKind), GetPort(), m_bAllowFileCalls ? "true" : "false",
-            m_listAllowedOrigins.GetCount() > 0 ? "true" : "false");
+            kProductName, OSTRA_VERSION_TEXT, JsonQuote(m_strHomeKind), GetPort(),
+            m_bAllowFileCalls ? "true" : "false", m_listAllowedOrigins.GetCount() > 0 ? "true" : "false");
     } else {
         return kNotFound;
     }
     response.SetStatus(kOk);
-    response.AddHeader("Content-Type: application/json");
+    response.SetContentType(kJsonType);
     response.AppendBody(json);
     return kOk;
 }
@@ -429,18 +437,34 @@ void COstraHttpServer::SetServerFacts(const XStringA& homeKind, bool allowFileCa
     m_bAllowFileCalls = allowFileCalls;
 }
 
-bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request) const
+bool COstraHttpServer::IsOriginAllowed(const XHttpRequest& request, XStringA* pOrigin) const
 {
     if (m_listAllowedOrigins.GetCount() == 0) return true;
-    XStringA origin;
+    XStringA& origin = *pOrigin;
     if (!request.FindHeader("Origin", &origin)) return true;
-    // The ini file reads "//" as the start of a comment, so an entry is the origin without it
-    // ("https:shop.example"), or a bare host (and port) that stands for both http and https.
+    // An entry is the whole origin ("https://shop.example"), the same without its slashes
+    // ("https:shop.example", as older settings files hold it), or a bare host (and port) that stands for
+    // both http and https.
     const int schemeEnd = origin.Find("://");
     if (schemeEnd < 0) return false;
     const XStringA host = origin.Mid(schemeEnd + 3);
     const XStringA withoutSlashes = origin.Left(schemeEnd + 1) + host;
-    return m_listAllowedOrigins.Find(withoutSlashes) >= 0 || m_listAllowedOrigins.Find(host) >= 0;
+    return m_listAllowedOrigins.Find(origin) >= 0 || m_listAllowedOrigins.Find(withoutSlashes) >= 0 ||
+           m_listAllowedOrigins.Find(host) >= 0;
+}
+
+int COstraHttpServer::AnswerOriginRefused(const XStringA& origin, XHttpResponse& response) const
+{
+    // The refused page may read the answer, which tells it no more than a refused job would; any other
+    // reader sees no cross-origin header that could be used elsewhere.
+    if (IsSafeHeaderValue(origin)) response.AllowOnlyOrigin(origin);
+    response.SetContentType(kJsonType);
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":%@}", GetResultWord(kResultError),
+                JsonQuote("the origin " + origin +
+                          " is not allowed to use this server (AllowedOrigins in tessaro.ini)"));
+    response.AppendBody(body);
+    return kForbidden;
 }
 
 void COstraHttpServer::AnswerJob(int handle, const XStringA& name, bool fromWebPage, XStringA body)
@@ -448,6 +472,7 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, bool fromWebP
     XHttpResponse response;
     XStringA answer;
     response.SetStatus(m_deviceManager.AddRequest(body, name, fromWebPage, answer));
+    response.SetContentType(kJsonType);
     response.AppendBody(answer);
     SendResponse(handle, response);
     Disconnect(handle, false);
@@ -469,6 +494,7 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool from
         response.AddHeader("Content-Type: image/png");
         response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
     } else {
+        response.SetContentType(kJsonType);
         response.AppendBody(answer);
     }
     SendResponse(handle, response);

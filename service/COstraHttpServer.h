@@ -94,7 +94,10 @@ private:
     static void AnswerPreflight(XHttpResponse& response, const XHttpRequest& request);
     bool IsAdmitted(const XStringA& address) const;
     // False when origins are restricted and the request names one that is not listed.
-    bool IsOriginAllowed(const XHttpRequest& request) const;
+    // Whether the request's Origin (put in *pOrigin when it has one) may be served.
+    bool IsOriginAllowed(const XHttpRequest& request, XStringA* pOrigin) const;
+    // 403 that the refused page can read: its own origin allowed to read, and why in JSON.
+    int AnswerOriginRefused(const XStringA& origin, XHttpResponse& response) const;
     // The JSON answers under the reserved segment "Tessaro": the printer list and the server information.
     int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
     // Pool worker: builds the job, queues it and sends the immediate answer.

@@ -3,6 +3,7 @@
 #include "CDeviceInfo.h"
 #include "ProgramLocation.h"
 #include "Trace.h"
+#include "XIniSyntax.h"
 #include "XServer.h"
 
 namespace {
@@ -79,7 +80,10 @@ int COstraServerConfig::GetMaxConnections() const
 
 XStringAList COstraServerConfig::GetAllowedOrigins() const
 {
-    return m_Ini.GetString(GetSettingsSection(), "AllowedOrigins", "").Split(" \t", true, false);
+    // Origins are written with their "//", which elsewhere starts a comment.
+    XStringA raw;
+    if (!m_Ini.GetRawValue(GetSettingsSection(), "AllowedOrigins", raw)) return XStringAList();
+    return ReadIniValueKeepingUrls(raw).Split(" \t", true, false);
 }
 
 bool COstraServerConfig::GetAllowFileCalls() const
@@ -140,6 +144,13 @@ std::vector<std::pair<XStringA, XStringA>> COstraServerConfig::GetDeviceNodes() 
         if (!section.keys[i].IsEmpty() && !node.IsEmpty()) nodes.emplace_back(section.keys[i], node);
     }
     return nodes;
+}
+
+bool COstraServerConfig::SetAllowedOrigins(const XStringAList& origins)
+{
+    XStringA text;
+    for (int i = 0; i < origins.GetCount(); ++i) text.AppendFormat(i == 0 ? "%@" : " %@", origins.GetAt(i));
+    return m_Ini.SetWholeValue(GetWritableSection(), "AllowedOrigins", text) && m_Ini.Save();
 }
 
 bool COstraServerConfig::SetListenPort(int port)

@@ -72,6 +72,9 @@ public:
     // The "Devices" section: COM and LPT names with the device nodes they stand for, in file order.
     std::vector<std::pair<XStringA, XStringA>> GetDeviceNodes() const;
 
+    // Writes "AllowedOrigins" (the entries separated by spaces, the whole line replaced) and saves the
+    // file.
+    bool SetAllowedOrigins(const XStringAList& origins);
     // Writes "ListenPort" and saves the file.
     bool SetListenPort(int port);
     // "ShowWindow|DeviceLog|CheckDupReq", each written as it stands; fewer than three pieces change

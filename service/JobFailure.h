@@ -10,6 +10,7 @@ struct JobFailure
     // The kinds a page can tell apart.
     static constexpr const char* kUnreachable = "unreachable";  // not connected, or bytes not written
     static constexpr const char* kStatus = "status";            // the printer reported an error
+    static constexpr const char* kNoStatus = "nostatus";        // no status came within the time asked
     static constexpr const char* kCall = "call";                // unknown call or wrong argument count
     static constexpr const char* kArgument = "argument";        // an argument was refused
     static constexpr const char* kFile = "file";                // a picture or file could not be read

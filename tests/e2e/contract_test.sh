@@ -142,7 +142,21 @@ done
 stop_server
 
 # --- AllowFileCalls=0 and AllowedOrigins= -----------------------------------------------------------------
-write_home "$work/strict" "$emulator_port" $'AllowFileCalls=0\r\nAllowedOrigins=http:shop.example 127.0.0.1:8000\r\n'
+# The origin as an administrator types it, with its "//"; --allow-site adds one in the form every reader
+# takes, and refuses what is no origin.
+write_home "$work/strict" "$emulator_port" $'AllowFileCalls=0\r\nAllowedOrigins=http://shop.example 127.0.0.1:8000 ;; the shop\r\n'
+"$SERVER" --home "$work/strict" --allow-site HTTPS://Other.example:8443/ | grep -qF 'AllowedOrigins=http://shop.example 127.0.0.1:8000 https:other.example:8443' ||
+    fail "--allow-site: $(cat "$work/strict/tessaro.ini")"
+grep -q $'^AllowedOrigins="http://shop.example 127.0.0.1:8000 https:other.example:8443"\r$' "$work/strict/tessaro.ini" ||
+    fail "--allow-site wrote: $(cat "$work/strict/tessaro.ini")"
+for origin in https://shop.example/path shop.example "https://a b" https://shop.example:99999; do
+    status=0
+    "$SERVER" --home "$work/strict" --allow-site "$origin" 2> "$work/site.err" || status=$?
+    [ "$status" = 2 ] && grep -q 'scheme://host\[:port\]' "$work/site.err" || fail "--allow-site $origin: $status $(cat "$work/site.err")"
+done
+"$SERVER" --home "$work/strict" --allow-site https://gone.example > /dev/null
+"$SERVER" --home "$work/strict" --deny-site https://gone.example > /dev/null
+grep -q 'gone.example' "$work/strict/tessaro.ini" && fail "--deny-site left the origin: $(cat "$work/strict/tessaro.ini")"
 start_server "$work/strict"
 base="http://127.0.0.1:$server_port"
 expect_failure "{\"id\":1,\"functions\":{\"f0\":{\"drawBitmapFile\":[\"$work/logo.png\",10,10,-11,false]}}}" \
@@ -152,13 +166,17 @@ expect_failure "{\"id\":1,\"mode\":0,\"functions\":{\"f0\":{\"PrintBinaryFile\":
 code_of() { curl -sS -o /dev/null -w '%{http_code}' "$@"; }
 [ "$(code_of -H 'Origin: http://shop.example' "$base/OstraServer/Tessaro/info")" = 200 ] || fail "listed origin refused"
 [ "$(code_of -H 'Origin: https://127.0.0.1:8000' "$base/OstraServer/Tessaro/info")" = 200 ] || fail "listed host refused"
+[ "$(code_of -H 'Origin: https://other.example:8443' "$base/OstraServer/Tessaro/info")" = 200 ] || fail "added origin refused"
 [ "$(code_of -H 'Origin: https://shop.example' "$base/OstraServer/Tessaro/info")" = 403 ] || fail "other scheme served"
 [ "$(code_of "$base/OstraServer/Tessaro/info")" = 200 ] || fail "request without an origin refused"
-refused=$(curl -sS -D - -o /dev/null -H 'Origin: http://evil.example' "$base/OstraServer/Tessaro/info")
+# The refused page can read why: its origin is named in the cross-origin header, and its preflight passes.
+refused=$(curl -sS -D - -H 'Origin: http://evil.example' --data '{"id":1,"functions":{}}' "$base/OstraServer/Printer1")
 echo "$refused" | grep -q '^HTTP/1.1 403' || fail "unlisted origin: $refused"
-echo "$refused" | grep -qi 'Access-Control' && fail "403 carries CORS headers: $refused"
-[ "$(code_of -X OPTIONS -H 'Origin: http://evil.example' -H 'Access-Control-Request-Method: POST' "$base/OstraServer/Printer1")" = 403 ] ||
-    fail "preflight of an unlisted origin not refused"
+echo "$refused" | grep -qi $'^Access-Control-Allow-Origin: http://evil.example\r$' || fail "403 not readable by the page: $refused"
+echo "$refused" | grep -qF '"Reason":"the origin http://evil.example is not allowed to use this server (AllowedOrigins in tessaro.ini)"' ||
+    fail "403 without its reason: $refused"
+[ "$(code_of -X OPTIONS -H 'Origin: http://evil.example' -H 'Access-Control-Request-Method: POST' "$base/OstraServer/Printer1")" = 204 ] ||
+    fail "preflight of an unlisted origin refused"
 [ "$(field "$(curl -sS "$base/OstraServer/Tessaro/info")" 'j["allowFileCalls"], j["originsRestricted"]')" = "(False, True)" ] ||
     fail "info does not show the settings"
 stop_server

@@ -40,7 +40,25 @@ TEST(XHttpResponseTest, RendersTheApplicationAnswer)
     const std::string text = response.GetText().GetBuffer();
     const std::regex expected(std::string("HTTP/1\\.1 200 OK\r\nAccess-Control-Allow-Origin: \\*\r\n"
                                           "Server: Ostra Server/1\\.0\r\n") +
-                              kDatePattern + "\r\n\r\n");
+                              kDatePattern + "Content-Length: 2\r\n\r\n\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// A refused page is named alone in the cross-origin header; the body's type and length come last, by
+// whichever call set them.
+TEST(XHttpResponseTest, NamesOneOriginAndTellsTypeAndLength)
+{
+    ResponseSettings settings("", true);
+    XHttpResponse response;
+    response.AllowOnlyOrigin("https://shop.example");
+    response.SetContentType("application/json");
+    response.SetStatus(403);
+    response.AppendBody("{\"a\":1}");
+    const std::string text = response.GetText().GetBuffer();
+    const std::regex expected(std::string("HTTP/1\\.1 403 Forbidden\r\nAccess-Control-Allow-Origin: "
+                                          "https://shop\\.example\r\nVary: Origin\r\n") +
+                              kDatePattern +
+                              "Content-Type: application/json\r\nContent-Length: 9\r\n\r\n\\{\"a\":1\\}\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
@@ -53,7 +71,7 @@ TEST(XHttpResponseTest, LeavesOutUnsetHeaders)
     response.AppendBody("{\"a\":1}");
     const std::string text = response.GetText().GetBuffer();
     const std::regex expected(std::string("HTTP/1\\.1 404 Not Found\r\n") + kDatePattern +
-                              "Content-Type: application/json\r\n\r\n\\{\"a\":1\\}\r\n");
+                              "Content-Type: application/json\r\nContent-Length: 9\r\n\r\n\\{\"a\":1\\}\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
@@ -99,7 +117,7 @@ TEST(XHttpResponseTest, BinaryBodyIsSentByteForByte)
     ResponseSettings settings("S", false);
     XHttpResponse response;
     response.SetStatus(200);
-    response.AddHeader("Content-Type: image/png");
+    response.SetContentType("image/png");
     const unsigned char picture[] = {0x89, 'P', 'N', 'G', 0x00, 0x0D, 0x0A, 0x00};
     response.AppendBodyBytes(picture, sizeof(picture));
     const XStringA text = response.GetText();
@@ -107,7 +125,7 @@ TEST(XHttpResponseTest, BinaryBodyIsSentByteForByte)
     const std::string body(reinterpret_cast<const char*>(picture), sizeof(picture));
     ASSERT_GE(sent.size(), body.size());
     EXPECT_EQ(body, sent.substr(sent.size() - body.size()));
-    EXPECT_NE(std::string::npos, sent.find("Content-Type: image/png\r\n\r\n" + body));
+    EXPECT_NE(std::string::npos, sent.find("Content-Type: image/png\r\nContent-Length: 8\r\n\r\n" + body));
 }
 
 }  // namespace

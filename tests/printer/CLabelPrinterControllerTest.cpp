@@ -209,6 +209,10 @@ TEST_F(CLabelPrinterControllerTest, ReadStatusCollectsWhatThePrinterSends)
     EXPECT_EQ(kResultError, CallOld("ReadStatus", "30000|2", &strReadText));
     EXPECT_EQ("1, 100", std::string(strReadText.GetBuffer()));
     EXPECT_EQ(1, trace.Count("Paper Empty in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    const JobFailure paperEmpty = m_pController->TakeFailure();
+    EXPECT_EQ("status", std::string(paperEmpty.strKind.GetBuffer()));
+    EXPECT_EQ("Paper Empty", std::string(paperEmpty.strReason.GetBuffer()));
+    EXPECT_EQ("ReadStatus", std::string(paperEmpty.strName.GetBuffer()));
 
     // Two codes of three, then nothing: the time-out ends the wait and the missing code fails the call.
     m_emulator.SendUnasked(std::string(2, '\0'));
@@ -217,6 +221,10 @@ TEST_F(CLabelPrinterControllerTest, ReadStatusCollectsWhatThePrinterSends)
     EXPECT_EQ(1, trace.Count("timeout(2000) in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
     EXPECT_EQ(1, trace.Count("nReadStatus=0, 0, 100 of (RequestId=7, ResponseId=ABCDEFGH)"));
     EXPECT_EQ(1, trace.Count("Unknown error in ReadStatus of (RequestId=7, ResponseId=ABCDEFGH)"));
+    // Silence is no status the printer reported.
+    const JobFailure silence = m_pController->TakeFailure();
+    EXPECT_EQ("nostatus", std::string(silence.strKind.GetBuffer()));
+    EXPECT_EQ("no status code came within 2000 ms", std::string(silence.strReason.GetBuffer()));
     EXPECT_EQ(2, trace.Count("ReadStatus functions result fail"));
 
     // A time-out of 0, or a negative one, waits the default time; fewer than one code collects one.

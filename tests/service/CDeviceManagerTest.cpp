@@ -280,11 +280,12 @@ TEST_F(CDeviceManagerTest, DeviceTableListsPrintersInTheOrderAdded)
 
     ASSERT_TRUE(m_manager.AddDevice("Zeta|1|X|2|127.0.0.1:9100"));
     ASSERT_TRUE(m_manager.AddDevice("Alpha|7|Y|32|COM3"));
-    EXPECT_EQ(head +
-                  "    <tr>\n      <td>Zeta</td>\n      <td></td>\n      <td>127.0.0.1:9100</td>\n    </tr>\n"
-                  "    <tr>\n      <td>Alpha</td>\n      <td></td>\n      <td>COM3</td>\n    </tr>\n" +
-                  tail,
-              m_manager.MakeDeviceTable().GetBuffer());
+    EXPECT_EQ(
+        head +
+            "    <tr>\n      <td>Zeta</td>\n      <td>X</td>\n      <td>127.0.0.1:9100</td>\n    </tr>\n"
+            "    <tr>\n      <td>Alpha</td>\n      <td>Y</td>\n      <td>COM3</td>\n    </tr>\n" +
+            tail,
+        m_manager.MakeDeviceTable().GetBuffer());
 }
 
 TEST_F(CDeviceManagerTest, TestPrintUsesATemporaryController)

@@ -23,6 +23,7 @@
 #include "GateController.h"
 #include "IJobPreviewer.h"
 #include "LocalAddresses.h"
+#include "OstraVersion.h"
 #include "ResultCode.h"
 #include "WaitUntil.h"
 
@@ -265,7 +266,13 @@ TEST_F(COstraHttpServerTest, UrlGrammarChoosesTheAnswer)
         ASSERT_TRUE(reply.answered);
         EXPECT_EQ(row.status, reply.status);
         EXPECT_NE(std::string::npos, reply.headers.find("\r\nAccess-Control-Allow-Origin: *\r\n"));
-        EXPECT_NE(std::string::npos, reply.headers.find("\r\nServer: Ostra Server/1.0\r\n"));
+        EXPECT_NE(std::string::npos,
+                  reply.headers.find(std::string("\r\nServer: Ostra Server/") + OSTRA_VERSION_TEXT + "\r\n"));
+        // Every answer tells its length, and a JSON one its type.
+        EXPECT_NE(std::string::npos,
+                  reply.headers.find("\r\nContent-Length: " + std::to_string(reply.rawBody.size()) + "\r\n"));
+        const bool bJson = reply.body.rfind("{", 0) == 0 || row.answer == "ready";
+        EXPECT_EQ(bJson, reply.headers.find("\r\nContent-Type: application/json\r\n") != std::string::npos);
         if (row.answer == "ready") {
             EXPECT_EQ("ready", Member(reply.body, "Result"));
             EXPECT_EQ("21", Member(reply.body, "RequestID"));
@@ -273,6 +280,59 @@ TEST_F(COstraHttpServerTest, UrlGrammarChoosesTheAnswer)
             EXPECT_EQ(row.answer, reply.body);
         }
     }
+}
+
+// A page of an origin not allowed can read why, and only that page can; its preflight passes so that
+// the browser shows it the refusal. Allowed origins are written as the browser sends them, without
+// their slashes, or as a bare host for both schemes.
+TEST_F(COstraHttpServerTest, ARefusedOriginReadsWhy)
+{
+    XStringAList allowed;
+    for (const char* entry : {"https://shop.example", "http:old.example", "127.0.0.1:8000"})
+        allowed.Add(entry);
+    m_server.SetAccessRules(allowed);
+    struct Row
+    {
+        const char* origin;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"https://shop.example", "HTTP/1.1 200 OK"},        {"http://old.example", "HTTP/1.1 200 OK"},
+        {"https://127.0.0.1:8000", "HTTP/1.1 200 OK"},      {"http://shop.example", "HTTP/1.1 403 Forbidden"},
+        {"https://evil.example", "HTTP/1.1 403 Forbidden"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.origin);
+        const Reply reply =
+            Exchange("GET", "/OstraServer/Tessaro/info", "", std::string("Origin: ") + row.origin + "\r\n");
+        EXPECT_EQ(row.status, reply.status);
+        if (std::string(row.status).find("403") == std::string::npos) continue;
+        EXPECT_NE(std::string::npos,
+                  reply.headers.find(std::string("\r\nAccess-Control-Allow-Origin: ") + row.origin + "\r\n"));
+        EXPECT_NE(std::string::npos, reply.headers.find("\r\nContent-Type: application/json\r\n"));
+        EXPECT_EQ("error", Member(reply.body, "Result"));
+        EXPECT_EQ(std::string("the origin ") + row.origin +
+                      " is not allowed to use this server (AllowedOrigins in tessaro.ini)",
+                  Member(reply.body, "Reason"));
+    }
+    const Reply preflight =
+        Exchange("OPTIONS", "/OstraServer/Printer1", "",
+                 "Origin: https://evil.example\r\nAccess-Control-Request-Method: POST\r\n");
+    EXPECT_EQ("HTTP/1.1 204 No Content", preflight.status);
+}
+
+// A body too large is refused before it is read, in words a page can read.
+TEST_F(COstraHttpServerTest, ABodyOverTheCapIsAnswered413)
+{
+    Connection connection(m_port);
+    connection.SendRaw(
+        "POST /OstraServer/Printer1 HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://shop.example\r\n"
+        "Content-Length: 67108865\r\n\r\n{");
+    const Reply reply = connection.Receive();
+    EXPECT_EQ("HTTP/1.1 413 Content Too Large", reply.status);
+    EXPECT_NE(std::string::npos, reply.headers.find("\r\nAccess-Control-Allow-Origin: *\r\n"));
+    EXPECT_NE(std::string::npos, reply.headers.find("\r\nContent-Type: application/json\r\n"));
+    EXPECT_EQ("the body is larger than 64 MiB, the most a request may send", Member(reply.body, "Reason"));
 }
 
 TEST_F(COstraHttpServerTest, PreflightAllowsWhatThePageAsksFor)
@@ -317,6 +377,9 @@ TEST_F(COstraHttpServerTest, InquiryWaitsForTheJobAndIsAnsweredOnce)
     const Reply answer = waiting.Receive();
     EXPECT_EQ("HTTP/1.1 200 OK", answer.status);
     EXPECT_EQ(R"({"RequestID":22,"ResponseID":")" + responseId + R"(","Result":"success"})", answer.body);
+    EXPECT_NE(std::string::npos, answer.headers.find("\r\nContent-Type: application/json\r\n"));
+    EXPECT_NE(std::string::npos,
+              answer.headers.find("\r\nContent-Length: " + std::to_string(answer.rawBody.size()) + "\r\n"));
     // Delivered: the result is gone.
     EXPECT_EQ(R"({"RequestID":0,"Result":"not found match device"})",
               Exchange("GET", "/OstraServer/Printer1/" + responseId).body);

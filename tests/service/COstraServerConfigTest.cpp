@@ -138,6 +138,51 @@ TEST_F(COstraServerConfigTest, ChangesAreSavedAndReadBack)
     EXPECT_EQ(0, TempFolder::Read(m_home.File("tessaro.ini")).rfind("; kept", 0));
 }
 
+// Origins are read as an administrator types them: the "//" after a scheme and the "::" of an IPv6
+// address belong to the value, while the other comments still end it.
+TEST_F(COstraServerConfigTest, AllowedOriginsKeepTheirSlashes)
+{
+    struct Row
+    {
+        const char* line;
+        const char* origins;  // the entries read, each followed by "|"
+    };
+    const Row rows[] = {
+        {"AllowedOrigins=https://shop.example", "https://shop.example|"},
+        {"AllowedOrigins = https://a.example  http://[::1]:8000 https:b.example",
+         "https://a.example|http://[::1]:8000|https:b.example|"},
+        {"AllowedOrigins=https://shop.example ;; the shop", "https://shop.example|"},
+        {"AllowedOrigins=https://shop.example // the shop", "https://shop.example|"},
+        {"AllowedOrigins=\"https://a.example 127.0.0.1:8000\"", "https://a.example|127.0.0.1:8000|"},
+        {"AllowedOrigins=", ""},
+        {"ListenPort=1", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        m_home.Write("tessaro.ini", std::string("[Tessaro]\r\n") + row.line + "\r\n");
+        COstraServerConfig config;
+        ASSERT_TRUE(config.Load());
+        std::string read;
+        const XStringAList origins = config.GetAllowedOrigins();
+        for (int i = 0; i < origins.GetCount(); ++i) read += std::string(origins.GetAt(i).GetBuffer()) + "|";
+        EXPECT_EQ(row.origins, read);
+    }
+
+    // Written back whole: what the old line held after a cut "//" does not stay behind.
+    m_home.Write("tessaro.ini",
+                 "[Tessaro]\r\nAllowedOrigins=https://old.example ;; note\r\nListenPort=9000\r\n");
+    ASSERT_TRUE(m_config.Load());
+    XStringAList written;
+    written.Add("https:new.example");
+    written.Add("http:[::1]:8000");
+    ASSERT_TRUE(m_config.SetAllowedOrigins(written));
+    EXPECT_EQ("[Tessaro]\r\nAllowedOrigins=\"https:new.example http:[::1]:8000\"\r\nListenPort=9000\r\n",
+              TempFolder::Read(m_home.File("tessaro.ini")));
+    COstraServerConfig reread;
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(2, reread.GetAllowedOrigins().GetCount());
+}
+
 TEST_F(COstraServerConfigTest, DefaultTextReadsAsTheDefaults)
 {
     m_home.Write("tessaro.ini", COstraServerConfig::MakeDefaultText().GetBuffer());

@@ -198,8 +198,9 @@ export class OstraClient {
       } catch (error) {
         throw new OstraError({ word: "no answer", kind: "network", status: response.status, reason: `${url} did not send its whole answer`, cause: error });
       }
+      let answer: unknown;
       try {
-        return JSON.parse(text) as T;
+        answer = JSON.parse(text);
       } catch {
         throw new OstraError({
           word: "bad answer",
@@ -208,6 +209,12 @@ export class OstraClient {
           reason: `${url} answered HTTP ${response.status} without JSON: ${text.slice(0, 80)}`,
         });
       }
+      // A refusal of the request itself (an origin not allowed, a body too large, ...) says why.
+      const refusal = answer as { Result?: string; Reason?: string };
+      if (response.status >= 400 && typeof refusal.Reason === "string") {
+        throw new OstraError({ word: refusal.Result ?? "error", kind: "http", status: response.status, reason: refusal.Reason });
+      }
+      return answer as T;
     } finally {
       clearTimeout(guard);
     }
@@ -225,7 +232,7 @@ async function whyUnreachable(url: string): Promise<string> {
     // Also the state of a page that needs no such permission (one of this computer), so both causes are named.
     return `no answer from ${url}: the server is not running there, or the browser did not send the request because the user has not allowed this site to reach devices on this computer (Local Network Access)`;
   }
-  return `no answer from ${url}: is the server running on that port (and, when its AllowedOrigins= is set, does it list this page's origin)?`;
+  return `no answer from ${url}: is the server running on that port?`;
 }
 
 async function localNetworkPermission(): Promise<string | undefined> {

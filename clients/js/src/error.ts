@@ -18,7 +18,9 @@ export interface Failure {
  * - "rejected": the server refused the job or the inquiry at once ("invalid json data", "duplicated", ...);
  * - "timeout": no final word within the time the page gave;
  * - "network": no HTTP answer at all (the server is not running, or the browser blocked the request);
- * - "http": an answer that is not the server's JSON (404 for a printer that is not configured).
+ * - "http": an answer that is not the server's JSON (404 for a printer that is not configured), or the
+ *   server's refusal of the request itself with its status and reason (403 for a page whose origin is not
+ *   in AllowedOrigins, 413 for a body over 64 MiB).
  * An argument the client refused before sending anything has kind "argument" and word "not sent".
  */
 export type OstraErrorKind =

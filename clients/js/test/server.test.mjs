@@ -120,6 +120,14 @@ test("failures reject with the word, the HTTP status and the reason", async () =
   // A call the set does not have, added past the builder's checks: the server names it.
   await rejectsWith(client.print("Printer1", new SecondSetJob().add("drawQRcode", ["x"])),
     { word: "error json data", kind: "call", reason: "unknown call drawQRcode", call: "func0" });
+  // A page of a site the server does not allow reads why, and one it allows is served.
+  const fromSite = (origin) => new OstraClient({
+    baseUrl: servers.baseUrl,
+    fetch: (url, init) => fetch(url, { ...init, headers: { Origin: origin } }),
+  });
+  await rejectsWith(fromSite("https://other.example").info(),
+    { word: "error", kind: "http", status: 403, reason: /^the origin https:\/\/other\.example is not allowed/ });
+  assert.equal((await fromSite("https://shop.example").info()).product, "Ostra Server");
   // No server at all.
   const closed = new OstraClient({ baseUrl: "http://127.0.0.1:1" });
   await rejectsWith(closed.info(), { word: "no answer", kind: "network", status: 0, reason: /127\.0\.0\.1:1/ });

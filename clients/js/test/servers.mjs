@@ -58,7 +58,8 @@ async function start(server, emulator, work, record, children) {
   const home = join(work, "home");
   const ini = [
     // The pictures the first set names lie in the work folder: file calls read only the folders named here.
-    "[Tessaro]", "ListenPort=0", "DeviceLog=1", `FileCallFolders=${work}`,
+    // Only pages of one site may print (requests without an Origin, as Node.js sends them, always may).
+    "[Tessaro]", "ListenPort=0", "DeviceLog=1", `FileCallFolders=${work}`, "AllowedOrigins=https://shop.example",
     "[Printer1]", "PrinterType=1", "Physical=VL-420", "PortType=1", `PortName=127.0.0.1:${printerPort}`,
     "[Printer2]", "PrinterType=1", "Physical=VL-420", "PortType=1", "PortName=127.0.0.1:1", "",
   ].join("\r\n");
