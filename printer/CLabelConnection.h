@@ -101,7 +101,7 @@ public:
     bool ClearBuffer();
     // A new job's labels (CLabelTally::BeginJob); a spoiled label an earlier job left unprinted in the
     // buffer is dropped, so that it is not printed with this job's label.
-    void BeginJob(bool bPrintSpoiled);
+    void BeginJob();
     // The labels of the job in hand.
     CLabelTally& Tally() { return m_tally; }
     bool DirectDrawText(const XStringA& strText, bool bCompleteLine);

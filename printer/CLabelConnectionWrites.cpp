@@ -39,10 +39,10 @@ bool CLabelConnection::PrintBuffer(int nSets, int nCopies)
     return bSent;
 }
 
-void CLabelConnection::BeginJob(bool bPrintSpoiled)
+void CLabelConnection::BeginJob()
 {
     if (m_tally.IsLabelSpoiled()) m_cmdBuffer.Clear();
-    m_tally.BeginJob(bPrintSpoiled);
+    m_tally.BeginJob();
 }
 
 bool CLabelConnection::ClearBuffer()

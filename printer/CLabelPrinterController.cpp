@@ -119,7 +119,7 @@ bool CLabelPrinterController::PrintSample()
 
 void CLabelPrinterController::BeginJob()
 {
-    m_printer.Connection().BeginJob(PrintsAfterFailedCall());
+    m_printer.Connection().BeginJob();
 }
 
 int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code, JobFailure& failure)
@@ -188,7 +188,9 @@ int CLabelPrinterController::RunCall(const CLabelApiSet& set, CLabelApiContext& 
         m_lastFailure.strCall = call.Function().strEntry;
         m_lastFailure.strName = call.Function().strName;
         m_lastFailure.nCode = nCode;
-        if (tally.GetLabelsEnded() == nLabelsEnded && SpoilsLabel(m_lastFailure)) tally.SpoilLabel();
+        // PrintAfterFailedCall=1 keeps the older way: the label is printed without the failed part.
+        if (tally.GetLabelsEnded() == nLabelsEnded && SpoilsLabel(m_lastFailure) && !PrintsAfterFailedCall())
+            tally.SpoilLabel();
     }
     return nCode;
 }

@@ -48,7 +48,7 @@ public:
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
-    // A new job's labels: none printed yet, and the way of a label whose call failed set.
+    // A new job's labels: none printed yet, none spoiled.
     void BeginJob() override;
     // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
     // controller that runs no queued job: its calls are made by the caller's thread. What is captured

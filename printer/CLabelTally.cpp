@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <climits>
 
-void CLabelTally::BeginJob(bool bPrintSpoiled)
+void CLabelTally::BeginJob()
 {
-    m_bPrintSpoiled = bPrintSpoiled;
     m_bSpoiled = false;
     m_nPrinted = 0;
 }
 
 void CLabelTally::SpoilLabel()
 {
-    m_bSpoiled = !m_bPrintSpoiled;
+    m_bSpoiled = true;
 }
 
 void CLabelTally::EndLabel(long long nLabels)

@@ -6,9 +6,8 @@
 class CLabelTally
 {
 public:
-    // A new job: nothing printed, no label spoiled. bPrintSpoiled keeps the older way, where a label is
-    // printed whatever failed while it was drawn (PrintAfterFailedCall=1).
-    void BeginJob(bool bPrintSpoiled);
+    // A new job: nothing printed, no label spoiled.
+    void BeginJob();
     // A call failed while the label in hand was drawn.
     void SpoilLabel();
     bool IsLabelSpoiled() const { return m_bSpoiled; }
@@ -20,7 +19,6 @@ public:
     int GetPrinted() const { return m_nPrinted; }
 
 private:
-    bool m_bPrintSpoiled = false;
     bool m_bSpoiled = false;
     unsigned m_nLabelsEnded = 0;
     int m_nPrinted = 0;

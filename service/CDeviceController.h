@@ -92,7 +92,7 @@ public:
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
     bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
     // With true a label is printed even when a call that drew it failed (the older way); off by default:
-    // its print then drops it. Any thread; a job reads it when it begins.
+    // its print then drops it. Any thread; read after each call that fails.
     void SetPrintAfterFailedCall(bool print) { m_bPrintAfterFailedCall = print; }
     bool PrintsAfterFailedCall() const { return m_bPrintAfterFailedCall.load(); }
     // The folders whose files those calls may read; none until set, so that a controller nobody gave

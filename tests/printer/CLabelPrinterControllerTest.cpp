@@ -140,8 +140,9 @@ TEST_F(CLabelPrinterControllerTest, PrinterWithItsCoverOpenIsNotConnected)
     // The job in hand is answered "error", with the printer's own reason.
     XStringA strAnswer;
     EXPECT_EQ(kResultError, RunJob("{\"id\":3,\"functions\":{\"f\":{\"printBuffer\":[]}}}", strAnswer));
-    EXPECT_TRUE(strAnswer.EndsWith(
-        "\"Result\":\"error\",\"Failure\":{\"code\":3,\"kind\":\"status\",\"reason\":\"Cover Open\"}}"))
+    EXPECT_TRUE(
+        strAnswer.EndsWith("\"Result\":\"error\",\"Printed\":0,\"Failure\":{\"code\":3,\"kind\":\"status\","
+                           "\"reason\":\"Cover Open\"}}"))
         << strAnswer.GetBuffer();
     EXPECT_EQ("", Printed());
 }
