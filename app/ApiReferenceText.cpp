@@ -93,9 +93,15 @@ letters of `ResponseID` name it from now on. Or a refusal, with the job's `Reque
 | `ready` | the job is queued | 200 |
 | `invalid json data` | the body is not a JSON object, `mode` is 3, `functions` is not an object, or the job has more than 10 000 calls (`RequestID` 0 when the body could not be read) | 200 |
 | `not found match device` | the printer is configured but is of a type that takes no jobs | 200 |
-| `duplicated` | with `CheckDupReq=1`: a job with the same `id` still waits in that printer's queue | 200 |
+| `duplicated` | with `CheckDupReq=1`: a job with the same `id` waits in that printer's queue or is being printed, or (with `DupReqWindow`) finished within that many seconds; `FirstResponseID` names that job, whose result an inquiry gives | 200 |
 | `error` | the printer's queue holds 256 MiB of jobs already | 200 |
 | (empty body) | the printer is not configured | 404 |
+
+A double click sends the same job twice: with `CheckDupReq=1` the second is answered
+`{"RequestID":95,"ResponseID":"QrStUvWx","Result":"duplicated","FirstResponseID":"AbCdEfGh"}`, and
+an inquiry for `AbCdEfGh` gives the first job's result. `DupReqWindow=60` in `[Tessaro]` (seconds, 0 by
+default, at most 86400) also refuses an `id` whose job finished that recently; the server keeps the last
+1024 finished `id`s of each printer.
 
 ## The inquiry
 
@@ -118,12 +124,23 @@ The connection stays open until the job has a final result, then the answer come
 A job's result is that of its last failing call, or `success`; every call is made whatever the earlier
 ones returned.
 
+A label a failed call belongs to is not printed: when a call fails (a refused argument, a picture file
+that cannot be read, a forbidden file call, an unknown call), the print call of that label (`Prints`,
+`printBuffer`) drops the label's buffered lines instead of sending them, and the job answers with the
+failing call's word. Labels printed before the failure stay printed; `ClearBuffer` (`clearBuffer`)
+begins a new label. A status error or a printer that could not be reached does not drop the label: it
+says nothing of what was drawn. `PrintAfterFailedCall=1` in `[Tessaro]` prints such a label as it
+stands, without the failed part (the older way).
+
 ### Why a job failed
 
 An answer with `error` or `error json data` carries a `Failure` member after `Result` (pages that read
-only `RequestID`, `ResponseID` and `Result` see no change):
+only `RequestID`, `ResponseID` and `Result` see no change), and before it `Printed`, the labels the job
+sent to the printer (a print of `sets` labels of `copies` copies counts sets × copies): 0 tells a page
+that printing the job again gives no second label. `Printed` is absent where the server cannot know: the
+printer did not confirm what it was sent, or the server stopped while the job was printed.
 
-`{"RequestID":1,"ResponseID":"AbCdEfGh","Result":"error","Failure":{"call":"func3","name":"draw1DBarcode","code":3,"kind":"argument","reason":"argument rotation is out of its range 0 to 3","argument":"rotation"}}`
+`{"RequestID":1,"ResponseID":"AbCdEfGh","Result":"error","Printed":0,"Failure":{"call":"func3","name":"draw1DBarcode","code":3,"kind":"argument","reason":"argument rotation is out of its range 0 to 3","argument":"rotation"}}`
 
 | Member | Meaning |
 |---|---|

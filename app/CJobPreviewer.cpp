@@ -104,7 +104,8 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
     const CZPNDeviceInfo* pEntry = CZPNDeviceList::GetInstance()->FindDevice(model);
 
     const CapturedLabelJob captured =
-        CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders());
+        CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders(),
+                        m_config.GetPrintAfterFailedCall());
     if (captured.nResult != kResultSuccess) {
         answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure);
         return false;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CFileFolders.h"
+#include "CLabelTally.h"
 #include "CPortFacade.h"
 #include "CStatusBacklog.h"
 #include "CZPNQueue.h"
@@ -95,9 +96,14 @@ public:
 
     // --- Print and buffer control (these write to the port) ---------------------------------------
     // Sends the buffered lines with the print line for nSets labels of nCopies copies each, then empties
-    // the buffer.
+    // the buffer. A label the tally holds spoiled is dropped instead: nothing is sent, and it succeeds.
     bool PrintBuffer(int nSets, int nCopies);
     bool ClearBuffer();
+    // A new job's labels (CLabelTally::BeginJob); a spoiled label an earlier job left unprinted in the
+    // buffer is dropped, so that it is not printed with this job's label.
+    void BeginJob();
+    // The labels of the job in hand.
+    CLabelTally& Tally() { return m_tally; }
     bool DirectDrawText(const XStringA& strText, bool bCompleteLine);
     // Sends the bytes of a file a job named: a readable regular file of at most kMaxFileBytes below the
     // folders, else false at once (ReadJobFile).
@@ -132,6 +138,7 @@ private:
     void NoteAnswered();
 
     CZPNQueue& m_cmdBuffer;
+    CLabelTally m_tally;
     CPortFacade m_port;
     // Bytes written since the printer last answered a status query, and the port's connection count
     // before the first of them: an answer proves delivery only over the same connection.

@@ -16,6 +16,15 @@ bool CLabelConnection::WriteAll(const unsigned char* pBytes, int nCount)
 
 bool CLabelConnection::PrintBuffer(int nSets, int nCopies)
 {
+    // A label a failed call left without one of its parts is not printed: the job's answer is "error",
+    // and a page that prints again must not end up with a wrong label beside the right one.
+    if (m_tally.IsLabelSpoiled()) {
+        TRACE("CLabelConnection::PrintBuffer", "a call of this label failed: %d buffered bytes dropped",
+              m_cmdBuffer.GetLength());
+        m_cmdBuffer.Clear();
+        m_tally.EndLabel(0);
+        return true;
+    }
     const AutoCutSetting cut = AutoCutSetting::Load();
     XStringA strLines;
     if (cut.bSet && cut.chMode == 'y' && cut.nInterval > 0) strLines.Format("CUTy,%d\r\n", cut.nInterval);
@@ -25,12 +34,21 @@ bool CLabelConnection::PrintBuffer(int nSets, int nCopies)
     const int nWritten = Write(m_cmdBuffer);
     // The label is gone either way: a failed print must be sent again as a whole.
     m_cmdBuffer.Clear();
-    return nWritten == nLength;
+    const bool bSent = nWritten == nLength;
+    m_tally.EndLabel(bSent && nSets > 0 && nCopies > 0 ? static_cast<long long>(nSets) * nCopies : 0);
+    return bSent;
+}
+
+void CLabelConnection::BeginJob()
+{
+    if (m_tally.IsLabelSpoiled()) m_cmdBuffer.Clear();
+    m_tally.BeginJob();
 }
 
 bool CLabelConnection::ClearBuffer()
 {
     m_cmdBuffer.Clear();
+    m_tally.EndLabel(0);
     static constexpr unsigned char kClear[] = {'C', 'B', '\r', '\n'};
     return WriteAll(kClear, sizeof(kClear));
 }

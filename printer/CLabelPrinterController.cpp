@@ -117,10 +117,19 @@ bool CLabelPrinterController::PrintSample()
     return bPrinted;
 }
 
+void CLabelPrinterController::BeginJob()
+{
+    m_printer.Connection().BeginJob();
+}
+
 int CLabelPrinterController::FinishJob(const CWebPrintData& job, int code, JobFailure& failure)
 {
     XStringA strReason;
-    if (m_printer.Connection().ConfirmDelivery(strReason)) return code;
+    if (m_printer.Connection().ConfirmDelivery(strReason)) {
+        // Only a confirmed delivery tells how many labels the printer took.
+        failure.nPrinted = m_printer.Connection().Tally().GetPrinted();
+        return code;
+    }
     TRACE_ERROR("CLabelPrinterController::FinishJob", "(nRequestId=%d, strResponseId=%@) error : %@",
                 job.GetRequestId(), job.GetResponseId(), strReason);
     CloseConnection();
@@ -171,14 +180,26 @@ int CLabelPrinterController::CallNewAPI(const ApiFunctionInfo& function, const X
 
 int CLabelPrinterController::RunCall(const CLabelApiSet& set, CLabelApiContext& call)
 {
+    CLabelTally& tally = m_printer.Connection().Tally();
+    const unsigned nLabelsEnded = tally.GetLabelsEnded();
     const int nCode = set.Execute(call);
     if (nCode != kResultSuccess) {
         m_lastFailure = call.GetFailure();
         m_lastFailure.strCall = call.Function().strEntry;
         m_lastFailure.strName = call.Function().strName;
         m_lastFailure.nCode = nCode;
+        // PrintAfterFailedCall=1 keeps the older way: the label is printed without the failed part.
+        if (tally.GetLabelsEnded() == nLabelsEnded && SpoilsLabel(m_lastFailure) && !PrintsAfterFailedCall())
+            tally.SpoilLabel();
     }
     return nCode;
+}
+
+// A call whose values, file or permission were refused leaves the label without a part. A status error
+// or a broken connection says nothing of the label: the print that follows meets the same printer.
+bool CLabelPrinterController::SpoilsLabel(const JobFailure& failure)
+{
+    return failure.strKind != JobFailure::kStatus && failure.strKind != JobFailure::kUnreachable;
 }
 
 LabelFileAccess CLabelPrinterController::GetFileAccess() const

@@ -48,6 +48,8 @@ public:
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
+    // A new job's labels: none printed yet, none spoiled.
+    void BeginJob() override;
     // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
     // controller that runs no queued job: its calls are made by the caller's thread. What is captured
     // goes back to whoever asked, so a job from a web page may then read no file.
@@ -64,7 +66,9 @@ private:
     bool OpenConnection();
     // Keeps why a connection failed, from the connect code: an absent printer or a status error.
     void NoteConnectFailure(int nCode);
+    // Runs the call; one that failed before its label ended spoils that label (SpoilsLabel).
     int RunCall(const CLabelApiSet& set, CLabelApiContext& call);
+    static bool SpoilsLabel(const JobFailure& failure);
     // What a file call of the job in hand may do; the thread that runs the calls.
     LabelFileAccess GetFileAccess() const;
     void CloseConnection();

@@ -16,7 +16,7 @@ public:
 }  // namespace
 
 CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
-                                 const CFileFolders& folders)
+                                 const CFileFolders& folders, bool printAfterFailedCall)
 {
     CapturedLabelJob captured;
     CRequestResultStore store;
@@ -24,6 +24,7 @@ CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo*
     CLabelPrinterController controller(store, sink);
     controller.SetAllowFileCalls(allowFileCalls);
     controller.SetFileFolders(folders);
+    controller.SetPrintAfterFailedCall(printAfterFailedCall);
     controller.CaptureTo(&captured.bytes, pModel);
 
     // The job loop of printing itself: the same calls, the same result and the same failing call.

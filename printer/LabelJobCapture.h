@@ -26,8 +26,9 @@ struct CapturedLabelJob
 
 // The calls that read files of this computer obey the settings a print obeys (allowFileCalls, folders),
 // and a job from a web page (CWebPrintData::IsFromWebPage) may read none, since the capture goes back to
-// whoever asked.
+// whoever asked. A label a failed call spoiled is dropped as printing drops it, unless
+// printAfterFailedCall keeps the older way (PrintAfterFailedCall=1).
 // REQUIRES: pModel (the catalogue entry of the printer's configured model, or null) lives as long as
 // the catalogue.
 CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
-                                 const CFileFolders& folders);
+                                 const CFileFolders& folders, bool printAfterFailedCall = false);

@@ -1,5 +1,6 @@
 #include "CDeviceController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CDeviceInfo.h"
@@ -59,6 +60,9 @@ JobFailure CDeviceController::TakeFailure()
 {
     return {};
 }
+
+void CDeviceController::BeginJob()
+{}
 
 void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
 {
@@ -144,6 +148,11 @@ void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 std::unique_ptr<CWebPrintData> CDeviceController::PopJob()
 {
     std::lock_guard<std::mutex> lock(m_mutexQueue);
+    return PopJobLocked();
+}
+
+std::unique_ptr<CWebPrintData> CDeviceController::PopJobLocked()
+{
     if (m_arrJobs.empty()) return nullptr;
     std::unique_ptr<CWebPrintData> job = std::move(m_arrJobs.front());
     m_arrJobs.pop_front();
@@ -163,13 +172,61 @@ void CDeviceController::SetQueueLimit(std::size_t bytes)
     m_nQueueLimit = bytes;
 }
 
-bool CDeviceController::IsDuplicated(int requestId) const
+bool CDeviceController::IsDuplicated(int requestId, XStringA* pFirstResponseId) const
 {
+    const auto found = [pFirstResponseId](const XStringA& responseId) {
+        if (pFirstResponseId != nullptr) *pFirstResponseId = responseId;
+        return true;
+    };
     std::lock_guard<std::mutex> lock(m_mutexQueue);
     for (const auto& job : m_arrJobs) {
-        if (job->GetRequestId() == requestId) return true;
+        if (job->GetRequestId() == requestId) return found(job->GetResponseId());
+    }
+    if (m_bJobInHand && m_jobInHand.nRequestId == requestId) return found(m_jobInHand.strResponseId);
+    // The newest first: an identifier printed twice names its last job.
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_arrFinished.rbegin(); it != m_arrFinished.rend(); ++it) {
+        if (now - it->finishedAt > m_finishedWindow) break;
+        if (it->nRequestId == requestId) return found(it->strResponseId);
     }
     return false;
+}
+
+void CDeviceController::SetFinishedIdWindow(std::chrono::seconds window)
+{
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_finishedWindow = std::max(window, std::chrono::seconds(0));
+    DropOldFinishedIds(std::chrono::steady_clock::now());
+}
+
+std::unique_ptr<CWebPrintData> CDeviceController::TakeJob()
+{
+    // Under one lock: the job never leaves the queue without being in hand.
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    std::unique_ptr<CWebPrintData> job = PopJobLocked();
+    if (!job) return job;
+    m_bJobInHand = true;
+    m_jobInHand.nRequestId = job->GetRequestId();
+    m_jobInHand.strResponseId = job->GetResponseId();
+    return job;
+}
+
+void CDeviceController::EndJobInHand()
+{
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_bJobInHand = false;
+    if (m_finishedWindow.count() == 0) return;
+    m_jobInHand.finishedAt = std::chrono::steady_clock::now();
+    m_arrFinished.push_back(std::move(m_jobInHand));
+    m_jobInHand = JobIds();
+    DropOldFinishedIds(m_arrFinished.back().finishedAt);
+}
+
+void CDeviceController::DropOldFinishedIds(std::chrono::steady_clock::time_point now)
+{
+    while (!m_arrFinished.empty() && (m_arrFinished.size() > kMaxFinishedIds ||
+                                      now - m_arrFinished.front().finishedAt > m_finishedWindow))
+        m_arrFinished.pop_front();
 }
 
 void CDeviceController::ClearJobs(const JobFailure& why)
@@ -208,10 +265,11 @@ int CDeviceController::ThreadFunc()
     bool tookJob = false;
     bool tookLargeJob = false;
     while (!IsQuitting() && !m_bBusy) {
-        std::unique_ptr<CWebPrintData> job = PopJob();
+        std::unique_ptr<CWebPrintData> job = TakeJob();
         if (!job) break;
         tookJob = true;
         ExecuteJob(*job);
+        EndJobInHand();
         if (job->GetMemorySize() >= kLargeJobBytes) tookLargeJob = true;
     }
     // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
@@ -238,6 +296,7 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
     const XStringA deviceName = job.GetDeviceName();
     TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
     m_bJobFromWebPage = job.IsFromWebPage();
+    BeginJob();
 
     // Every call is made whatever the earlier ones returned. In both sets the job reports its last failing
     // call: a failure followed by a print that went through is still a failure.
@@ -318,7 +377,8 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
     m_bRunningJob = true;
     if (!Connect()) {
-        const JobFailure failure = TakeFailure();
+        JobFailure failure = TakeFailure();
+        failure.nPrinted = 0;
         Disconnect();
         NoteState(false, failure);
         m_bRunningJob = false;

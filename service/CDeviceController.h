@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,10 @@ public:
     // With false the calls that read files of this computer are refused; on by default. Any thread.
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
     bool AreFileCallsAllowed() const { return m_bAllowFileCalls.load(); }
+    // With true a label is printed even when a call that drew it failed (the older way); off by default:
+    // its print then drops it. Any thread; read after each call that fails.
+    void SetPrintAfterFailedCall(bool print) { m_bPrintAfterFailedCall = print; }
+    bool PrintsAfterFailedCall() const { return m_bPrintAfterFailedCall.load(); }
     // The folders whose files those calls may read; none until set, so that a controller nobody gave
     // the setting reads no file. Any thread.
     void SetFileFolders(CFileFolders folders);
@@ -113,9 +118,14 @@ public:
     // Removes and returns the oldest queued job, which the caller then owns and must answer; null when
     // the queue is empty.
     std::unique_ptr<CWebPrintData> PopJob();
-    // True when a job with that request identifier still waits in the queue; the job being executed
-    // has left it.
-    bool IsDuplicated(int requestId) const;
+    // True when a job with that request identifier waits in the queue or is being printed, or finished
+    // within the finished-job window; pFirstResponseId (may be null) then receives that job's response
+    // identifier.
+    bool IsDuplicated(int requestId, XStringA* pFirstResponseId = nullptr) const;
+    // How long a finished job's request identifier still counts as a duplicate; 0 (the default) forgets
+    // it when the job ends. At most kMaxFinishedIds identifiers are kept. Any thread.
+    void SetFinishedIdWindow(std::chrono::seconds window);
+    static constexpr std::size_t kMaxFinishedIds = 1024;
     // Answers every queued job with "error", the failure saying why it never started, and destroys it.
     void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
     // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
@@ -146,17 +156,32 @@ protected:
     void ShowMessage(const XStringA& deviceName, const XStringA& text);
     // Whether the job whose calls run now came from a web page. The thread that runs the calls.
     bool IsJobFromWebPage() const { return m_bJobFromWebPage; }
+    // Before the first call of each job, on the thread that runs its calls; the base does nothing.
+    virtual void BeginJob();
 
     // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
 
 private:
-    // Guards the queue, the worker's sleep for a sample print and the wake of AddJob.
+    // Guards the queue, the job in hand and the finished ids, the worker's sleep for a sample print and the
+    // wake of AddJob.
     mutable std::mutex m_mutexQueue;
     std::deque<std::unique_ptr<CWebPrintData>> m_arrJobs;
     std::size_t m_nQueuedBytes = 0;  // GetMemorySize of the jobs in m_arrJobs
     std::size_t m_nQueueLimit = kMaxQueuedBytes;
     bool m_bWaitingForIdle = false;  // the worker sleeps until SetBusy(false)
+    // The job being printed (a double click posts its identifier again while it prints), and the jobs
+    // that finished within m_finishedWindow, oldest first.
+    struct JobIds
+    {
+        int nRequestId = 0;
+        XStringA strResponseId;
+        std::chrono::steady_clock::time_point finishedAt;
+    };
+    bool m_bJobInHand = false;
+    JobIds m_jobInHand;
+    std::deque<JobIds> m_arrFinished;
+    std::chrono::seconds m_finishedWindow{0};
 
 protected:
     // Maintained by the subclass's Connect and Disconnect.
@@ -164,6 +189,14 @@ protected:
 
 private:
     static unsigned WorkerProc(void* argument);
+    // PopJob. REQUIRES: m_mutexQueue held.
+    std::unique_ptr<CWebPrintData> PopJobLocked();
+    // PopJob that keeps the job's identifiers as the job in hand, for IsDuplicated.
+    std::unique_ptr<CWebPrintData> TakeJob();
+    // The job in hand ended: its identifiers are kept as finished while the window lasts.
+    void EndJobInHand();
+    // Forgets finished jobs beyond the window or the count. REQUIRES: m_mutexQueue held.
+    void DropOldFinishedIds(std::chrono::steady_clock::time_point now);
     // Runs one taken job and stores its result, "error" when the printer could not be connected.
     void ExecuteJob(const CWebPrintData& job);
     void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure());
@@ -173,6 +206,7 @@ private:
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bRunningJob{false};
     std::atomic<bool> m_bAllowFileCalls{true};
+    std::atomic<bool> m_bPrintAfterFailedCall{false};
     // Written and read by the thread that runs ProcessPrintFunc.
     bool m_bJobFromWebPage = false;
     CRequestResultStore& m_resultStore;

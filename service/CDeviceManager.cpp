@@ -183,6 +183,10 @@ void CDeviceManager::ApplySettingsTo(CDeviceController& controller) const
 {
     if (m_pConfig == nullptr) return;
     controller.SetAllowFileCalls(m_pConfig->GetAllowFileCalls());
+    controller.SetPrintAfterFailedCall(m_pConfig->GetPrintAfterFailedCall());
+    // Finished identifiers are kept only where the duplicate check reads them.
+    controller.SetFinishedIdWindow(
+        std::chrono::seconds(m_pConfig->GetCheckDupReq() ? m_pConfig->GetDupReqWindow() : 0));
     controller.SetFileFolders(m_pConfig->GetFileCallFolders());
 }
 
@@ -229,8 +233,9 @@ int CDeviceManager::AddRequest(const XStringA& body, const XStringA& name, bool 
         return kHttpOk;
     }
     CDeviceController& controller = **it;
-    if (IsDuplicateCheckOn() && controller.IsDuplicated(requestId)) {
-        answer += MakeResponseBody(kResultDuplicated, requestId, job->GetResponseId());
+    XStringA firstResponseId;
+    if (IsDuplicateCheckOn() && controller.IsDuplicated(requestId, &firstResponseId)) {
+        answer += MakeDuplicatedBody(requestId, job->GetResponseId(), firstResponseId);
         return kHttpOk;
     }
 

@@ -1,5 +1,7 @@
 #include "COstraServerConfig.h"
 
+#include <algorithm>
+
 #include "CDeviceInfo.h"
 #include "ProgramLocation.h"
 #include "Trace.h"
@@ -89,6 +91,16 @@ XStringAList COstraServerConfig::GetAllowedOrigins() const
 bool COstraServerConfig::GetAllowFileCalls() const
 {
     return GetBool("AllowFileCalls", true);
+}
+
+bool COstraServerConfig::GetPrintAfterFailedCall() const
+{
+    return GetBool("PrintAfterFailedCall", false);
+}
+
+int COstraServerConfig::GetDupReqWindow() const
+{
+    return std::clamp(GetInt("DupReqWindow", 0), 0, kMaxDupReqWindow);
 }
 
 CFileFolders COstraServerConfig::GetFileCallFolders() const

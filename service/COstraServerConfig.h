@@ -29,6 +29,7 @@ public:
     // The most dots one label preview draws: four 4 x 6 inch labels at 600 dpi.
     static constexpr int kDefaultPreviewMaxDots = 4 * 2400 * 3600;
     static constexpr int kMaxMaxConnections = 65536;
+    static constexpr int kMaxDupReqWindow = 24 * 3600;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -55,6 +56,12 @@ public:
     XStringAList GetAllowedOrigins() const;
     // "AllowFileCalls": whether jobs may name files of this computer (on by default).
     bool GetAllowFileCalls() const;
+    // "PrintAfterFailedCall": whether a label is printed even when a call that drew it failed (off by
+    // default: its print drops it).
+    bool GetPrintAfterFailedCall() const;
+    // "DupReqWindow": for how many seconds, with CheckDupReq, a job's identifier still counts as a
+    // duplicate after the job finished; 0 (the default) none, at most kMaxDupReqWindow.
+    int GetDupReqWindow() const;
     // "FileCallFolders": the folders whose files those calls may read, separated by ":" (CFileFolders::
     // Parse); unset or empty, the user's home folder and the program folder.
     CFileFolders GetFileCallFolders() const;

@@ -16,7 +16,17 @@ XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, c
     XStringA body = MakeResponseBody(code, requestId, responseId);
     if (!failure.IsSet()) return body;
     body = body.Left(body.GetLength() - 1);
+    // A page that was told "error" learns whether printing again would give a second label.
+    if (failure.nPrinted >= 0) body.AppendFormat(",\"Printed\":%d", failure.nPrinted);
     body += ",\"Failure\":" + failure.ToJson() + "}";
+    return body;
+}
+
+XStringA MakeDuplicatedBody(int requestId, const XStringA& responseId, const XStringA& firstResponseId)
+{
+    XStringA body = MakeResponseBody(kResultDuplicated, requestId, responseId);
+    body = body.Left(body.GetLength() - 1);
+    body += ",\"FirstResponseID\":\"" + firstResponseId + "\"}";
     return body;
 }
 

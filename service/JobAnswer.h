@@ -10,7 +10,11 @@ struct JobFailure;
 // {"RequestID":<requestId>,"ResponseID":"<responseId>","Result":"<word of code>"}. Nothing is escaped:
 // the identifier is inserted as it stands.
 XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
-// The same with a "Failure" member after "Result" when the failure is set: why the job failed.
+// The same with a "Failure" member after "Result" when the failure is set: why the job failed, after
+// "Printed", the labels the job sent to the printer, where known.
 XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, const JobFailure& failure);
+// The answer to a job refused as a duplicate: "duplicated", with "FirstResponseID", the response
+// identifier of the job that has the same request identifier, whose result the page may ask for.
+XStringA MakeDuplicatedBody(int requestId, const XStringA& responseId, const XStringA& firstResponseId);
 // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
 XStringA MakeShortResponse(int code);

@@ -9,6 +9,7 @@ JobFailure JobFailure::Cancelled(const char* pszReason)
     failure.nCode = kResultError;
     failure.strKind = kCancelled;
     failure.strReason = pszReason;
+    failure.nPrinted = 0;
     return failure;
 }
 

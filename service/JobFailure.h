@@ -1,6 +1,7 @@
 // Why a print job failed: the call that failed last (its entry in the job and its API name), that call's
 // result code, the kind of failure, a reason in words and, when an argument was refused, its name. The
-// final answer carries it as its "Failure" member. A plain value; one thread at a time.
+// final answer carries it as its "Failure" member, and how many labels went to the printer. A plain value;
+// one thread at a time.
 #pragma once
 
 #include "XStringA.h"
@@ -31,6 +32,9 @@ struct JobFailure
     XStringA strKind;    // one of the kinds above; empty when nothing failed
     XStringA strReason;  // in words: "Paper Empty", "argument rotation is out of its range 0-3", ...
     XStringA strArgument;  // the refused argument's name, for kArgument
+    // The labels the job sent to the printer before it ended; -1 where the server cannot know (the
+    // printer did not confirm, the server stopped while the job was printed).
+    int nPrinted = -1;
 
     bool IsSet() const { return !strKind.IsEmpty(); }
     // A job dropped from its queue before it began: "error", kind cancelled, the reason given.

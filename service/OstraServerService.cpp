@@ -20,6 +20,7 @@ XStringA MakeStoppedAnswer(const CJobJournal::Entry& entry)
     JobFailure failure = JobFailure::Cancelled(JobFailure::kServerStopped);
     if (entry.bStarted) {
         failure.strKind = JobFailure::kStopped;
+        failure.nPrinted = -1;
         failure.strReason =
             "the server stopped while the job was being printed; it may have printed in part "
             "or whole";

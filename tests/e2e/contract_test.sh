@@ -110,9 +110,11 @@ answer=$(post /OstraServer/Printer1 '{"id":7,"functions":[{"printBuffer":[]}]}')
 before=$(printed "$work/printer.bin" | wc -c)
 answer=$(run_job '{"id":8,"mode":1,"functions":{"f0":{"PrintDeviceFont":[10,20,3,0,1,0,1,"Hi"]},"f1":{"Prints":[1,1]}}}')
 [ "$(json_member "$answer" Result)" = error ] || fail "first set failure before its print: $answer"
+# The label the failed call belonged to is dropped, and the answer says that nothing was printed.
+[ "$(field "$answer" 'j["Printed"]')" = 0 ] || fail "first set failure before its print, Printed: $answer"
 answer=$(run_job '{"id":9,"functions":{"f0":{"drawDeviceFont":["caf\u00e9 \ud83d\ude00 C:\data",10,20,"3",1,1,0,false,false,0]},"f1":{"printBuffer":[]}}}')
 [ "$(json_member "$answer" Result)" = success ] || fail "unicode escapes: $answer"
-printf "P1,1\r\nT10,20,3,1,1,0,0,N,N,F,'caf\xe9 ? C:\\\\data'\r\nP1,1\r\n" > "$work/mends.bin"
+printf "T10,20,3,1,1,0,0,N,N,F,'caf\xe9 ? C:\\\\data'\r\nP1,1\r\n" > "$work/mends.bin"
 wait_for_printed "$work/printer.bin" $((before + $(stat -c %s "$work/mends.bin")))
 printed "$work/printer.bin" | tail -c "$(stat -c %s "$work/mends.bin")" | cmp - "$work/mends.bin" ||
     fail "the mended jobs printed other bytes: $(printed "$work/printer.bin" | tail -c 80 | od -c)"

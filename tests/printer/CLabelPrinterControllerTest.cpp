@@ -140,8 +140,9 @@ TEST_F(CLabelPrinterControllerTest, PrinterWithItsCoverOpenIsNotConnected)
     // The job in hand is answered "error", with the printer's own reason.
     XStringA strAnswer;
     EXPECT_EQ(kResultError, RunJob("{\"id\":3,\"functions\":{\"f\":{\"printBuffer\":[]}}}", strAnswer));
-    EXPECT_TRUE(strAnswer.EndsWith(
-        "\"Result\":\"error\",\"Failure\":{\"code\":3,\"kind\":\"status\",\"reason\":\"Cover Open\"}}"))
+    EXPECT_TRUE(
+        strAnswer.EndsWith("\"Result\":\"error\",\"Printed\":0,\"Failure\":{\"code\":3,\"kind\":\"status\","
+                           "\"reason\":\"Cover Open\"}}"))
         << strAnswer.GetBuffer();
     EXPECT_EQ("", Printed());
 }
@@ -259,7 +260,7 @@ TEST_F(CLabelPrinterControllerTest, JobOfTheFirstSetPrints)
     ExpectPrinted("CB\r\nT10,20,3,1,1,0,0,N,B,F,'Hi'\r\nBD1,2,3,4,S,5\r\nP1,1\r\n");
 }
 
-TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingCall)
+TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetReportsItsFailingCall)
 {
     XStringA strAnswer;
     const int nCode = RunJob(
@@ -271,12 +272,13 @@ TEST_F(CLabelPrinterControllerTest, JobOfTheSecondSetPrintsAndReportsItsFailingC
         strAnswer);
     EXPECT_EQ(kResultError, nCode);
     EXPECT_TRUE(strAnswer.EndsWith(
-        "\"Result\":\"error\",\"Failure\":{\"call\":\"f2\",\"name\":\"setSpeed\",\"code\":3,"
+        "\"Result\":\"error\",\"Printed\":0,\"Failure\":{\"call\":\"f2\",\"name\":\"setSpeed\",\"code\":3,"
         "\"kind\":\"argument\",\"reason\":\"argument speed is not an integer\","
         "\"argument\":\"speed\"}}"))
         << strAnswer.GetBuffer();
     ExpectClosed();
-    ExpectPrinted("SS4\r\nT10,20,3,1,1,0,0,R,N,L,'Hello'\r\nP1,1\r\n");
+    // The label the refused setting belonged to is dropped with it.
+    ExpectPrinted("");
 }
 
 // A first-set job whose drawing fails and whose print then goes through reports the failure.
@@ -289,7 +291,63 @@ TEST_F(CLabelPrinterControllerTest, FirstSetJobKeepsAFailureBeforeItsPrint)
                                    strAnswer));
     EXPECT_TRUE(strAnswer.Find("\"Result\":\"error\"") >= 0) << strAnswer.GetBuffer();
     ExpectClosed();
-    ExpectPrinted("P1,1\r\n");
+    ExpectPrinted("");
+}
+
+// "error" means that no label lacking a part was printed: a call that fails spoils the label it draws,
+// and the print of that label drops it. Labels printed before stay printed, and the answer counts them.
+TEST_F(CLabelPrinterControllerTest, ALabelWhoseCallFailedIsNotPrinted)
+{
+    const std::string strHi = "T10,20,3,1,1,0,0,N,B,F,'Hi'\r\n";
+    const char* const pszHi = "{\"PrintDeviceFont\":[10,20,3,1,1,0,1,\"Hi\"]}";
+    const char* const pszRefused = "{\"PrintDeviceFont\":[10,20,3,0,1,0,1,\"Hi\"]}";
+    const char* const pszPrint = "{\"Prints\":[1,1]}";
+    auto firstSet = [](std::initializer_list<const char*> calls) {
+        std::string strBody = "{\"id\":21,\"mode\":1,\"functions\":{";
+        int i = 0;
+        for (const char* pszCall : calls) {
+            if (i > 0) strBody += ",";
+            strBody += "\"f" + std::to_string(i++) + "\":" + pszCall;
+        }
+        return strBody + "}}";
+    };
+    struct Row
+    {
+        const char* pszCase;
+        std::string strBody;
+        bool bPrintAfterFailedCall;
+        bool bAllowFileCalls;
+        std::string strPrinted;
+        const char* pszAnswerEnd;  // from "Printed" to the failing call's name
+    };
+    const Row rows[] = {
+        {"second set: an argument that is not an integer",
+         "{\"id\":22,\"functions\":{\"f0\":{\"drawDeviceFont\":[\"Hello\",10,20,\"3\",1,1,0,true,false,1]},"
+         "\"f1\":{\"drawDeviceFont\":[\"Hello\",\"x\",20,\"3\",1,1,0,true,false,1]},\"f2\":{\"printBuffer\":["
+         "]}}}",
+         false, true, "", "\"Printed\":0,\"Failure\":{\"call\":\"f1\",\"name\":\"drawDeviceFont\""},
+        {"first set: a forbidden picture file",
+         firstSet({pszHi, "{\"PrintImageLib\":[10,10,\"/nonexistent/logo.png\",1,1]}", pszPrint}), false,
+         false, "", "\"Printed\":0,\"Failure\":{\"call\":\"f1\",\"name\":\"PrintImageLib\""},
+        {"a failure after one printed label", firstSet({pszHi, pszPrint, pszRefused, pszHi, pszPrint}), false,
+         true, strHi + "P1,1\r\n", "\"Printed\":1,\"Failure\":{\"call\":\"f2\",\"name\":\"PrintDeviceFont\""},
+        {"a cleared label is drawn anew", firstSet({pszRefused, "{\"ClearBuffer\":[]}", pszHi, pszPrint}),
+         false, true, "CB\r\n" + strHi + "P1,1\r\n",
+         "\"Printed\":1,\"Failure\":{\"call\":\"f0\",\"name\":\"PrintDeviceFont\""},
+        {"PrintAfterFailedCall=1 prints it the older way", firstSet({pszHi, pszRefused, pszPrint}), true,
+         true, strHi + "P1,1\r\n", "\"Printed\":1,\"Failure\":{\"call\":\"f1\",\"name\":\"PrintDeviceFont\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pszCase);
+        m_emulator.ClearRecorded();
+        m_pController->SetPrintAfterFailedCall(row.bPrintAfterFailedCall);
+        m_pController->SetAllowFileCalls(row.bAllowFileCalls);
+        XStringA strAnswer;
+        EXPECT_EQ(kResultError, RunJob(row.strBody, strAnswer));
+        EXPECT_TRUE(strAnswer.Find(row.pszAnswerEnd) >= 0) << strAnswer.GetBuffer();
+        ExpectClosed();
+        ExpectPrinted(row.strPrinted);
+    }
 }
 
 // What JSON writers send for text outside ASCII: \u escapes, surrogate pairs for characters beyond the

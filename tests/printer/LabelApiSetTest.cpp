@@ -52,6 +52,8 @@ protected:
     template <std::size_t N>
     void Check(const CallRow (&rows)[N], bool bOldSet)
     {
+        // A failed row's label is printed all the same, so that its bytes can be seen.
+        m_pController->SetPrintAfterFailedCall(true);
         ASSERT_TRUE(m_pController->Connect());
         for (const CallRow& row : rows) {
             SCOPED_TRACE(row.pszCase);

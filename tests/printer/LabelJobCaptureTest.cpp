@@ -49,7 +49,8 @@ TEST(LabelJobCaptureTest, ReportsTheLastFailingCallAsPrintingDoes)
     EXPECT_STREQ("f0", old.failure.strCall.GetBuffer());
     EXPECT_STREQ("Prints", old.failure.strName.GetBuffer());
     EXPECT_STREQ("wrong argument count: 1 given, 2 required", old.failure.strReason.GetBuffer());
-    EXPECT_EQ("P1,1\r\n", old.bytes);
+    // The label the failed call belonged to is dropped, as printing drops it.
+    EXPECT_EQ("", old.bytes);
 }
 
 }  // namespace

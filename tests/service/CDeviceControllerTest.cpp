@@ -17,6 +17,7 @@
 #include "ResultCode.h"
 #include "Trace.h"
 #include "TraceCapture.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -320,21 +321,45 @@ TEST_F(CDeviceControllerTest, JobQueuedDuringAFailingConnectIsRun)
     EXPECT_EQ(kResultSuccess, WaitForResult(queuedMeanwhile, body));
 }
 
-TEST_F(CDeviceControllerTest, OnlyWaitingJobsCountAsDuplicates)
+TEST_F(CDeviceControllerTest, JobsWaitingOrInHandCountAsDuplicates)
 {
     const XStringA running = Queue(7, Call("hold"));
     ASSERT_TRUE(m_controller->WaitUntilHeld());
-    EXPECT_FALSE(m_controller->IsDuplicated(7));
+    XStringA first;
+    EXPECT_TRUE(m_controller->IsDuplicated(7, &first));
+    EXPECT_EQ(running, first);
 
-    const XStringA waiting = Queue(7, Calls({2}));
-    EXPECT_TRUE(m_controller->IsDuplicated(7));
-    EXPECT_FALSE(m_controller->IsDuplicated(8));
+    const XStringA waiting = Queue(8, Calls({2}));
+    EXPECT_TRUE(m_controller->IsDuplicated(8, &first));
+    EXPECT_EQ(waiting, first);
+    EXPECT_FALSE(m_controller->IsDuplicated(9));
 
     m_controller->Release();
     XStringA body;
     EXPECT_EQ(kResultSuccess, WaitForResult(running, body));
     EXPECT_EQ(kResultSuccess, WaitForResult(waiting, body));
-    EXPECT_FALSE(m_controller->IsDuplicated(7));
+    // Without a window a finished job is forgotten.
+    EXPECT_TRUE(
+        WaitUntil([&] { return !m_controller->IsDuplicated(7) && !m_controller->IsDuplicated(8); }, 30000));
+}
+
+// Within the window finished jobs count, the newest kMaxFinishedIds of them; a window set to 0 forgets them.
+TEST_F(CDeviceControllerTest, FinishedJobsCountWithinTheWindowUpToABound)
+{
+    m_controller->SetFinishedIdWindow(std::chrono::seconds(600));
+    const int nJobs = static_cast<int>(CDeviceController::kMaxFinishedIds) + 1;
+    XStringA last;
+    for (int i = 0; i < nJobs; ++i) last = Queue(1000 + i, Calls({2}));
+    XStringA body;
+    ASSERT_EQ(kResultSuccess, WaitForResult(last, body));
+    XStringA first;
+    EXPECT_TRUE(WaitUntil([&] { return m_controller->IsDuplicated(1000 + nJobs - 1, &first); }, 30000));
+    EXPECT_EQ(last, first);
+    EXPECT_TRUE(m_controller->IsDuplicated(1001));
+    EXPECT_FALSE(m_controller->IsDuplicated(1000));
+
+    m_controller->SetFinishedIdWindow(std::chrono::seconds(0));
+    EXPECT_FALSE(m_controller->IsDuplicated(1001));
 }
 
 TEST_F(CDeviceControllerTest, JobQueuedWhileTheWorkerGoesToSleepIsRun)

@@ -26,6 +26,7 @@ struct Answer
     int requestId = -1;
     std::string responseId;
     std::string result;
+    std::string firstResponseId;
 };
 
 Answer ReadAnswer(const XStringA& text)
@@ -36,6 +37,7 @@ Answer ReadAnswer(const XStringA& text)
     document.GetInt("RequestID", answer.requestId);
     answer.responseId = document.GetString("ResponseID").GetBuffer();
     answer.result = document.GetString("Result").GetBuffer();
+    answer.firstResponseId = document.GetString("FirstResponseID").GetBuffer();
     return answer;
 }
 
@@ -142,25 +144,57 @@ TEST_F(CDeviceManagerTest, AcceptedJobRunsAndStoresItsAnswer)
     EXPECT_EQ("error", final.result);
 }
 
-TEST_F(CDeviceManagerTest, OnlyAWaitingJobWithTheSameIdIsADuplicate)
+TEST_F(CDeviceManagerTest, AJobQueuedOrBeingPrintedIsADuplicateNamingTheFirst)
 {
     LoadConfig("[Tessaro]\r\nCheckDupReq=1\r\n");
     ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));
 
-    // The first job is being executed: it has left the queue, so the same id is accepted once more.
+    // A double click: the first job is being printed when the second comes.
     const Answer first = Post(kHeldJob);
     ASSERT_TRUE(m_factory.m_gate.WaitForWaiters(1));
     const Answer second = Post(kHeldJob);
-    EXPECT_EQ("ready", second.result);
-    // The second still waits in the queue: a third with that id is refused, another id is not.
-    EXPECT_EQ("duplicated", Post(kHeldJob).result);
+    EXPECT_EQ("duplicated", second.result);
+    EXPECT_EQ(first.responseId, second.firstResponseId);
+    // Another id waits in the queue: the same id again is refused and named, another is not.
     const Answer other = Post(R"({"id":8})");
     EXPECT_EQ("ready", other.result);
+    const Answer again = Post(R"({"id":8})");
+    EXPECT_EQ("duplicated", again.result);
+    EXPECT_EQ(other.responseId, again.firstResponseId);
 
     m_factory.m_gate.Open();
     EXPECT_EQ(kResultSuccess, WaitForFinal(first.responseId));
-    EXPECT_EQ(kResultSuccess, WaitForFinal(second.responseId));
     EXPECT_EQ(kResultSuccess, WaitForFinal(other.responseId));
+}
+
+// With DupReqWindow a job that has finished still counts, after a reload too; without, or without the
+// check, the same id prints again.
+TEST_F(CDeviceManagerTest, AFinishedJobIsADuplicateWithinTheWindow)
+{
+    ASSERT_TRUE(m_manager.AddDevice("Printer1|1|X|2|127.0.0.1:9100"));
+    m_factory.m_gate.Open();
+    struct Row
+    {
+        const char* ini;
+        const char* job;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"CheckDupReq=1\r\n", R"({"id":31})", "ready"},
+        {"CheckDupReq=1\r\nDupReqWindow=600\r\n", R"({"id":32})", "duplicated"},
+        {"CheckDupReq=0\r\nDupReqWindow=600\r\n", R"({"id":33})", "ready"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ini);
+        LoadConfig(std::string("[Tessaro]\r\n") + row.ini);
+        m_manager.ApplySettings();
+        const Answer first = Post(row.job);
+        ASSERT_EQ(kResultSuccess, WaitForFinal(first.responseId));
+        const Answer second = Post(row.job);
+        EXPECT_EQ(row.result, second.result);
+        EXPECT_EQ(second.result == "duplicated" ? first.responseId : "", second.firstResponseId);
+        if (second.result == "ready") EXPECT_EQ(kResultSuccess, WaitForFinal(second.responseId));
+    }
 }
 
 TEST_F(CDeviceManagerTest, WithoutTheCheckIdenticalJobsAllRun)

@@ -42,6 +42,8 @@ interface Answer {
   ResponseID?: string;
   Result?: string;
   Failure?: Failure;
+  Printed?: number;
+  FirstResponseID?: string;
 }
 
 // The server's inquiry waits at most this long; longer waits ask again.
@@ -54,7 +56,8 @@ const kDefaultTimeoutSeconds = 30;
 const kRefusals: Record<string, string> = {
   "invalid json data": "the server could not read the job",
   "not found match device": "the printer is of a type that takes no jobs",
-  duplicated: "a job with the same id still waits in the printer's queue (CheckDupReq=1)",
+  duplicated:
+    "a job with the same id waits in the printer's queue, is being printed or has just finished (CheckDupReq=1)",
   error: "the printer's queue is full",
 };
 
@@ -105,6 +108,7 @@ export class OstraClient {
         kind: "rejected",
         status: 200,
         reason: `${printer} refused the job: ${kRefusals[word] ?? "an answer the client does not know"}`,
+        firstResponseId: answer.FirstResponseID,
       });
     }
     return { printer, requestId: answer.RequestID ?? body.id, responseId: answer.ResponseID };
@@ -153,6 +157,7 @@ export class OstraClient {
         call: failure.call,
         argument: failure.argument,
         responseId: ticket.responseId,
+        printed: answer.Printed,
       });
     }
     const reason =

@@ -48,6 +48,8 @@ export interface OstraErrorDetails {
   call?: string;
   argument?: string;
   responseId?: string;
+  printed?: number;
+  firstResponseId?: string;
   cause?: unknown;
 }
 
@@ -66,6 +68,13 @@ export class OstraError extends Error {
   readonly argument?: string;
   /** The job's response id, when the server had queued it (a later result() may still give its word). */
   readonly responseId?: string;
+  /**
+   * For a failed job: the labels its prints sent to the printer before it failed (the answer's "Printed").
+   * 0 means that printing the job again gives no second label; undefined when the server cannot know.
+   */
+  readonly printed?: number;
+  /** For "duplicated": the response id of the job with the same id, whose final word result() gives. */
+  readonly firstResponseId?: string;
 
   constructor(details: OstraErrorDetails) {
     super(`${details.word}: ${details.reason}`);
@@ -78,6 +87,8 @@ export class OstraError extends Error {
     this.call = details.call;
     this.argument = details.argument;
     this.responseId = details.responseId;
+    this.printed = details.printed;
+    this.firstResponseId = details.firstResponseId;
     if (details.cause !== undefined) (this as { cause?: unknown }).cause = details.cause;
   }
 }

@@ -107,7 +107,8 @@ async function rejectsWith(promise, expected) {
 test("failures reject with the word, the HTTP status and the reason", async () => {
   const label = () => new SecondSetJob().printBuffer();
   // An absent printer: configured, but nothing listens on its port.
-  await rejectsWith(client.print("Printer2", label()), { word: "error", kind: "unreachable", status: 200, reason: /^printer not reachable/ });
+  await rejectsWith(client.print("Printer2", label()),
+    { word: "error", kind: "unreachable", status: 200, reason: /^printer not reachable/, printed: 0 });
   // A status error read from the printer.
   servers.emulator("status 0x80");
   try {
@@ -119,7 +120,7 @@ test("failures reject with the word, the HTTP status and the reason", async () =
   await rejectsWith(client.print("Nobody", label()), { word: "not found", kind: "http", status: 404, reason: /printer "Nobody"/ });
   // A call the set does not have, added past the builder's checks: the server names it.
   await rejectsWith(client.print("Printer1", new SecondSetJob().add("drawQRcode", ["x"])),
-    { word: "error json data", kind: "call", reason: "unknown call drawQRcode", call: "func0" });
+    { word: "error json data", kind: "call", reason: "unknown call drawQRcode", call: "func0", printed: 0 });
   // A page of a site the server does not allow reads why, and one it allows is served.
   const fromSite = (origin) => new OstraClient({
     baseUrl: servers.baseUrl,
