@@ -9,6 +9,7 @@
 #include "CPreviewSheet.h"
 #include "CWebPrintData.h"
 #include "CZPNDeviceList.h"
+#include "JobAnswer.h"
 #include "LabelJobCapture.h"
 #include "ResultCode.h"
 
@@ -106,7 +107,9 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
     const CapturedLabelJob captured =
         CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders());
     if (captured.nResult != kResultSuccess) {
-        answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure);
+        answer = WithWarnings(
+            Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure),
+            captured.warnings);
         return false;
     }
 
@@ -120,5 +123,6 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
         answer = Failure(job->GetRequestId(), kResultError, error);
         return false;
     }
+    answer = captured.warnings.empty() ? XStringA() : JobWarning::ListToJson(captured.warnings);
     return true;
 }

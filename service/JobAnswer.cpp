@@ -20,6 +20,12 @@ XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, c
     return body;
 }
 
+XStringA WithWarnings(const XStringA& body, const std::vector<JobWarning>& warnings)
+{
+    if (warnings.empty() || body.IsEmpty()) return body;
+    return body.Left(body.GetLength() - 1) + ",\"Warnings\":" + JobWarning::ListToJson(warnings) + "}";
+}
+
 XStringA MakeShortResponse(int code)
 {
     XStringA body;

@@ -3,6 +3,9 @@
 // from any thread.
 #pragma once
 
+#include <vector>
+
+#include "JobWarning.h"
 #include "XStringA.h"
 
 struct JobFailure;
@@ -12,5 +15,7 @@ struct JobFailure;
 XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId);
 // The same with a "Failure" member after "Result" when the failure is set: why the job failed.
 XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, const JobFailure& failure);
+// The answer body with a "Warnings" member appended when there are warnings (the body as it is when not).
+XStringA WithWarnings(const XStringA& body, const std::vector<JobWarning>& warnings);
 // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
 XStringA MakeShortResponse(int code);
