@@ -1,4 +1,5 @@
-// One printer API call of a print job: its name and its arguments as texts in the system code page.
+// One printer API call of a print job: its name and its arguments as texts in the system code page (and,
+// for texts drawn on this computer, as the job wrote them in UTF-8).
 // Built on the session-manager thread, then read by the one controller thread that owns the job.
 #pragma once
 
@@ -9,7 +10,8 @@
 struct ApiFunctionInfo
 {
     // Stores the name and splits the UTF-8 argument text at every "|" after converting it to the system
-    // code page; empty pieces are dropped. An empty text or a lone "|" gives no arguments, while a text
+    // code page; empty pieces are dropped. A text that is not ASCII also keeps its UTF-8 pieces and counts
+    // the characters each lost to the code page. An empty text or a lone "|" gives no arguments, while a text
     // of several "|" and nothing else gives one empty argument.
     void Set(const XStringA& name, XStringA argumentText);
     // Stores the name and one block of raw printer data whole: the bytes as the first argument (every
