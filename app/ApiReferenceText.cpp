@@ -202,7 +202,8 @@ under the other, 16 dots apart, on a picture as wide as the widest (at most 16 l
 command, the label the job built). A job that printing would fail answers its failure word and why:
 `{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": ..."}`.
 What printing would warn of (see Warnings) comes with the picture as the header `X-Ostra-Warnings`, the
-same JSON array with characters beyond ASCII written as `\u` escapes (and named in
+same JSON array (its first entries that fit in 4096 bytes) with characters beyond ASCII written as `\u`
+escapes (and named in
 `Access-Control-Expose-Headers`, so a page's script can read it), or as the `Warnings` member of a failure.
 
 - The picture has at most `PreviewMaxDots` dots (width x height; `[Tessaro]` of `tessaro.ini`, default

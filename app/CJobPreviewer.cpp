@@ -15,6 +15,9 @@
 
 namespace {
 
+// The most bytes of warnings a picture's header carries (beyond ASCII they grow as \u escapes).
+constexpr int kMaxWarningsText = 4096;
+
 // A job whose "mode" is 3 is refused, as the device manager refuses it.
 constexpr int kRefusedMode = 3;
 
@@ -123,6 +126,8 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
         answer = Failure(job->GetRequestId(), kResultError, error);
         return false;
     }
-    answer = captured.warnings.empty() ? XStringA() : JobWarning::ListToJson(captured.warnings);
+    // The warnings go in a header: the first that fit in a size every client takes.
+    answer =
+        captured.warnings.empty() ? XStringA() : JobWarning::ListToJson(captured.warnings, kMaxWarningsText);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "JobWarning.h"
 
+#include <cstdint>
+
 #include "ApiFunctionInfo.h"
 #include "JsonText.h"
 #include "TextConversion.h"
@@ -23,12 +25,15 @@ XStringA JobWarning::ToJson() const
            ",\"reason\":" + JsonQuote(strReason) + "}";
 }
 
-XStringA JobWarning::ListToJson(const std::vector<JobWarning>& warnings)
+XStringA JobWarning::ListToJson(const std::vector<JobWarning>& warnings, int nMaxLength)
 {
     XStringA json("[");
     for (const JobWarning& warning : warnings) {
+        const XStringA entry = warning.ToJson();
+        // The separator and the closing bracket count too.
+        if (static_cast<std::int64_t>(json.GetLength()) + entry.GetLength() + 2 > nMaxLength) break;
         if (json.GetLength() > 1) json += ",";
-        json += warning.ToJson();
+        json += entry;
     }
     json += "]";
     return json;

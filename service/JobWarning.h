@@ -19,6 +19,8 @@ struct JobWarning
     static JobWarning LostCharacters(const ApiFunctionInfo& function, int nLost);
     // {"call":"func3","name":"drawDeviceFont","reason":"..."}.
     XStringA ToJson() const;
-    // [{...},{...}].
-    static XStringA ListToJson(const std::vector<JobWarning>& warnings);
+    // [{...},{...}]: the first warnings whose array stays within nMaxLength bytes.
+    static XStringA ListToJson(const std::vector<JobWarning>& warnings, int nMaxLength = kNoLimit);
+
+    static constexpr int kNoLimit = 0x7FFFFFFF;
 };

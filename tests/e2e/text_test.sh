@@ -64,6 +64,14 @@ echo "$headers" | grep -qx 'X-Ostra-Warnings: \[{"call":"func3","name":"drawDevi
 echo "$headers" | grep -qix 'Access-Control-Expose-Headers: X-Ostra-Warnings' || fail "warning header not exposed: $headers"
 headers=$(curl -sS --max-time "$guard_seconds" -D - -o /dev/null --data-binary "$(device_text 'Grüße')" "$preview_url")
 echo "$headers" | grep -qi '^X-Ostra-Warnings' && fail "preview of a text in the code page warns: $headers"
+# However many calls warn, the header stays small: the first warnings that fit, still a JSON array.
+many='{"id":4,"functions":{'
+for n in $(seq 1 60); do many="$many\"call$n$(printf 'x%.0s' $(seq 1 150))\":{\"drawDeviceFont\":[\"Łukasz\",10,20,\"3\",1,1,0,\"TRUE\",\"false\",1]},"; done
+many="${many%,}}}"
+warnings=$(curl -sS --max-time "$guard_seconds" -D - -o /dev/null --data-binary "$many" "$preview_url" | tr -d '\r' |
+    sed -n 's/^X-Ostra-Warnings: //p')
+[ "${#warnings}" -le 4096 ] && [ "$(field "$warnings" '0 < len(j) < 60')" = True ] ||
+    fail "warnings of many calls: ${#warnings} bytes: $(echo "$warnings" | head -c 300)"
 # A preview that fails carries the warnings of the calls before the failure in its answer.
 failed=$(post /OstraServer/Printer1/preview '{"id":3,"functions":{"f0":{"drawDeviceFont":["Łukasz",10,20,"3",1,1,0,"TRUE","false",1]},"f1":{"setSpeed":[99]}}}')
 [ "$(field "$failed" 'j["Result"], j["Warnings"][0]["call"]')" = "('error', 'f0')" ] || fail "failed preview: $failed"
