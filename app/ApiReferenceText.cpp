@@ -79,8 +79,10 @@ answers cannot be shadowed by a printer.
 Arguments in an array may be texts, numbers or true/false; numbers become decimal text (1.5 becomes
 1.500000). JSON escapes, `\u00e9` and surrogate pairs included, are decoded; a surrogate without its other
 half becomes the code page's default character. Texts reach the printer in the code page of the
-`CodePage` setting (CP1252 unless set); characters it lacks become "?". QR Code data goes to the printer as
-UTF-8.
+`CodePage` setting (CP1252 unless set); characters it lacks become "?", and the final answer warns of them
+(see Warnings). QR Code data goes to the printer as UTF-8. The texts of the TrueType calls
+(`drawTrueTypeFont`, `PrintTrueFont`, `PrintTrueFontLib`) are drawn on this computer, every Unicode
+character as written, whatever the code page.
 
 ## The immediate answer
 
@@ -171,6 +173,16 @@ answering the status query), and is answered what it really came to; the jobs qu
 answered `error` of kind `cancelled` at once. The server closes its port only after the inquiries that
 wait have their answers.
 
+### Warnings
+
+A job that sent a text with characters the code page lacks (they reached the printer as "?") is answered
+as it would be without them, with a `Warnings` member last, one entry per such call (the first 100):
+
+`{"RequestID":1,"ResponseID":"AbCdEfGh","Result":"success","Warnings":[{"call":"func3","name":"drawDeviceFont","reason":"2 characters are not in CP1252 and were sent as ?"}]}`
+
+`call` and `name` are as in `Failure`; `reason` counts the characters. A job with nothing to warn of has no
+`Warnings` member. The texts of the TrueType calls never lose a character.
+
 ## Lifetime of a result
 
 The server keeps a job's result from the moment it is queued. An inquiry that delivers the final
@@ -212,6 +224,10 @@ checks, and answers its labels as one `image/png` instead of sending them to the
 under the other, 16 dots apart, on a picture as wide as the widest (at most 16 labels; without a print
 command, the label the job built). A job that printing would fail answers its failure word and why:
 `{"RequestID":8,"Result":"error","Reason":"func0, setSpeed gave \"error\": ..."}`.
+What printing would warn of (see Warnings) comes with the picture as the header `X-Ostra-Warnings`, the
+same JSON array (its first entries that fit in 4096 bytes) with characters beyond ASCII written as `\u`
+escapes (and named in
+`Access-Control-Expose-Headers`, so a page's script can read it), or as the `Warnings` member of a failure.
 
 - The picture has at most `PreviewMaxDots` dots (width x height; `[Tessaro]` of `tessaro.ini`, default
   34 560 000: four 4 x 6 inch labels at 600 dpi). A preview that would be larger is not drawn; its answer

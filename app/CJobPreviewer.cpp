@@ -9,10 +9,14 @@
 #include "CPreviewSheet.h"
 #include "CWebPrintData.h"
 #include "CZPNDeviceList.h"
+#include "JobAnswer.h"
 #include "LabelJobCapture.h"
 #include "ResultCode.h"
 
 namespace {
+
+// The most bytes of warnings a picture's header carries (beyond ASCII they grow as \u escapes).
+constexpr int kMaxWarningsText = 4096;
 
 // A job whose "mode" is 3 is refused, as the device manager refuses it.
 constexpr int kRefusedMode = 3;
@@ -107,7 +111,9 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
         CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders(),
                         m_config.GetPrintAfterFailedCall());
     if (captured.nResult != kResultSuccess) {
-        answer = Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure);
+        answer = WithWarnings(
+            Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure),
+            captured.warnings);
         return false;
     }
 
@@ -121,5 +127,8 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
         answer = Failure(job->GetRequestId(), kResultError, error);
         return false;
     }
+    // The warnings go in a header: the first that fit in a size every client takes.
+    answer =
+        captured.warnings.empty() ? XStringA() : JobWarning::ListToJson(captured.warnings, kMaxWarningsText);
     return true;
 }

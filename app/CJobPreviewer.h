@@ -17,7 +17,8 @@ public:
     // REQUIRES: config outlives the previewer.
     explicit CJobPreviewer(const COstraServerConfig& config);
 
-    // The job obeys the file-call settings a print obeys; a job from a web page reads no file.
+    // The job obeys the file-call settings a print obeys; a job from a web page reads no file. Warnings
+    // are those printing gives.
     bool Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
                  std::vector<unsigned char>& png, XStringA& answer) override;
 

@@ -1,5 +1,9 @@
 #include "JsonText.h"
 
+#include <memory>
+
+#include "TextConversion.h"
+
 namespace {
 
 // The length of the valid UTF-8 sequence at p (at most nLeft bytes), or 0 when it is not one.
@@ -58,5 +62,20 @@ XStringA JsonQuote(const XStringA& text)
         }
     }
     out += "\"";
+    return out;
+}
+
+XStringA JsonAsciiOnly(const XStringA& json)
+{
+    if (IsAsciiText(json.GetBuffer(), json.GetLength())) return json;
+    std::unique_ptr<char16_t[]> wide;
+    const int nLength = DecodeText(json.GetBuffer(), json.GetLength(), CodePage::Utf8, wide);
+    XStringA out;
+    for (int i = 0; i < nLength; ++i) {
+        if (wide[i] < 0x80)
+            out.AppendChar(static_cast<char>(wide[i]));
+        else
+            out.AppendFormat("\\u%04x", static_cast<int>(wide[i]));
+    }
     return out;
 }

@@ -73,6 +73,13 @@ XStringA CLabelApiContext::Text(int index) const
     return strValue;
 }
 
+XStringA CLabelApiContext::Utf8Text(int index) const
+{
+    XStringA strValue;
+    m_function.GetParamUtf8(index, strValue);
+    return strValue;
+}
+
 void CLabelApiContext::SetReadText(const XStringA& text)
 {
     if (m_pReadText != nullptr) *m_pReadText = text;

@@ -39,6 +39,8 @@ public:
     // An integer flag: set when not 0.
     bool IntFlag(int index) const { return Int(index) != 0; }
     XStringA Text(int index) const;
+    // The text as the job wrote it, in UTF-8, for a text drawn on this computer.
+    XStringA Utf8Text(int index) const;
 
     const XStringA& GetDeviceName() const { return m_deviceName; }
     int GetRequestId() const { return m_nRequestId; }

@@ -54,6 +54,18 @@ int CLabelApiSet::Execute(CLabelApiContext& call) const
     return kResultError;
 }
 
+int CLabelApiSet::CountLostCharacters(const ApiFunctionInfo& function) const
+{
+    const LabelApiCall* pEntry = Find(function.strName);
+    const int nNamed = pEntry != nullptr ? pEntry->GetArgumentCount() : 0;
+    int nLost = 0;
+    for (int i = 0; i < function.GetParamCount(); ++i) {
+        if (i < nNamed && pEntry->args[i].bDrawnHere) continue;
+        nLost += function.GetLostCount(i);
+    }
+    return nLost;
+}
+
 bool CLabelApiSet::CountFits(const LabelApiCall& entry, int nCount) const
 {
     if (entry.nMinCount != LabelApiCall::kAnyCount && nCount < entry.nMinCount) return false;

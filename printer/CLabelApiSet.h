@@ -11,6 +11,7 @@
 #include "XStringA.h"
 
 class CLabelApiContext;
+struct ApiFunctionInfo;
 
 class CLabelApiSet
 {
@@ -24,6 +25,9 @@ public:
     // The result code of the call: 2 success, 3 error, 6 unknown name or wrong argument count. A failed
     // call leaves why in the context (GetFailure).
     int Execute(CLabelApiContext& call) const;
+    // How many characters of the call's arguments the system code page lacked and that went to the
+    // printer as "?": texts drawn on this computer lose none.
+    int CountLostCharacters(const ApiFunctionInfo& function) const;
     // The entry of that exact name, or null.
     const LabelApiCall* Find(const XStringA& name) const;
     // Every entry, in the order of the table.

@@ -34,6 +34,7 @@ public:
     bool drawBitmap(const XStringA& strBase64, int nX, int nY, int nWidth, bool bDither);
     // nMethod kTextMethodMeasured (0) or kTextMethodPlain (1) of LabelGraphics.h; bCompressed chooses the
     // run-length encoded graphic. Texts need the GUI runtime: without it they fail.
+    // The texts (the face name too) are UTF-8: they are drawn here, not sent to the printer.
     bool drawTrueTypeFont(const XStringA& strText, int nX, int nY, const XStringA& strFaceName, int nSize,
                           int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed,
                           int nMethod);

@@ -219,6 +219,11 @@ JobFailure CLabelPrinterController::TakeFailure()
     return failure;
 }
 
+int CLabelPrinterController::CountLostCharacters(const ApiFunctionInfo& function, bool bOldSet) const
+{
+    return (bOldSet ? GetOldApiSet() : GetNewApiSet()).CountLostCharacters(function);
+}
+
 void CLabelPrinterController::TakePrinterForWorker()
 {
     std::unique_lock<std::mutex> lock(m_mutexPrinterUse);

@@ -50,6 +50,8 @@ public:
     JobFailure TakeFailure() override;
     // A new job's labels: none printed yet, none spoiled.
     void BeginJob() override;
+    // Texts drawn on this computer lose no character; every other text goes through the code page.
+    int CountLostCharacters(const ApiFunctionInfo& function, bool bOldSet) const override;
     // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
     // controller that runs no queued job: its calls are made by the caller's thread. What is captured
     // goes back to whoever asked, so a job from a web page may then read no file.

@@ -42,12 +42,10 @@ std::unique_ptr<CTextPainter> MakePainter(const XStringA& text, const XStringA& 
         TRACE_ERROR("CTextImage::Render", "font size %d is out of range", nSize);
         return nullptr;
     }
-    const char16_t* pText = text.ToWide(CodePage::System);
-    const char16_t* pFace = faceName.ToWide(CodePage::System);
-    if (pText == nullptr || pFace == nullptr) {
-        TRACE_ERROR("CTextImage::Render", "the text is not text of the system code page");
-        return nullptr;
-    }
+    // The text is drawn here, so every character of the job's UTF-8 is drawn, not only the code page's.
+    const char16_t* pText = text.ToWide(CodePage::Utf8);
+    const char16_t* pFace = faceName.ToWide(CodePage::Utf8);
+    if (pText == nullptr || pFace == nullptr) return nullptr;
     auto painter = std::make_unique<CTextPainter>(pText, pFace, CTextImage::PixelHeight(nSize), bBold,
                                                   bItalic, bUnderline);
     if (!painter->IsReady()) {

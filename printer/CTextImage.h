@@ -1,4 +1,4 @@
-// Renders a text of the system code page in a named TrueType face into a black-on-white picture, by
+// Renders a UTF-8 text in a named TrueType face into a black-on-white picture, by
 // one of two methods: measured (trimmed to the inked width) or plain (the font's extent with room for
 // italics and 16 rows more). Any thread once the GUI runtime is up; one object per text.
 #pragma once
@@ -14,8 +14,8 @@ public:
                bool bUnderline);
 
     // Each returns the picture, or an empty one for an empty text, a size under 1 point or with a
-    // character height over the pixel limit, a picture too large, text the code page cannot decode, or no GUI
-    // runtime.
+    // character height over the pixel limit, or a picture too large, or no GUI runtime. Bytes that
+    // are not UTF-8 draw as U+FFFD.
     CPixelBuffer RenderMeasured() const;
     CPixelBuffer RenderPlain() const;
 

@@ -39,7 +39,10 @@ inline constexpr LabelApiArgument kNarrowWidth =
 inline constexpr LabelApiArgument kWideWidth = ArgInt("wideWidth", "dots", "width of a wide bar");
 inline constexpr LabelApiArgument kBarHeight = ArgInt("height", "dots", "height of the bars");
 inline constexpr LabelApiArgument kFaceName =
-    ArgText("faceName", "name of a TrueType face installed on this computer, such as DejaVu Sans");
+    ArgText("faceName", "name of a TrueType face installed on this computer, such as DejaVu Sans")
+        .DrawnHere();
+inline constexpr LabelApiArgument kDrawnText =
+    ArgText("text", "the text to draw, in any Unicode characters (it is drawn on this computer)").DrawnHere();
 inline constexpr LabelApiArgument kFontSize = ArgInt("size", "points", "font size (a point is 96/72 dots)");
 inline constexpr LabelApiArgument kPath =
     ArgText("path", "a readable regular file of this computer, at most 64 MiB");

@@ -43,6 +43,7 @@ struct LabelApiArgument
     int nDefault = 0;
     const char* pszChoices = nullptr;  // accepted texts separated by spaces
     const char* pszOutside = nullptr;  // what happens outside the range, where the rule alone does not say
+    bool bDrawnHere = false;  // a text drawn on this computer: read in UTF-8, never through the code page
 
     constexpr LabelApiArgument Refused(int nLow, int nHigh) const
     {
@@ -77,6 +78,13 @@ struct LabelApiArgument
     constexpr LabelApiArgument AtMost(int nBytes) const
     {
         return Ranged(LabelRangeRule::kRefused, 1, nBytes);
+    }
+    // A text drawn on this computer (a TrueType text, a face name): any Unicode character is kept.
+    constexpr LabelApiArgument DrawnHere() const
+    {
+        LabelApiArgument copy = *this;
+        copy.bDrawnHere = true;
+        return copy;
     }
     // A value whose outside is described in words with no range to check.
     constexpr LabelApiArgument Outside(const char* pszText) const

@@ -110,11 +110,11 @@ const LabelApiCall kNewCalls[] = {
       kRotation, ArgInt("alignment", "", "0 left (L), 1 right (R), 2 centre (C)").Refused(0, 2),
       ArgFlag("rightToLeft", "written as 1 or 0 in the line"), ArgUnread("unused")}},
     {"drawTrueTypeFont", 10, 10, [](C& c) {
-         return Done(c.Graphics().drawTrueTypeFont(c.Text(0), c.Int(1), c.Int(2), c.Text(3), c.Int(4), c.Int(5),
+         return Done(c.Graphics().drawTrueTypeFont(c.Utf8Text(0), c.Int(1), c.Int(2), c.Utf8Text(3), c.Int(4), c.Int(5),
                                                    c.Flag(6), c.Flag(7), c.Flag(8), c.Flag(9), 0)); },
      "Draws a text in a TrueType face of this computer as a graphic trimmed to its ink.", "LD or LCR graphic",
      R"(["Hello",10,10,"DejaVu Sans",12,0,false,false,false,true])",
-     {ArgText("text", "the text to draw"), kX, kY, kFaceName, kFontSize, kRotation, ArgFlag("italic", "slanted letters"),
+     {kDrawnText, kX, kY, kFaceName, kFontSize, kRotation, ArgFlag("italic", "slanted letters"),
       ArgFlag("bold", "bold letters"), ArgFlag("underline", "underlined text"),
       ArgFlag("compressed", "send the graphic run-length encoded (LCR)")}},
     {"draw1DBarcode", 9, 9, [](C& c) {

@@ -93,9 +93,9 @@ R ReadStatus(C& c)
 
 R PrintTrueFontLib(C& c)
 {
-    const XStringA text = c.Text(8);
+    const XStringA text = c.Utf8Text(8);
     if (text.IsEmpty()) return R::kDone;
-    return Done(c.Graphics().PrintTrueFontLib(text, c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
+    return Done(c.Graphics().PrintTrueFontLib(text, c.Int(0), c.Int(1), c.Utf8Text(2), c.Int(3), c.Int(4),
                                               c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9)));
 }
 
@@ -126,15 +126,15 @@ const LabelApiCall kOldCalls[] = {
      "LD or LCR graphic", R"([10,10,"DejaVu Sans",12,0,0,0,0,"Hello",1])",
      {kX, kY, kFaceName, kFontSize, kRotationClamped, ArgIntFlag("italic", "slanted letters"),
       ArgIntFlag("bold", "bold letters"), ArgIntFlag("underline", "underlined text"),
-      ArgText("text", "the text to draw"), ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
+      kDrawnText, ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
     {"PrintTrueFont", 10, 10, [](C& c) {
-         return Done(c.Graphics().PrintTrueFont(c.Text(8), c.Int(0), c.Int(1), c.Text(2), c.Int(3), c.Int(4),
+         return Done(c.Graphics().PrintTrueFont(c.Utf8Text(8), c.Int(0), c.Int(1), c.Utf8Text(2), c.Int(3), c.Int(4),
                                                 c.IntFlag(5), c.IntFlag(6), c.IntFlag(7), c.IntFlag(9))); },
      "Draws a text in a TrueType face of this computer as a graphic trimmed to its ink.",
      "LD or LCR graphic", R"([10,10,"DejaVu Sans",12,0,0,0,0,"Hello",1])",
      {kX, kY, kFaceName, kFontSize, kRotationClamped, ArgIntFlag("italic", "slanted letters"),
       ArgIntFlag("bold", "bold letters"), ArgIntFlag("underline", "underlined text"),
-      ArgText("text", "the text to draw"), ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
+      kDrawnText, ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
     {"Prints", 2, 2, [](C& c) { return Done(c.Connection().PrintBuffer(c.Int(0), c.Int(1))); },
      "Prints the label: sends the buffered lines with the print line, then empties the buffer.",
      "P sets,copies", "[1,1]",

@@ -19,7 +19,7 @@ bool AppendBitmapBytes(CZPNQueue& commands, const std::vector<unsigned char>& by
                        bool bDither, bool bCompressed);
 // The same for the Base64 text of an image file, always compressed.
 bool AppendBitmapBase64(CZPNQueue& commands, const XStringA& base64, int x, int y, int nWidth, bool bDither);
-// Renders the text (system code page) in the face at nSize points with one of the two methods, turns
+// Renders the text (UTF-8) in the face at nSize points with one of the two methods, turns
 // it by nRotation (0-3, else refused) and appends it at (x, y).
 bool AppendTrueTypeText(CZPNQueue& commands, const XStringA& text, int x, int y, const XStringA& faceName,
                         int nSize, int nRotation, bool bItalic, bool bBold, bool bUnderline, bool bCompressed,

@@ -29,6 +29,7 @@ CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo*
 
     // The job loop of printing itself: the same calls, the same result and the same failing call.
     captured.nResult = controller.ProcessPrintFunc(job, captured.failure);
+    captured.warnings = controller.GetJobWarnings();
     const CZPNQueue& buffer = controller.GetCommandBuffer();
     captured.unsent.assign(reinterpret_cast<const char*>(buffer.GetData()),
                            static_cast<std::size_t>(buffer.GetLength()));

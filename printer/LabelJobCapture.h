@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CFileFolders.h"
 #include "CWebPrintData.h"
 #include "JobFailure.h"
+#include "JobWarning.h"
 
 class CZPNDeviceInfo;
 
@@ -18,6 +20,8 @@ struct CapturedLabelJob
     int nResult = 0;
     // Why that call failed, with its entry name and API name (not set when the job succeeded).
     JobFailure failure;
+    // What printing would warn of: calls that sent characters the code page lacks.
+    std::vector<JobWarning> warnings;
     // What the printer would get, and the lines left in the command buffer for a label the job did
     // not print (which a printer never gets).
     std::string bytes;

@@ -1,6 +1,7 @@
 // Argument text of one API call: conversion, splitting and typed reads.
 #include "ApiFunctionInfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -24,12 +25,20 @@ XStringA ToSystemCodePage(const XStringA& utf8)
     return converted;
 }
 
+int CountQuestionMarks(const XStringA& text)
+{
+    const char* pText = text.GetBuffer();
+    return static_cast<int>(std::count(pText, pText + text.GetLength(), '?'));
+}
+
 }  // namespace
 
 void ApiFunctionInfo::Set(const XStringA& name, XStringA argumentText)
 {
     strName = name;
     listParam.RemoveAll();
+    listParamUtf8.RemoveAll();
+    arrLost.clear();
     if (argumentText.IsEmpty() || argumentText == "|") return;
 
     // Split at every "|" dropping empty pieces: the tokens a "|" tokenizer would give. ASCII text without
@@ -49,14 +58,40 @@ void ApiFunctionInfo::Set(const XStringA& name, XStringA argumentText)
         argumentText.SplitInto(listParam, "|", true, false);
     } else {
         ToSystemCodePage(argumentText).SplitInto(listParam, "|", true, false);
+        KeepUtf8Arguments(argumentText);
     }
     if (listParam.GetCount() == 0) listParam.Add(XStringA());
+}
+
+// "|" is one byte in UTF-8 and never part of a longer character, so the UTF-8 pieces match the converted
+// ones; were they ever to differ (a zero byte ends the converted text), none are kept.
+void ApiFunctionInfo::KeepUtf8Arguments(const XStringA& argumentText)
+{
+    argumentText.SplitInto(listParamUtf8, "|", true, false);
+    if (listParamUtf8.GetCount() != listParam.GetCount()) {
+        listParamUtf8.RemoveAll();
+        return;
+    }
+    for (int i = 0; i < listParam.GetCount(); ++i) {
+        const int nLost = CountLost(listParamUtf8.GetAt(i), listParam.GetAt(i));
+        if (nLost == 0) continue;
+        arrLost.resize(static_cast<std::size_t>(listParam.GetCount()), 0);
+        arrLost[static_cast<std::size_t>(i)] = nLost;
+    }
+}
+
+int ApiFunctionInfo::CountLost(const XStringA& utf8, const XStringA& converted)
+{
+    // Each character becomes one byte of the code page, and one it lacks becomes "?".
+    return std::max(0, CountQuestionMarks(converted) - CountQuestionMarks(utf8));
 }
 
 void ApiFunctionInfo::SetRawPayload(const XStringA& name, const XStringA& bytes)
 {
     strName = name;
     listParam.RemoveAll();
+    listParamUtf8.RemoveAll();
+    arrLost.clear();
     // Adding to a list copies a C text; the element is assigned afterwards so that zero bytes stay.
     listParam.Add(XStringA());
     listParam.ElementAt(0) = bytes;
@@ -68,6 +103,8 @@ void ApiFunctionInfo::SetRawPayload(const XStringA& name, const XStringA& bytes)
 void ApiFunctionInfo::SetTextPayload(const XStringA& name, const XStringA& utf8Text)
 {
     SetRawPayload(name, ToSystemCodePage(utf8Text));
+    const int nLost = CountLost(utf8Text, listParam.GetAt(0));
+    if (nLost > 0) arrLost.assign(1, nLost);
 }
 
 int ApiFunctionInfo::GetParamCount() const
@@ -104,4 +141,17 @@ bool ApiFunctionInfo::GetParamString(int index, XStringA& out) const
     if (index < 0 || index >= listParam.GetCount()) return false;
     out = listParam.GetAt(index);
     return true;
+}
+
+bool ApiFunctionInfo::GetParamUtf8(int index, XStringA& out) const
+{
+    if (index < 0 || index >= listParam.GetCount()) return false;
+    out = index < listParamUtf8.GetCount() ? listParamUtf8.GetAt(index) : listParam.GetAt(index);
+    return true;
+}
+
+int ApiFunctionInfo::GetLostCount(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(arrLost.size())) return 0;
+    return arrLost[static_cast<std::size_t>(index)];
 }

@@ -64,6 +64,13 @@ JobFailure CDeviceController::TakeFailure()
 void CDeviceController::BeginJob()
 {}
 
+int CDeviceController::CountLostCharacters(const ApiFunctionInfo& function, bool) const
+{
+    int nLost = 0;
+    for (int i = 0; i < function.GetParamCount(); ++i) nLost += function.GetLostCount(i);
+    return nLost;
+}
+
 void CDeviceController::SetDeviceInfo(const CDeviceInfo& info)
 {
     {
@@ -291,6 +298,7 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job)
 int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure)
 {
     failure = JobFailure();
+    m_arrJobWarnings.clear();
     const int requestId = job.GetRequestId();
     const XStringA responseId = job.GetResponseId();
     const XStringA deviceName = job.GetDeviceName();
@@ -311,7 +319,11 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
         } else {
             code = CallNewAPI(*function, deviceName, requestId, responseId);
         }
-        if (code != kResultSuccess) {
+        if (code == kResultSuccess) {
+            const int nLost = CountLostCharacters(*function, job.IsModeSet());
+            if (nLost > 0 && m_arrJobWarnings.size() < kMaxJobWarnings)
+                m_arrJobWarnings.push_back(JobWarning::LostCharacters(*function, nLost));
+        } else {
             result = code;
             failure = TakeFailure();
             // A subclass that knows nothing more still names the call.
@@ -389,10 +401,11 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
     const int code = FinishJob(job, ProcessPrintFunc(job, failure), failure);
     NoteState(true, failure);
     m_bRunningJob = false;
-    StoreResult(job, code, failure);
+    StoreResult(job, code, failure, m_arrJobWarnings);
 }
 
-void CDeviceController::StoreResult(const CWebPrintData& job, int code, const JobFailure& failure)
+void CDeviceController::StoreResult(const CWebPrintData& job, int code, const JobFailure& failure,
+                                    const std::vector<JobWarning>& warnings)
 {
     if (!IsResultCode(code)) {
         // A code outside the table would give an answer no inquiry treats as final.
@@ -401,8 +414,9 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code, const Jo
                     job.GetResponseId());
         code = kResultError;
     }
-    m_resultStore.Update(job.GetResponseId(), code,
-                         MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure));
+    m_resultStore.Update(
+        job.GetResponseId(), code,
+        WithWarnings(MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure), warnings));
 }
 
 void CDeviceController::GoToSleep()

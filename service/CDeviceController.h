@@ -27,11 +27,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "ApiFunctionInfo.h"
 #include "CFileFolders.h"
 #include "CWebPrintData.h"
 #include "JobFailure.h"
+#include "JobWarning.h"
 #include "XStringA.h"
 #include "XThread.h"
 
@@ -42,6 +44,9 @@ class IMessageSink;
 class CDeviceController : public XThread
 {
 public:
+    // A job's answer names at most this many warnings, the first ones: a long job of bad texts still
+    // gets an answer (and a preview header) of a sane size.
+    static constexpr std::size_t kMaxJobWarnings = 100;
     // Milliseconds the worker waits between two runs when it is not asleep.
     static constexpr unsigned kWaitInterval = 10;
 
@@ -73,6 +78,9 @@ public:
     // Why the last call that did not succeed, or the last Connect that failed, did so, and forgets it;
     // the base knows nothing (an empty failure). Controller thread.
     virtual JobFailure TakeFailure();
+    // How many characters of the call's arguments the system code page lacked and that went to the
+    // printer as "?". The base counts every argument.
+    virtual int CountLostCharacters(const ApiFunctionInfo& function, bool bOldSet) const;
 
     // Copies the logical name, device type, port type and port name and names the thread after the
     // printer. May be called while jobs run.
@@ -140,6 +148,9 @@ public:
     int ProcessPrintFunc(const CWebPrintData& job);
     // The same, with why the last failing call failed (empty when none failed).
     int ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure);
+    // What the job ProcessPrintFunc ran last did that did not fail it: calls that sent characters the
+    // code page lacks. The thread that ran it.
+    const std::vector<JobWarning>& GetJobWarnings() const { return m_arrJobWarnings; }
 
 protected:
     // The work function: takes queued jobs one after the other until the queue is empty, then
@@ -199,7 +210,8 @@ private:
     void DropOldFinishedIds(std::chrono::steady_clock::time_point now);
     // Runs one taken job and stores its result, "error" when the printer could not be connected.
     void ExecuteJob(const CWebPrintData& job);
-    void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure());
+    void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure(),
+                     const std::vector<JobWarning>& warnings = {});
     void NoteState(bool reached, const JobFailure& failure);
     void GoToSleep();
 
@@ -209,6 +221,7 @@ private:
     std::atomic<bool> m_bPrintAfterFailedCall{false};
     // Written and read by the thread that runs ProcessPrintFunc.
     bool m_bJobFromWebPage = false;
+    std::vector<JobWarning> m_arrJobWarnings;
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 

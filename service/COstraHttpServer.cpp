@@ -38,6 +38,8 @@ constexpr const char* kServerSegment = "Tessaro";
 constexpr int kMaxEchoedHeader = 1024;
 // A job at least this large leaves freed memory behind that is given back to the system.
 constexpr int kLargeJobBytes = 1024 * 1024;
+// The header in which a preview's picture carries the warnings a print of the job would answer.
+constexpr const char* kWarningsHeader = "X-Ostra-Warnings";
 
 bool IsPrefix(const XStringA& segment)
 {
@@ -492,6 +494,11 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool from
     response.SetStatus(kOk);
     if (m_pPreviewer->Preview(name, body, fromWebPage, png, answer)) {
         response.AddHeader("Content-Type: image/png");
+        // The picture is the body, so what printing would warn of goes in a header a page may read.
+        if (!answer.IsEmpty()) {
+            response.AddHeader(XStringA(kWarningsHeader) + ": " + JsonAsciiOnly(answer));
+            response.AddHeader(XStringA("Access-Control-Expose-Headers: ") + kWarningsHeader);
+        }
         response.AppendBodyBytes(png.data(), static_cast<int>(png.size()));
     } else {
         response.SetContentType(kJsonType);

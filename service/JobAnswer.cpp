@@ -30,6 +30,12 @@ XStringA MakeDuplicatedBody(int requestId, const XStringA& responseId, const XSt
     return body;
 }
 
+XStringA WithWarnings(const XStringA& body, const std::vector<JobWarning>& warnings)
+{
+    if (warnings.empty() || body.IsEmpty()) return body;
+    return body.Left(body.GetLength() - 1) + ",\"Warnings\":" + JobWarning::ListToJson(warnings) + "}";
+}
+
 XStringA MakeShortResponse(int code)
 {
     XStringA body;

@@ -3,6 +3,9 @@
 // from any thread.
 #pragma once
 
+#include <vector>
+
+#include "JobWarning.h"
 #include "XStringA.h"
 
 struct JobFailure;
@@ -16,5 +19,7 @@ XStringA MakeResponseBody(int code, int requestId, const XStringA& responseId, c
 // The answer to a job refused as a duplicate: "duplicated", with "FirstResponseID", the response
 // identifier of the job that has the same request identifier, whose result the page may ask for.
 XStringA MakeDuplicatedBody(int requestId, const XStringA& responseId, const XStringA& firstResponseId);
+// The answer body with a "Warnings" member appended when there are warnings (the body as it is when not).
+XStringA WithWarnings(const XStringA& body, const std::vector<JobWarning>& warnings);
 // {"RequestID":0,"Result":"<word of code>"}, for answers that name no job.
 XStringA MakeShortResponse(int code);

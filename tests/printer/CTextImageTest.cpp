@@ -26,7 +26,7 @@ int InkedPixels(const CPixelBuffer& picture)
 void Extent(const char* text, int nSize, bool bBold, bool bItalic, int& cx, int& cy)
 {
     const XStringA strText(text), strFace(kFace);
-    CTextPainter painter(strText.ToWide(CodePage::System), strFace.ToWide(CodePage::System),
+    CTextPainter painter(strText.ToWide(CodePage::Utf8), strFace.ToWide(CodePage::Utf8),
                          CTextImage::PixelHeight(nSize), bBold, bItalic, false);
     ASSERT_TRUE(painter.IsReady());
     painter.Measure(cx, cy);
@@ -107,13 +107,26 @@ TEST(CTextImageTest, WorkerThreadsRenderTheSameAsTheMainThread)
     for (int n : inked) EXPECT_EQ(n, nExpected);
 }
 
-TEST(CTextImageTest, SystemCodePageTextIsConverted)
+TEST(CTextImageTest, TextIsDrawnInUnicode)
 {
-    // "é" in the default system code page (CP1252) is one byte; drawn, it inks like its UTF-8 twin.
-    const int nAnsi = InkedPixels(CTextImage("\xE9", kFace, 30, false, false, false).RenderPlain());
-    const int nQuestion = InkedPixels(CTextImage("?", kFace, 30, false, false, false).RenderPlain());
-    EXPECT_GT(nAnsi, 0);
-    EXPECT_NE(nAnsi, nQuestion);
+    // Letters the code page lacks are drawn as themselves: the picture is the painter's own picture of the
+    // same text, not that of the "?" the code page would have put in their place.
+    ASSERT_TRUE(SetSystemCodePage("CP1252"));
+    const CPixelBuffer drawn = CTextImage("Grüße, Łódź", kFace, 30, false, false, false).RenderPlain();
+    const CTextPainter painter(u"Grüße, Łódź", u"DejaVu Sans", CTextImage::PixelHeight(30), false, false,
+                               false);
+    int cx = 0, cy = 0;
+    painter.Measure(cx, cy);
+    CPixelBuffer expected;
+    ASSERT_TRUE(painter.Draw(cx, cy + 16, true, expected));
+    ASSERT_EQ(drawn.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(drawn.GetHeight(), expected.GetHeight());
+    int nDiffering = 0;
+    for (int y = 0; y < drawn.GetHeight(); ++y)
+        for (int x = 0; x < drawn.GetWidth(); ++x) nDiffering += drawn.Row(y)[x] != expected.Row(y)[x];
+    EXPECT_EQ(0, nDiffering);
+    EXPECT_NE(InkedPixels(drawn),
+              InkedPixels(CTextImage("Grüße, ?ód?", kFace, 30, false, false, false).RenderPlain()));
 }
 
 TEST(CTextImageTest, TrueTypeGraphicsTurnWithTheRotation)

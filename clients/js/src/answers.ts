@@ -12,7 +12,16 @@ export interface Ticket {
   responseId: string;
 }
 
+/** A call whose text lost characters to the printer's code page: they were sent as "?". */
+export interface Warning {
+  call: string;
+  name: string;
+  reason: string;
+}
+
 /** A job's final word when it succeeded. */
 export interface FinalAnswer extends Ticket {
   word: "success";
+  /** The server's "Warnings" member as it came; absent when there was nothing to warn of. */
+  warnings?: Warning[];
 }

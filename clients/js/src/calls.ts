@@ -78,7 +78,7 @@ export interface SecondSetCalls<J> {
   }): J;
   /** Draws a text in a TrueType face of this computer as a graphic trimmed to its ink. Command: `LD or LCR graphic`. */
   drawTrueTypeFont(args: {
-    /** the text to draw */
+    /** the text to draw, in any Unicode characters (it is drawn on this computer) */
     text: string;
     /** horizontal position from the label's left edge (in dots) */
     x: number;
@@ -564,7 +564,7 @@ export interface FirstSetCalls<J> {
     bold: boolean | number;
     /** underlined text */
     underline: boolean | number;
-    /** the text to draw */
+    /** the text to draw, in any Unicode characters (it is drawn on this computer) */
     text: string;
     /** send the graphic run-length encoded (LCR) */
     compressed: boolean | number;
@@ -587,7 +587,7 @@ export interface FirstSetCalls<J> {
     bold: boolean | number;
     /** underlined text */
     underline: boolean | number;
-    /** the text to draw */
+    /** the text to draw, in any Unicode characters (it is drawn on this computer) */
     text: string;
     /** send the graphic run-length encoded (LCR) */
     compressed: boolean | number;

@@ -1,7 +1,7 @@
 // The client of one Ostra Server: sends jobs, waits for their final word, reads the printer list and the
 // server's information. Works in browsers and in Node.js 18 or later (it needs only fetch).
 import { OstraError, type Failure } from "./error.js";
-import type { FinalAnswer, PrintOptions, Ticket } from "./answers.js";
+import type { FinalAnswer, PrintOptions, Ticket, Warning } from "./answers.js";
 import { FirstSetJob, SecondSetJob, type Job } from "./job.js";
 
 export interface ClientOptions {
@@ -44,6 +44,7 @@ interface Answer {
   Failure?: Failure;
   Printed?: number;
   FirstResponseID?: string;
+  Warnings?: Warning[];
 }
 
 // The server's inquiry waits at most this long; longer waits ask again.
@@ -124,7 +125,11 @@ export class OstraClient {
       const left = Math.max(1, Math.min(kMaxInquirySeconds, Math.ceil((deadline - Date.now()) / 1000)));
       const inquiry = { RequestID: ticket.requestId, ResponseID: ticket.responseId, Timeout: left };
       const answer = await this.#json<Answer>("POST", path, inquiry, ticket.printer, left + kAnswerSlackSeconds);
-      if (answer.Result === "success") return { ...ticket, word: "success" };
+      if (answer.Result === "success") {
+        const final: FinalAnswer = { ...ticket, word: "success" };
+        if (answer.Warnings) final.warnings = answer.Warnings;
+        return final;
+      }
       if (answer.Result === "timeout") {
         if (Date.now() < deadline) continue;
         throw new OstraError({

@@ -79,6 +79,20 @@ test("raw data: bytes go exactly, a text as it stands", async () => {
   await expectPrinted(() => client.print("Printer1", new RawJob("SS3\r\n")), Buffer.from("SS3\r\n"));
 });
 
+test("a text with letters the code page lacks succeeds with the server's warnings", async () => {
+  const text = (value) =>
+    client
+      .job("Printer1")
+      .drawDeviceFont({ text: value, x: 10, y: 20, font: "3", hMultiple: 1, vMultiple: 1, rotation: 0, reverse: false, bold: false, alignment: 0 })
+      .printBuffer();
+  const warned = await text("Łukasz").print();
+  assert.equal(warned.word, "success");
+  assert.deepEqual(warned.warnings, [
+    { call: "func0", name: "drawDeviceFont", reason: "1 character is not in CP1252 and was sent as ?" },
+  ]);
+  assert.equal((await text("Grüße").print()).warnings, undefined);
+});
+
 test("the printer list and the server's information", async () => {
   const printers = await client.printers();
   assert.deepEqual(printers.map((p) => [p.name, p.model, p.portTypeName]), [
