@@ -28,3 +28,22 @@ wait_line() {
     echo "no '$2' in $1" >&2
     return 1
 }
+
+# bench_programs: $server and $emulator, the programs OSTRA_SERVER and OSTRA_EMULATOR name, else both
+# built in Release.
+bench_programs() {
+    server="${OSTRA_SERVER:-}"
+    emulator="${OSTRA_EMULATOR:-}"
+    if [ -z "$server" ]; then
+        build_release ostra-server label-printer-emulator
+        server="$build/app/ostra-server"
+        emulator="$build/tools/label-printer-emulator"
+    fi
+}
+
+# start_bench_printer: the emulator on a free loopback port, recording nothing; sets $printer_port.
+start_bench_printer() {
+    "$emulator" --listen 127.0.0.1:0 --record /dev/null < /dev/null > "$work/printer.log" 2>&1 &
+    pids+=($!)
+    printer_port=$(wait_line "$work/printer.log" 'listening on' | sed 's/.*://')
+}

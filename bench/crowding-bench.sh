@@ -10,17 +10,9 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 server_port=18493
-server="${OSTRA_SERVER:-}"
-emulator="${OSTRA_EMULATOR:-}"
-if [ -z "$server" ]; then
-    build_release ostra-server label-printer-emulator
-    server="$build/app/ostra-server"
-    emulator="$build/tools/label-printer-emulator"
-fi
+bench_programs
 
-"$emulator" --listen 127.0.0.1:0 --record /dev/null < /dev/null > "$work/printer.log" 2>&1 &
-pids+=($!)
-printer_port=$(wait_line "$work/printer.log" 'listening on' | sed 's/.*://')
+start_bench_printer
 mkdir -p "$work/home"
 printf '[Tessaro]\r\nListenPort=%s\r\nDeviceLog=1\r\n[Printer1]\r\nPrinterType=1\r\nPhysical=VL-420\r\nPortType=1\r\nPortName=127.0.0.1:%s\r\n' \
     "$server_port" "$printer_port" > "$work/home/tessaro.ini"

@@ -12,17 +12,9 @@ megabytes="${1:-60}"
 times="${2:-5}"
 limit_mb="${LIMIT_MB:-40}"
 source "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
-server="${OSTRA_SERVER:-}"
-emulator="${OSTRA_EMULATOR:-}"
-if [ -z "$server" ]; then
-    build_release ostra-server label-printer-emulator
-    server="$build/app/ostra-server"
-    emulator="$build/tools/label-printer-emulator"
-fi
+bench_programs
 
-"$emulator" --listen 127.0.0.1:0 --record /dev/null < /dev/null > "$work/printer.log" 2>&1 &
-pids+=($!)
-printer_port=$(wait_line "$work/printer.log" 'listening on' | sed 's/.*://')
+start_bench_printer
 mkdir -p "$work/home"
 printf '[Tessaro]\r\nListenPort=0\r\nDeviceLog=1\r\n[Printer1]\r\nPrinterType=1\r\nPhysical=VL-420\r\nPortType=1\r\nPortName=127.0.0.1:%s\r\n' \
     "$printer_port" > "$work/home/tessaro.ini"

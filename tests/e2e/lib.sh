@@ -127,6 +127,20 @@ wait_for_inquiries() {
     done
 }
 
+# run_job BODY: posts the job to Printer1 and prints the final answer.
+run_job() {
+    local answer id
+    answer=$(post /OstraServer/Printer1 "$1")
+    id=$(json_member "$answer" ResponseID)
+    [ -n "$id" ] && [ "$(json_member "$answer" Result)" = ready ] || { echo "$answer"; return; }
+    post /OstraServer/Printer1/checkStatus "{\"RequestID\":1,\"ResponseID\":\"$id\",\"Timeout\":60}"
+}
+
+# field JSON PATH: a value read from JSON by a Python expression on "j".
+field() {
+    python3 -c 'import json, sys; j = json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"
+}
+
 # json_member JSON NAME: the value of a top-level string or number member.
 json_member() {
     echo "$1" | sed -nE "s/.*\"$2\":\"?([^\",}]*)\"?.*/\1/p"

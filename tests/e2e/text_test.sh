@@ -8,20 +8,6 @@ SERVER=$1
 EMULATOR=$2
 source "$(dirname "$0")/lib.sh"
 
-# run_job BODY: posts the job to Printer1 and prints the final answer.
-run_job() {
-    local answer id
-    answer=$(post /OstraServer/Printer1 "$1")
-    id=$(json_member "$answer" ResponseID)
-    [ -n "$id" ] && [ "$(json_member "$answer" Result)" = ready ] || { echo "$answer"; return; }
-    post /OstraServer/Printer1/checkStatus "{\"RequestID\":1,\"ResponseID\":\"$id\",\"Timeout\":60}"
-}
-
-# field JSON PATH: a value read from JSON by a Python expression on "j".
-field() {
-    python3 -c 'import json, sys; j = json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"
-}
-
 device_text() {
     printf '{"id":1,"functions":{"func0":{"setLength":[200,24,"G",0]},"func3":{"drawDeviceFont":["%s",10,20,"3",1,1,0,"TRUE","false",1]},"func4":{"printBuffer":[]}}}' "$1"
 }
