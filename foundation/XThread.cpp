@@ -151,19 +151,35 @@ void XThread::WorkerMain(XThread* self, ThreadProcedure procedure, void* argumen
     self->MarkFinished();
 }
 
-bool XThread::WaitBetweenRuns()
+void XThread::WaitPeriod(std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock<std::mutex> lock(m_mutexWake);
     // The period wait ends early for a quit, or for a suspension asked from another thread.
     if (!m_bSuspendRequested) {
         m_condWake.wait_for(lock, std::chrono::milliseconds(m_nPeriod.load()),
                             [this] { return m_bTerminateThread || m_bSuspendRequested || m_bRunSoon; });
     }
     m_bRunSoon = false;
+}
+
+bool XThread::WaitBetweenRuns()
+{
+    std::unique_lock<std::mutex> lock(m_mutexWake);
+    WaitPeriod(lock);
     // The flag is looked at under the lock the resumer takes, so a Resume that came after Run saw no
     // work is found here and the worker does not sleep.
     m_condWake.wait(lock, [this] { return m_bTerminateThread || !m_bSuspendRequested; });
     return !m_bTerminateThread;
+}
+
+XThread::WaitEnd XThread::WaitBetweenRunsFor(unsigned milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_mutexWake);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    WaitPeriod(lock);
+    const bool bWoken =
+        m_condWake.wait_until(lock, deadline, [this] { return m_bTerminateThread || !m_bSuspendRequested; });
+    if (m_bTerminateThread) return WaitEnd::kQuit;
+    return bWoken ? WaitEnd::kRunNext : WaitEnd::kTimedOut;
 }
 
 void XThread::MarkFinished()

@@ -87,9 +87,17 @@ protected:
     // After a Run: waits the period and then while suspended; false when the loop must end. For a class
     // that sets a thread procedure of its own with the same loop as ThreadProc.
     bool WaitBetweenRuns();
+    // How a bounded wait between runs ended.
+    enum class WaitEnd { kRunNext, kTimedOut, kQuit };
+    // WaitBetweenRuns with a bound on the suspension: kTimedOut when still suspended after milliseconds
+    // (the worker then does what it does when it has been idle that long, and waits again).
+    WaitEnd WaitBetweenRunsFor(unsigned milliseconds);
 
 private:
     static void WorkerMain(XThread* self, ThreadProcedure procedure, void* argument);
+    // The period between two runs, ended early by a quit, a suspension or RunSoon. REQUIRES: lock holds
+    // m_mutexWake.
+    void WaitPeriod(std::unique_lock<std::mutex>& lock);
     void MarkFinished();
 
     mutable std::mutex m_mutexName;

@@ -24,8 +24,8 @@ constexpr const char* kNotConnected =
 constexpr const char kStatusQuery[] = "^cu\r\n";
 // After a label that broke off: a line end closes a half line the cut left, then the buffer's clear.
 constexpr const char kClearAfterCut[] = "\r\nCB\r\n";
-// The printer answers the status query within this time.
-constexpr int kStatusAnswerDelay = 300;
+// The printer answers the status query within this time; the wait ends with the answer's first byte.
+constexpr int kStatusAnswerWait = 1300;
 constexpr int kModelQueryTimeout = 1000;
 // The confirmation's wait: a base, a part for every KB written, a cap.
 constexpr int kConfirmBaseMs = 10000;
@@ -69,17 +69,52 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
     if (m_port.IsOpened()) DisconnectPrinter();
     const bool bOptions = nPortType != kPortTypeParallel;
     if (!OpenPort(nPortType, strPortName, bOptions, bOptions)) return LabelStatus::kPortOpenError;
+    const int nCode = QueryReadiness(true);
+    if (nCode != LabelStatus::kNoError) {
+        DisconnectPrinter();
+        return nCode;
+    }
+    m_nPortType = nPortType;
+    m_strPortName = strPortName;
+    m_nIdentifiedConnection = CPortListMng::GetInstance().GetConnectionCount(m_port.GetPortId());
+    return nCode;
+}
+
+int CLabelConnection::ResumeConnection(int nPortType, const XStringA& strPortName)
+{
+    if (!IsSameConnection(nPortType, strPortName)) {
+        TRACE("CLabelPrinter::ConnectPrinter", "the connection kept open has gone or changed: connecting anew");
+        return ConnectPrinter(nPortType, strPortName);
+    }
+    const int nCode = QueryReadiness(false);
+    if (nCode == LabelStatus::kUnknownError && m_lastProblem == LabelProblem::kNotWritten) {
+        // The printer may have ended the connection while it was idle (switched off and on, say) before
+        // the port noticed. Nothing of the job has gone out yet: a new connection is tried.
+        TRACE("CLabelPrinter::ConnectPrinter", "the connection kept open did not answer: connecting anew");
+        ClearLastProblem();
+        return ConnectPrinter(nPortType, strPortName);
+    }
+    if (nCode != LabelStatus::kNoError) DisconnectPrinter();
+    return nCode;
+}
+
+bool CLabelConnection::IsSameConnection(int nPortType, const XStringA& strPortName) const
+{
+    return m_pCapture == nullptr && m_pModel != nullptr && IsPortReady() && nPortType == m_nPortType &&
+           strPortName == m_strPortName &&
+           CPortListMng::GetInstance().GetConnectionCount(m_port.GetPortId()) == m_nIdentifiedConnection;
+}
+
+int CLabelConnection::QueryReadiness(bool bAskModel)
+{
     // The clear goes before the status query, so that the query does not land in a half line either.
     if (!SendPendingClear()) {
-        DisconnectPrinter();
         NoteProblem(LabelProblem::kNotWritten, "the clear after a cut label could not be sent");
         return LabelStatus::kUnknownError;
     }
-
     unsigned char answer[kStatusAnswerSize] = {};
     int nRead = 0;
     if (!CheckStatusCU(answer, sizeof(answer), nRead)) {
-        DisconnectPrinter();
         NoteProblem(LabelProblem::kNotWritten, "no answer to the status query");
         return LabelStatus::kUnknownError;
     }
@@ -87,29 +122,21 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
     TRACE("CLabelPrinter::ConnectPrinter", "ConnectPrinter : checkStatusCU : x%02x", byStatus);
 
     // Only the errors a printer reports while idle are read here; any other byte is not understood.
-    int nCode = LabelStatus::kUnknownError;
     switch (byStatus) {
         case 0x00:
-            if (CheckModel()) return LabelStatus::kNoError;
-            nCode = LabelStatus::kUnknownModel;
-            break;
+            if (!bAskModel || CheckModel()) return LabelStatus::kNoError;
+            return LabelStatus::kUnknownModel;
         case 0x08:
-            nCode = LabelStatus::kGapDetection;
-            break;
+            return LabelStatus::kGapDetection;
         case 0x10:
-            nCode = LabelStatus::kHeadOverheat;
-            break;
+            return LabelStatus::kHeadOverheat;
         case 0x40:
-            nCode = LabelStatus::kCoverOpen;
-            break;
+            return LabelStatus::kCoverOpen;
         case 0x80:
-            nCode = LabelStatus::kPaperEmpty;
-            break;
+            return LabelStatus::kPaperEmpty;
         default:
-            break;
+            return LabelStatus::kUnknownError;
     }
-    DisconnectPrinter();
-    return nCode;
 }
 
 bool CLabelConnection::OpenPort(int nPortType, const XStringA& strPortName, bool bUseReadThread,
@@ -144,6 +171,8 @@ bool CLabelConnection::DisconnectPrinter()
     m_pModel = nullptr;
     m_cmdBuffer.Clear();
     m_strModelName.Empty();
+    m_nPortType = 0;
+    m_strPortName.Empty();
     return true;
 }
 
@@ -350,10 +379,13 @@ bool CLabelConnection::CheckStatusCU(unsigned char* pBuffer, int nBufferSize, in
         TRACE_ERROR("CLabelPrinter::CheckStatusCU", "Can't write port!");
         return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStatusAnswerDelay));
     // One byte only: whatever else a printer sends stays in the port and is dropped by the next query.
-    nReadCount = registry.Read(m_port.GetPortId(), pBuffer, 1);
-    if (nReadCount > 0) NoteAnswered();
+    CZPNQueue input(1);
+    if (registry.Read(m_port.GetPortId(), input, 1, kStatusAnswerWait) > 0 && input.GetLength() > 0) {
+        pBuffer[0] = input.GetData()[0];
+        nReadCount = 1;
+        NoteAnswered();
+    }
     return nReadCount > 0;
 }
 

@@ -49,6 +49,11 @@ public:
     // Opens the port, reads the status byte and identifies the model: 0 with the port left open, else
     // a status code (71 port, 72 model, 99 no answer, or the printer's error) with the port closed.
     int ConnectPrinter(int nPortType, const XStringA& strPortName);
+    // For a new run of jobs on a connection an earlier run left open: when it still goes to that port and
+    // is the connection the model was identified over, only the status byte is read (as ConnectPrinter
+    // reads it; the model is asked once per connection); otherwise, and when the kept connection does not
+    // answer, ConnectPrinter. The same codes, and the port is closed unless 0.
+    int ResumeConnection(int nPortType, const XStringA& strPortName);
     // Closes and removes the port, forgets the model and empties the command buffer; always true.
     bool DisconnectPrinter();
     // Opens the port on its own, asks for the model name (waiting at most nTimeoutMs) and closes the port
@@ -115,6 +120,11 @@ public:
 private:
     // Opens the port with these options; false when it did not open.
     bool OpenPort(int nPortType, const XStringA& strPortName, bool bUseReadThread, bool bUseWriteNullByte);
+    // Sends a pending clear, reads the status byte and, with bAskModel, identifies the model: 0 when the
+    // printer is ready, else the code ConnectPrinter returns. Leaves the port open.
+    int QueryReadiness(bool bAskModel);
+    // The port is open to strPortName, connected, and still on the connection the model was named over.
+    bool IsSameConnection(int nPortType, const XStringA& strPortName) const;
     // Writes bytes at once and reports whether all of them reached the port.
     bool WriteAll(const unsigned char* pBytes, int nCount);
     // Writes to the opened port under the job's lease, counting the bytes as unconfirmed; a write that
@@ -150,6 +160,10 @@ private:
     bool m_bClearPending = false;
     const CZPNDeviceInfo* m_pModel = nullptr;
     XStringA m_strModelName;
+    // What ConnectPrinter opened, and the port's connection count when the model answered.
+    int m_nPortType = 0;
+    XStringA m_strPortName;
+    unsigned m_nIdentifiedConnection = 0;
     std::string* m_pCapture = nullptr;
     // Status bytes the printer sent by itself and ReadStatus has not yet consumed; one per printer, so
     // that one printer's bytes are never reported as another's.

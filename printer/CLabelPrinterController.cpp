@@ -51,15 +51,26 @@ void CLabelPrinterController::Disconnect()
     if (IsWorkerThread()) ReleasePrinterFromWorker();
 }
 
+bool CLabelPrinterController::KeepConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
+    m_bKeptOpen = m_bConnected;
+    return m_bKeptOpen;
+}
+
 bool CLabelPrinterController::OpenConnection()
 {
     std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
-    if (m_bConnected) {
+    // Within a run the connection is used as it is; a run after a pause asks the printer's status again.
+    if (m_bConnected && !m_bKeptOpen) {
         TRACE("CLabelPrinterController::Connect", "already Connect");
         return true;
     }
     m_printer.Connection().ClearLastProblem();
-    const int nCode = m_printer.Connection().ConnectPrinter(GetPortType(), GetPortName());
+    CLabelConnection& connection = m_printer.Connection();
+    const int nCode = m_bKeptOpen ? connection.ResumeConnection(GetPortType(), GetPortName())
+                                  : connection.ConnectPrinter(GetPortType(), GetPortName());
+    m_bKeptOpen = false;
     if (nCode == LabelStatus::kNoError) {
         m_bConnected = true;
         return true;
@@ -97,6 +108,7 @@ void CLabelPrinterController::CloseConnection()
     std::lock_guard<std::recursive_mutex> lock(m_hJobLock);
     m_printer.Connection().DisconnectPrinter();
     m_bConnected = false;
+    m_bKeptOpen = false;
 }
 
 bool CLabelPrinterController::PrintSample()

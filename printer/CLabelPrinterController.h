@@ -39,6 +39,8 @@ public:
     bool Connect() override;
     // Closes the connection, unless a sample print is using it.
     void Disconnect() override;
+    // Keeps an open connection for the next run, whose Connect reads the printer's status anew.
+    bool KeepConnection() override;
     int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
                    const XStringA& responseId, XStringA& readText) override;
     int CallNewAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
@@ -89,6 +91,8 @@ private:
     CLabelCallHost m_callHost;
     // Set by CaptureTo on the thread that then runs the calls.
     bool m_bCapturing = false;
+    // The connection a run left open for the next one; under m_hJobLock.
+    bool m_bKeptOpen = false;
     // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).
     JobFailure m_lastFailure;
 

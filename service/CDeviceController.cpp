@@ -41,6 +41,11 @@ bool CDeviceController::Connect()
 void CDeviceController::Disconnect()
 {}
 
+bool CDeviceController::KeepConnection()
+{
+    return false;
+}
+
 int CDeviceController::CallOldAPI(const ApiFunctionInfo&, const XStringA&, int, const XStringA&, XStringA&)
 {
     return kResultSuccess;
@@ -279,9 +284,11 @@ int CDeviceController::ThreadFunc()
         EndJobInHand();
         if (job->GetMemorySize() >= kLargeJobBytes) tookLargeJob = true;
     }
-    // The connection stays open over a run of queued jobs and closes when the run ends. Before the first
-    // job nothing was opened, and the worker makes no virtual call then.
-    if (tookJob) Disconnect();
+    // The connection stays open over a run of queued jobs, and for the keep-open time after it. Before the
+    // first job nothing was opened, and the worker makes no virtual call then.
+    if (tookJob) EndRun();
+    // A sample print waits for the printer, and a stopping worker leaves nothing open.
+    if (m_bKeepingConnection && (m_bBusy || IsQuitting())) CloseKeptConnection();
     // What a large job took (its copies, the printer's buffers) is free once the run has ended: it goes
     // back to the system rather than staying with the allocator, once no large job has come for a while.
     if (tookLargeJob) CMemoryReleaser::Shared().Request();
@@ -363,6 +370,8 @@ void CDeviceController::SetBusy(bool busy)
 {
     std::lock_guard<std::mutex> lock(m_mutexQueue);
     m_bBusy = busy;
+    // A worker that keeps the connection open between runs gives it up for the sample print.
+    if (busy && m_bKeepingConnection) Resume();
     if (!busy && m_bWaitingForIdle) {
         m_bWaitingForIdle = false;
         Resume();
@@ -379,8 +388,10 @@ unsigned CDeviceController::WorkerProc(void* argument)
     auto* self = static_cast<CDeviceController*>(argument);
     while (!self->IsQuitting()) {
         self->ThreadFunc();
-        if (!self->WaitBetweenRuns()) break;
+        const bool bGoOn = self->m_bKeepingConnection ? self->SleepWithConnection() : self->WaitBetweenRuns();
+        if (!bGoOn) break;
     }
+    if (self->m_bKeepingConnection) self->CloseKeptConnection();
     return 0;
 }
 
@@ -417,6 +428,30 @@ void CDeviceController::StoreResult(const CWebPrintData& job, int code, const Jo
     m_resultStore.Update(
         job.GetResponseId(), code,
         WithWarnings(MakeResponseBody(code, job.GetRequestId(), job.GetResponseId(), failure), warnings));
+}
+
+void CDeviceController::EndRun()
+{
+    // The flag is set before busy is looked at, and SetBusy looks at it after setting busy: one of the
+    // two sees the other, so a sample print never waits out the keep-open time.
+    if (m_nKeepOpenMs > 0 && !IsQuitting()) m_bKeepingConnection = KeepConnection();
+    if (!m_bKeepingConnection) Disconnect();
+}
+
+void CDeviceController::CloseKeptConnection()
+{
+    m_bKeepingConnection = false;
+    Disconnect();
+}
+
+bool CDeviceController::SleepWithConnection()
+{
+    const auto nKeepMs = static_cast<unsigned>(std::min<long long>(m_nKeepOpenMs, 24LL * 3600 * 1000));
+    const WaitEnd end = WaitBetweenRunsFor(nKeepMs);
+    if (end == WaitEnd::kRunNext) return true;
+    // Idle for the whole keep-open time, or stopping: the connection closes.
+    CloseKeptConnection();
+    return end == WaitEnd::kTimedOut && WaitBetweenRuns();
 }
 
 void CDeviceController::GoToSleep()

@@ -63,6 +63,9 @@ public:
     virtual bool Connect();
     // Closes the printer's connection; the base has none.
     virtual void Disconnect();
+    // At the end of a run, when the connection is to stay open for the next one: true when it does (the
+    // next run's Connect then checks the printer anew); the base has none to keep.
+    virtual bool KeepConnection();
     // One call of a job of the first API set; readText receives what the call read back. A code of the
     // result table; the base answers "success".
     virtual int CallOldAPI(const ApiFunctionInfo& function, const XStringA& deviceName, int requestId,
@@ -134,6 +137,9 @@ public:
     // it when the job ends. At most kMaxFinishedIds identifiers are kept. Any thread.
     void SetFinishedIdWindow(std::chrono::seconds window);
     static constexpr std::size_t kMaxFinishedIds = 1024;
+    // How long the printer's connection stays open after a run of jobs, for the next job; 0 (the default
+    // of a controller nobody set it for) closes it when the run ends. Any thread; from the next run.
+    void SetKeepOpenTime(std::chrono::milliseconds time) { m_nKeepOpenMs = std::max<long long>(time.count(), 0); }
     // Answers every queued job with "error", the failure saying why it never started, and destroys it.
     void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
     // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
@@ -214,6 +220,16 @@ private:
                      const std::vector<JobWarning>& warnings = {});
     void NoteState(bool reached, const JobFailure& failure);
     void GoToSleep();
+    // After a run: keeps the connection open for the keep-open time, or closes it.
+    void EndRun();
+    // Closes a connection kept open after a run. Controller thread.
+    void CloseKeptConnection();
+    // The connection a run left open is kept while the worker sleeps, at most the keep-open time.
+    bool SleepWithConnection();
+
+    std::atomic<long long> m_nKeepOpenMs{0};
+    // Set on the worker while a connection a run left open waits for the next run.
+    std::atomic<bool> m_bKeepingConnection{false};
 
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bRunningJob{false};

@@ -188,6 +188,7 @@ void CDeviceManager::ApplySettingsTo(CDeviceController& controller) const
     controller.SetFinishedIdWindow(
         std::chrono::seconds(m_pConfig->GetCheckDupReq() ? m_pConfig->GetDupReqWindow() : 0));
     controller.SetFileFolders(m_pConfig->GetFileCallFolders());
+    controller.SetKeepOpenTime(std::chrono::seconds(m_pConfig->GetKeepPrinterOpen()));
 }
 
 void CDeviceManager::StopControllers()

@@ -103,6 +103,11 @@ int COstraServerConfig::GetDupReqWindow() const
     return std::clamp(GetInt("DupReqWindow", 0), 0, kMaxDupReqWindow);
 }
 
+int COstraServerConfig::GetKeepPrinterOpen() const
+{
+    return std::clamp(GetInt("KeepPrinterOpen", kDefaultKeepPrinterOpen), 0, kMaxKeepPrinterOpen);
+}
+
 CFileFolders COstraServerConfig::GetFileCallFolders() const
 {
     XStringA text = m_Ini.GetString(GetSettingsSection(), "FileCallFolders", "");

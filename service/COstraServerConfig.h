@@ -62,6 +62,12 @@ public:
     // "DupReqWindow": for how many seconds, with CheckDupReq, a job's identifier still counts as a
     // duplicate after the job finished; 0 (the default) none, at most kMaxDupReqWindow.
     int GetDupReqWindow() const;
+    // "KeepPrinterOpen": for how many seconds a printer's connection stays open after its last job, so
+    // that the next job needs no new connection and no model query; 0 closes it after each run of jobs.
+    // kDefaultKeepPrinterOpen by default, at most kMaxKeepPrinterOpen.
+    int GetKeepPrinterOpen() const;
+    static constexpr int kDefaultKeepPrinterOpen = 5;
+    static constexpr int kMaxKeepPrinterOpen = 3600;
     // "FileCallFolders": the folders whose files those calls may read, separated by ":" (CFileFolders::
     // Parse); unset or empty, the user's home folder and the program folder.
     CFileFolders GetFileCallFolders() const;

@@ -2,6 +2,9 @@
 // whole jobs through the controller thread, the sample label, and a sample label printed while a job runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -104,6 +107,13 @@ protected:
     }
     // After a run of jobs the worker closes the connection.
     void ExpectClosed() { EXPECT_TRUE(m_emulator.WaitForOpenConnections(0, kWaitMs)); }
+    // A job run on its own: the worker has ended the run before it and ends the run after it.
+    int RunAlone(const std::string& strBody, XStringA& strAnswer)
+    {
+        const int nCode = RunJob(strBody, strAnswer);
+        EXPECT_TRUE(WaitUntil([this] { return m_pController->GetState() == kThreadSuspended; }, kWaitMs));
+        return nCode;
+    }
     // Waits for the record, sample texts left out, to be as long as expected and compares it.
     void ExpectPrintedAroundSampleTexts(const std::string& strExpected)
     {
@@ -525,6 +535,61 @@ TEST_F(CLabelPrinterControllerTest, TwoPrintersOnOnePortKeepEachJobTogether)
     EXPECT_EQ(static_cast<std::size_t>(kJobs), nNext[0]);
     EXPECT_EQ(static_cast<std::size_t>(kJobs), nNext[1]);
     pSecond.reset();
+}
+
+// A connection kept open after a run serves the next run: no new connection and no model query, but the
+// status is read again, so a printer that ran out of paper meanwhile fails the job before any byte goes
+// out. A connection that ended meanwhile is made anew, with the model asked again.
+TEST_F(CLabelPrinterControllerTest, KeptConnectionServesTheNextRun)
+{
+    m_pController->SetKeepOpenTime(std::chrono::minutes(10));
+    const std::string strJob = "{\"id\":5,\"mode\":1,\"functions\":{\"f0\":{\"PrintDirect\":[\"JOB\",1]}}}";
+    XStringA strAnswer;
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer));
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer));
+    EXPECT_EQ(1, m_emulator.GetAcceptedCount());
+    EXPECT_EQ(1, m_emulator.GetModelQueryCount());
+    EXPECT_EQ(1, m_emulator.GetOpenConnectionCount());
+    // Each job: the status before it and the one that confirms it.
+    EXPECT_EQ(4, m_emulator.GetStatusQueryCount());
+
+    m_emulator.SetStatus(0x80);
+    EXPECT_EQ(kResultError, RunAlone(strJob, strAnswer));
+    EXPECT_NE(nullptr, strstr(strAnswer.GetBuffer(), "\"kind\":\"status\",\"reason\":\"Paper Empty\""))
+        << strAnswer.GetBuffer();
+    EXPECT_EQ("JOB\r\nJOB\r\n", Printed());
+    ExpectClosed();
+
+    m_emulator.SetStatus(0x00);
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer)) << strAnswer.GetBuffer();
+    m_emulator.CloseConnections();
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer)) << strAnswer.GetBuffer();
+    EXPECT_EQ(3, m_emulator.GetModelQueryCount());
+    EXPECT_EQ("JOB\r\nJOB\r\nJOB\r\nJOB\r\n", Printed());
+}
+
+// The kept connection closes once the printer has been idle for the keep-open time, when the controller
+// goes, and at once for a sample print, which does not wait out the keep-open time.
+TEST_F(CLabelPrinterControllerTest, KeptConnectionClosesWhenIdleOrNeeded)
+{
+    const std::string strJob = "{\"id\":6,\"mode\":1,\"functions\":{\"f0\":{\"PrintDirect\":[\"JOB\",1]}}}";
+    XStringA strAnswer;
+    m_pController->SetKeepOpenTime(std::chrono::milliseconds(300));
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer));
+    ExpectClosed();
+
+    m_pController->SetKeepOpenTime(std::chrono::minutes(10));
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer));
+    EXPECT_EQ(1, m_emulator.GetOpenConnectionCount());
+    auto sample = std::async(std::launch::async, [this] { return m_pController->PrintSample(); });
+    ASSERT_EQ(std::future_status::ready, sample.wait_for(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(sample.get());
+    ExpectClosed();
+
+    ASSERT_EQ(kResultSuccess, RunAlone(strJob, strAnswer));
+    EXPECT_EQ(1, m_emulator.GetOpenConnectionCount());
+    m_pController.reset();
+    ExpectClosed();
 }
 
 TEST(CLabelPrinterControllerFactoryTest, MakesControllersForLabelPrintersOnly)
