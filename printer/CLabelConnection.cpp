@@ -83,7 +83,8 @@ int CLabelConnection::ConnectPrinter(int nPortType, const XStringA& strPortName)
 int CLabelConnection::ResumeConnection(int nPortType, const XStringA& strPortName)
 {
     if (!IsSameConnection(nPortType, strPortName)) {
-        TRACE("CLabelPrinter::ConnectPrinter", "the connection kept open has gone or changed: connecting anew");
+        TRACE("CLabelPrinter::ConnectPrinter",
+              "the connection kept open has gone or changed: connecting anew");
         return ConnectPrinter(nPortType, strPortName);
     }
     const int nCode = QueryReadiness(false);

@@ -139,7 +139,10 @@ public:
     static constexpr std::size_t kMaxFinishedIds = 1024;
     // How long the printer's connection stays open after a run of jobs, for the next job; 0 (the default
     // of a controller nobody set it for) closes it when the run ends. Any thread; from the next run.
-    void SetKeepOpenTime(std::chrono::milliseconds time) { m_nKeepOpenMs = std::max<long long>(time.count(), 0); }
+    void SetKeepOpenTime(std::chrono::milliseconds time)
+    {
+        m_nKeepOpenMs = std::max<long long>(time.count(), 0);
+    }
     // Answers every queued job with "error", the failure saying why it never started, and destroys it.
     void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
     // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
