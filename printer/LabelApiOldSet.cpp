@@ -112,7 +112,8 @@ R PrintDataMatrix(C& c)
 // A row of data that asks for copies has the printer make them: each of the call's copies that many times.
 int RowCopies(const C& c, int nCopies)
 {
-    return static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(nCopies) * c.Function().nCopies));
+    return static_cast<int>(
+        std::min<long long>(INT_MAX, static_cast<long long>(nCopies) * c.Function().nCopies));
 }
 
 // clang-format off

@@ -36,7 +36,8 @@ struct CapturedLabelJob
 // the catalogue.
 // A job with rows runs only row nRow (counters at that row's values), or every row when nRow is -1.
 CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
-                                 const CFileFolders& folders, bool printAfterFailedCall = false, int nRow = -1);
+                                 const CFileFolders& folders, bool printAfterFailedCall = false,
+                                 int nRow = -1);
 
 // Runs every row of a job with rows as printing would, each on its own and with its bytes dropped once
 // it has run: true when none fails, else false with the failure of the first row that does (its row

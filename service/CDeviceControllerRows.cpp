@@ -23,7 +23,8 @@ JobFailure RowFailure(int nRow, const ApiFunctionInfo* pCall, const XStringA& wh
 
 }  // namespace
 
-int CDeviceController::ProcessRows(const CWebPrintData& job, int nFirstRow, int nRowCount, JobFailure& failure)
+int CDeviceController::ProcessRows(const CWebPrintData& job, int nFirstRow, int nRowCount,
+                                   JobFailure& failure)
 {
     failure = JobFailure();
     m_arrJobWarnings.clear();
@@ -55,8 +56,8 @@ int CDeviceController::ProcessRows(const CWebPrintData& job, int nFirstRow, int 
         result = RunRow(job, nRow, filledCalls, bPrinterCopies, failure);
         ++m_nRowsDone;
     }
-    TRACE("CDeviceController::ProcessRows", "-(nRequestId=%d, strResponseId=%@, %d rows run)", job.GetRequestId(),
-          job.GetResponseId(), m_nRowsDone.load());
+    TRACE("CDeviceController::ProcessRows", "-(nRequestId=%d, strResponseId=%@, %d rows run)",
+          job.GetRequestId(), job.GetResponseId(), m_nRowsDone.load());
     return result;
 }
 
@@ -80,7 +81,8 @@ int CDeviceController::RunRow(const CWebPrintData& job, int nRow, const std::vec
             if (function == nullptr) continue;
             const ApiFunctionInfo* call = function;
             if (filledCalls[static_cast<std::size_t>(i)] != 0) {
-                const int nCallCopies = bPrinterCopies && PrintsCopies(*function, job.IsModeSet()) ? nCopies : 1;
+                const int nCallCopies =
+                    bPrinterCopies && PrintsCopies(*function, job.IsModeSet()) ? nCopies : 1;
                 if (!rows.Fill(*function, nRow, nCallCopies, filled, why)) {
                     failure = RowFailure(nRow, function, why);
                     result = kResultError;

@@ -70,8 +70,8 @@ void CJobRows::Read(const CZPNJson& document, bool hasData)
     }
     if (nTotal > static_cast<std::size_t>(kMaxRows)) {
         m_arrRows.clear();
-        m_strProblem.Format("the job has %s rows; a job takes at most %d", DecimalText(static_cast<long long>(nTotal)).GetBuffer(),
-                            kMaxRows);
+        m_strProblem.Format("the job has %s rows; a job takes at most %d",
+                            DecimalText(static_cast<long long>(nTotal)).GetBuffer(), kMaxRows);
         return;
     }
     for (const JsonRecord& row : m_arrRows) {
@@ -115,10 +115,9 @@ bool CJobRows::ReadCounter(const JsonField& field, Counter& counter)
         long long value = 0;
         const bool bWidth = member.strName == "width";
         const bool bKnown = bWidth || member.strName == "start" || member.strName == "step";
-        const bool bRead =
-            member.nType == kJsonNumber && (bWidth ? ReadInteger(member.strText, 0, kMaxWidth, value)
-                                                   : ReadInteger(member.strText, -kMaxCounterPart,
-                                                                 kMaxCounterPart, value));
+        const bool bRead = member.nType == kJsonNumber &&
+                           (bWidth ? ReadInteger(member.strText, 0, kMaxWidth, value)
+                                   : ReadInteger(member.strText, -kMaxCounterPart, kMaxCounterPart, value));
         if (!bKnown || !bRead) {
             if (!bKnown)
                 m_strProblem.Format("counter \"%@\" has \"%@\"; a counter takes start, step and width",

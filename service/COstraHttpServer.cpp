@@ -100,7 +100,8 @@ bool ReadPreviewRow(const XStringA& query, int& nRow)
         if (!pair.StartsWith("row=")) continue;
         const XStringA value = pair.Mid(4);
         // At most 9 digits: any row a job can hold, and no overflow.
-        if (value.IsEmpty() || value.GetLength() > 9 || !value.IsNumber() || value.Find("-") >= 0) return false;
+        if (value.IsEmpty() || value.GetLength() > 9 || !value.IsNumber() || value.Find("-") >= 0)
+            return false;
         nRow = value.ToInt();
     }
     return true;

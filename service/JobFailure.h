@@ -20,7 +20,7 @@ struct JobFailure
     static constexpr const char* kCancelled = "cancelled";      // the job never started: nothing was sent
     static constexpr const char* kStopped = "stopped";          // the server ended while the job was in hand
     static constexpr const char* kExpired = "expired";          // the result was dropped unfetched
-    static constexpr const char* kRows = "rows";                // the rows, counters or copies cannot fill the calls
+    static constexpr const char* kRows = "rows";  // the rows, counters or copies cannot fill the calls
 
     // Why a queued job was dropped before it began.
     static constexpr const char* kServerStopped = "the server stopped before the job was printed";

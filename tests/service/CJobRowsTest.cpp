@@ -8,7 +8,8 @@ namespace {
 
 std::unique_ptr<CWebPrintData> Job(const std::string& argument, const std::string& more)
 {
-    const std::string body = "{\"functions\":{\"f0\":{\"drawDeviceFont\":[\"" + argument + "\",1]}}," + more + "}";
+    const std::string body =
+        "{\"functions\":{\"f0\":{\"drawDeviceFont\":[\"" + argument + "\",1]}}," + more + "}";
     auto job = CWebPrintData::Create("Printer1", body.c_str());
     EXPECT_NE(nullptr, job) << body;
     return job;
@@ -29,7 +30,8 @@ TEST(CJobRowsTest, FillsPlaceholdersFromTheRowAndTheCounters)
     const FillCase cases[] = {
         {"Hi {{name}}!", R"("rows":[{"name":"Ada"}])", 0, "Hi Ada!", true},
         {"{{ name }}/{{name}}", R"("rows":[{"name":"Ada"}])", 0, "Ada/Ada", true},
-        {"{{a}} {{b}} {{c}} {{d}}", R"("rows":[{"a":1.5,"b":42,"c":-3,"d":true}])", 0, "1.5 42 -3 true", true},
+        {"{{a}} {{b}} {{c}} {{d}}", R"("rows":[{"a":1.5,"b":42,"c":-3,"d":true}])", 0, "1.5 42 -3 true",
+         true},
         {"{{a}}", R"("rows":[{"a":12345678901234}])", 0, "12345678901234", true},
         {"{{name", R"("rows":[{"name":"Ada"}])", 0, "{{name", true},
         {"{{a}}", R"("rows":[{"a":"{{b}}","b":"x"}])", 0, "{{b}}", true},
