@@ -62,6 +62,10 @@ answer=$(run_job "{\"id\":5,\"functions\":{$text_call,\"f1\":{\"printBuffer\":[]
 printed "$record" | tail -c +$((before + 1)) | tr -d '\r' | grep -o "'[AB]'\|^P1,[0-9]*" | tr '\n' ' ' > "$work/copies.txt"
 [ "$(cat "$work/copies.txt")" = "'A' P1,2 'B' P1,3 " ] || fail "printer copies printed: $(cat "$work/copies.txt")"
 before=$(printed "$record" | wc -c)
+answer=$(run_job '{"id":9,"mode":0,"functions":{"f0":{"Prints":[1,2]}},"rows":[{}],"copies":3}')
+[ "$(field "$answer" "j['Result']")" = success ] || fail "first-set copies: $answer"
+printed "$record" | tail -c +$((before + 1)) | tr -d '\r' | grep -qx 'P1,6' || fail "a Prints of 2 copies, 3 per row, did not print 6"
+before=$(printed "$record" | wc -c)
 answer=$(run_job "{\"id\":6,\"functions\":{\"f0\":{\"directDrawText\":[\"T10,20,3,1,1,0,N,N,F,'{{name}} {{serial}}'\"]},\"f1\":{\"directDrawText\":[\"P1\"]}},\"rows\":[{\"name\":\"A\"},{\"name\":\"B\"}],\"copies\":2,\"counters\":{\"serial\":{}}}")
 [ "$(field "$answer" "j['Result']")" = success ] || fail "repeated copies: $answer"
 printed "$record" | tail -c +$((before + 1)) | tr -d '\r' | grep -o "'[AB] [0-9]'" | tr '\n' ' ' > "$work/repeats.txt"

@@ -184,7 +184,7 @@ test("a run of rows prints each row's label with its serial; a preview draws the
     assert.match(error.reason, /row 2 is out of range: the job has 2 rows/);
     return true;
   });
-  await assert.rejects(run().rows([{ name: "Ada" }, { other: 1 }]).print(), (error) => {
+  await assert.rejects(run().rows([{ name: "Ada" }, { other: 1 }], { counters: { serial: {} } }).print(), (error) => {
     assert.equal(error.kind, "rows");
     assert.equal(error.failure.row, 1);
     assert.equal(error.call, "func0");
