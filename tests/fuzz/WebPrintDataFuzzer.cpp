@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 0; row < rows.GetRowCount() && row < 64; ++row) {
         int copies = 0;
         XStringA why;
-        if (rows.GetCopies(row, copies, why) && (copies < 1 || copies > CJobRows::kMaxCopies)) __builtin_trap();
+        if (rows.GetCopies(row, copies, why) && (copies < 1 || copies > CJobRows::kMaxCopies))
+            __builtin_trap();
         for (int i = 0; i < count; ++i) {
             ApiFunctionInfo filled;
             const ApiFunctionInfo& call = *job->GetFunction(i);
