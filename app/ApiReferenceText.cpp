@@ -26,7 +26,7 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 |---|---|---|
 | `POST /OstraServer/{printer}` | queues a print job (body: the job) | the immediate answer |
 | `POST /OstraServer/{printer}/checkStatus` | asks for a job's result (body: the inquiry) | the final answer, once known |
-| `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job) | `image/png`, or the failure as JSON; see Label preview |
+| `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job); `?row=k`: of a job with rows, the label of row k | `image/png`, or the failure as JSON; see Label preview |
 | `GET /OstraServer/{printer}/{ResponseID}` | the same inquiry without a body (RequestID 0, Timeout 30) | the final answer, once known |
 | `GET /OstraServer/Tessaro/printers` | the configured printers | JSON, below |
 | `GET /OstraServer/Tessaro/info` | the server's version and settings | JSON, below |

@@ -116,7 +116,10 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
     }
     job->SetFromWebPage(fromWebPage);
     const CJobRows& rows = job->GetRows();
-    if (nRow > 0 && (!rows.IsSet() || (rows.GetProblem().IsEmpty() && nRow >= rows.GetRowCount()))) {
+    // Rows that cannot run at all answer their failure, whatever row was asked.
+    const bool bOutOfRange =
+        rows.IsSet() ? rows.GetProblem().IsEmpty() && nRow >= rows.GetRowCount() : nRow > 0;
+    if (bOutOfRange) {
         nStatus = kBadRow;
         answer = Failure(job->GetRequestId(), kResultError, RowOutOfRangeText(nRow, rows));
         return false;

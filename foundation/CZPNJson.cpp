@@ -543,8 +543,9 @@ bool CZPNJson::ReadRootRecords(const char* name, std::size_t nMax, std::vector<J
     const JsonValue* value = RootMember(*m_pTree, name);
     if (value == nullptr || !value->IsArray()) return false;
     nTotal = value->Size();
-    records.reserve(std::min<std::size_t>(nTotal, nMax));
-    for (auto it = value->Begin(); it != value->End() && records.size() < nMax; ++it)
+    if (nTotal > nMax) return true;
+    records.reserve(nTotal);
+    for (auto it = value->Begin(); it != value->End(); ++it)
         records.push_back(RecordOf(*it));
     return true;
 }

@@ -56,8 +56,8 @@ public:
     int GetRootMemberType(const char* name) const;
     // The root itself (empty or null name) or the member, read flat. False when there is none.
     bool ReadRootRecord(const char* name, JsonRecord& record) const;
-    // The first nMax elements of the member that is an array, each read flat; nTotal receives how many
-    // it holds. False when the member is not an array.
+    // The elements of the member that is an array, each read flat, unless it holds more than nMax
+    // (then none are read); nTotal receives how many it holds. False when the member is not an array.
     bool ReadRootRecords(const char* name, std::size_t nMax, std::vector<JsonRecord>& records,
                          std::size_t& nTotal) const;
 

@@ -19,16 +19,28 @@ print_lines() {
     printed "$record" | tr -d '\r' | grep -c '^P' || true
 }
 
+# run_long_job BODY: run_job for a job that may take minutes on a loaded machine (sanitizers, two cores):
+# the inquiry is asked again while it answers "timeout".
+run_long_job() {
+    local answer id
+    answer=$(post /OstraServer/Printer1 "$1")
+    id=$(json_member "$answer" ResponseID)
+    [ -n "$id" ] || { echo "$answer"; return; }
+    for _ in 1 2 3 4; do
+        answer=$(post /OstraServer/Printer1/checkStatus "{\"RequestID\":1,\"ResponseID\":\"$id\",\"Timeout\":110}" --max-time 130)
+        [ "$(json_member "$answer" Result)" = timeout ] || break
+    done
+    echo "$answer"
+}
+
 # Failures first, while nothing has been printed: each fails before any byte of a label is sent.
 text_call='"f0":{"drawDeviceFont":["{{name}}",10,20,"3",1,1,0,false,false,0]}'
 mag_call='"f0":{"drawDeviceFont":["x",10,20,"3","{{mag}}",1,0,false,false,0]}'
 while IFS=';' read -r what functions rows row call kind; do
     answer=$(run_job "{\"id\":2,\"functions\":{${!functions},\"f1\":{\"printBuffer\":[]}},\"rows\":$rows}")
-    [ "$(field "$answer" "j['Result']")" = error ] || fail "$what: $answer"
-    [ "$(field "$answer" "j['Failure'].get('row')")" = "$row" ] || fail "$what: the row: $answer"
-    [ "$(field "$answer" "j['Failure'].get('call')")" = "$call" ] || fail "$what: the call: $answer"
-    [ "$(field "$answer" "j['Failure']['kind']")" = "$kind" ] || fail "$what: the kind: $answer"
-    [ "$(field "$answer" "j.get('Printed')")" = 0 ] || fail "$what: printed: $answer"
+    # Result, row, call, kind and Printed in one look.
+    got=$(field "$answer" "' '.join(str(v) for v in (j['Result'], j['Failure'].get('row'), j['Failure'].get('call'), j['Failure']['kind'], j.get('Printed')))")
+    [ "$got" = "error $row $call $kind 0" ] || fail "$what: $answer"
 done <<'CASES'
 a field missing in the third row;text_call;[{"name":"a"},{"name":"b"},{"other":"c"}];2;f0;rows
 a row that is not an object;text_call;[{"name":"a"},"b"];1;None;rows
@@ -36,15 +48,18 @@ a filled value out of its range;mag_call;[{"mag":2},{"mag":12}];1;f0;argument
 a value no argument can hold;text_call;[{"name":"a|b"}];0;f0;rows
 a value that is an object;text_call;[{"name":{"first":"a"}}];0;f0;rows
 CASES
-answer=$(run_job "{\"id\":3,\"functions\":{$text_call,\"f1\":{\"printBuffer\":[]}},\"rows\":[$(printf '{},%.0s' $(seq 1 10001)){}]}")
+answer=$(run_long_job "{\"id\":3,\"functions\":{$text_call,\"f1\":{\"printBuffer\":[]}},\"rows\":[$(printf '{},%.0s' $(seq 1 10001)){}]}")
 [ "$(field "$answer" "j['Failure']['kind']")" = rows ] || fail "too many rows: $answer"
 [ "$(print_lines)" = 0 ] || fail "a failed run printed: $(printed "$record" | head -c 300)"
 
 # A run of 1 000 rows: one label each, in order, its serial and name filled.
 rows=$(python3 -c 'import json; print(json.dumps([{"name": "Parcel %d" % i} for i in range(1000)]))')
 job="{\"id\":4,\"functions\":{\"f0\":{\"drawDeviceFont\":[\"{{name}} S{{serial}}\",10,20,\"3\",1,1,0,false,false,0]},\"f1\":{\"printBuffer\":[]}},\"rows\":$rows,\"counters\":{\"serial\":{\"start\":7,\"step\":3,\"width\":6}}}"
-answer=$(run_job "$job")
+started=$SECONDS
+answer=$(run_long_job "$job")
 [ "$(field "$answer" "j['Result']")" = success ] || fail "the run of 1000 rows: $answer"
+[ "$(field "$answer" "j.get('Printed', 1000)")" = 1000 ] || fail "the run of 1000 rows: $answer"
+echo "the run of 1000 rows took $((SECONDS - started)) s"
 printed "$record" | tr -d '\r' | grep -o "'Parcel [0-9]* S[0-9]*'\|^P1,1" > "$work/run.txt"
 python3 - "$work/run.txt" <<'PY' || fail "the run's labels are not the rows in order"
 import sys
@@ -86,10 +101,15 @@ head -c 8 "$work/row?row=2.png" | grep -q PNG || fail "row 2's preview: $(head -
 cmp -s "$work/row?row=2.png" "$work/alone.png" || fail "row 2's preview is not the label of that row alone"
 cmp -s "$work/row.png" "$work/row?row=0.png" || fail "the preview without ?row is not row 0's"
 ! cmp -s "$work/row?row=0.png" "$work/row?row=2.png" || fail "row 0 and row 2 preview alike"
-for query in "?row=3" "?row=x" "?row=-1"; do
-    code=$(curl -sS -o "$work/bad.json" -w '%{http_code}' --data-binary "$(preview_job "$three" 5)" "$url$query")
-    [ "$code" = 400 ] && grep -q '"Reason":"' "$work/bad.json" || fail "preview $query answered $code: $(cat "$work/bad.json")"
-done
+while read -r rows query; do
+    code=$(curl -sS -o "$work/bad.json" -w '%{http_code}' --data-binary "$(preview_job "$rows" 5)" "$url$query")
+    [ "$code" = 400 ] && grep -q '"Reason":"' "$work/bad.json" || fail "preview of $rows $query answered $code: $(cat "$work/bad.json")"
+done <<CASES
+$three ?row=3
+$three ?row=x
+$three ?row=-1
+[] ?row=0
+CASES
 
 # Without rows a placeholder is text like any other.
 before=$(printed "$record" | wc -c)
