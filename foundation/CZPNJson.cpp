@@ -545,7 +545,6 @@ bool CZPNJson::ReadRootRecords(const char* name, std::size_t nMax, std::vector<J
     nTotal = value->Size();
     if (nTotal > nMax) return true;
     records.reserve(nTotal);
-    for (auto it = value->Begin(); it != value->End(); ++it)
-        records.push_back(RecordOf(*it));
+    for (auto it = value->Begin(); it != value->End(); ++it) records.push_back(RecordOf(*it));
     return true;
 }
