@@ -14,6 +14,15 @@ public:
     void ShowMessage(const XStringA&, const XStringA&) override {}
 };
 
+// The settings a print of the job would obey.
+void ObeySettings(CLabelPrinterController& controller, bool allowFileCalls, const CFileFolders& folders,
+                  bool printAfterFailedCall)
+{
+    controller.SetAllowFileCalls(allowFileCalls);
+    controller.SetFileFolders(folders);
+    controller.SetPrintAfterFailedCall(printAfterFailedCall);
+}
+
 }  // namespace
 
 CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
@@ -23,9 +32,7 @@ CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo*
     CRequestResultStore store;
     CSilentSink sink;
     CLabelPrinterController controller(store, sink);
-    controller.SetAllowFileCalls(allowFileCalls);
-    controller.SetFileFolders(folders);
-    controller.SetPrintAfterFailedCall(printAfterFailedCall);
+    ObeySettings(controller, allowFileCalls, folders, printAfterFailedCall);
     controller.CaptureTo(&captured.bytes, pModel);
 
     // The job loop of printing itself: the same calls, the same result and the same failing call.
@@ -47,9 +54,7 @@ bool CheckLabelRows(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool
     CRequestResultStore store;
     CSilentSink sink;
     CLabelPrinterController controller(store, sink);
-    controller.SetAllowFileCalls(allowFileCalls);
-    controller.SetFileFolders(folders);
-    controller.SetPrintAfterFailedCall(printAfterFailedCall);
+    ObeySettings(controller, allowFileCalls, folders, printAfterFailedCall);
     std::string dropped;
     controller.CaptureTo(&dropped, pModel, false);
     bool bPassed = true;
