@@ -50,7 +50,7 @@ XStringA DecimalText(long long value)
 }
 
 // Counters stay well inside 64 bits: start and step are limited, and so is the row.
-constexpr long long kMaxCounterPart = 1000000000000LL;
+constexpr long long kMaxCounterPart = 999999999999LL;
 
 }  // namespace
 

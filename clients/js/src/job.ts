@@ -47,7 +47,7 @@ const kInt32Min = -2147483648;
 const kInt32Max = 2147483647;
 const kMaxRows = 10000;
 const kMaxCopies = 9999;
-const kMaxCounterPart = 1e12;
+const kMaxCounterPart = 999999999999;
 
 // A text that a row fills: the server checks what it becomes, row by row.
 function holdsPlaceholder(value: unknown): boolean {
