@@ -26,7 +26,7 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 |---|---|---|
 | `POST /OstraServer/{printer}` | queues a print job (body: the job) | the immediate answer |
 | `POST /OstraServer/{printer}/checkStatus` | asks for a job's result (body: the inquiry) | the final answer, once known |
-| `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job) | `image/png`, or the failure as JSON; see Label preview |
+| `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job); `?row=k`: of a job with rows, the label of row k | `image/png`, or the failure as JSON; see Label preview |
 | `GET /OstraServer/{printer}/{ResponseID}` | the same inquiry without a body (RequestID 0, Timeout 30) | the final answer, once known |
 | `GET /OstraServer/Tessaro/printers` | the configured printers | JSON, below |
 | `GET /OstraServer/Tessaro/info` | the server's version and settings | JSON, below |
@@ -83,6 +83,52 @@ half becomes the code page's default character. Texts reach the printer in the c
 (see Warnings). QR Code data goes to the printer as UTF-8. The texts of the TrueType calls
 (`drawTrueTypeFont`, `PrintTrueFont`, `PrintTrueFontLib`) are drawn on this computer, every Unicode
 character as written, whatever the code page.
+
+## Runs of labels from rows
+
+A job may carry `rows`: its calls then run once for each row, in order, and a placeholder `{{field}}` in
+any text of the calls' arguments is filled from the row (spaces inside the braces are allowed). With
+`counters` the labels carry running numbers, and `copies` prints each row's label more than once.
+
+```json
+{"id": 2,
+ "functions": {"func0": {"drawDeviceFont": ["{{name}} #{{serial}}", 10, 20, "3", 1, 1, 0, false, false, 0]},
+               "func1": {"printBuffer": []}},
+ "rows": [{"name": "Ada", "qty": 2}, {"name": "Bob", "qty": 1}],
+ "counters": {"serial": {"start": 1, "step": 1, "width": 6}},
+ "copies": "qty"}
+```
+
+| Member | Type | Meaning |
+|---|---|---|
+| `rows` | array of objects | at most 10 000; each object's members are the fields its placeholders take. Rows are counted from 0. An empty array prints nothing |
+| `counters` | object, optional | one member per counter, named as its placeholder: `start` (1 unless given), `step` (1 unless given), integers of at most 12 digits, and `width` (0 to 20, 0 unless given): the number is padded with zeros to that many digits (the sign, if any, before them). Row `r` has the value `start + r × step`: a counter advances by one step per row, whatever its copies |
+| `copies` | integer 1 to 9999, or a text, optional | for every row, or the name of the field that gives each row's copies (a number or a text of digits, 1 to 9999) |
+
+- A field's value fills a placeholder as text: a string as it stands, a number in its shortest decimal
+  form (`1.5`, `42`, `12345678901234`), `true` or `false`. A field that is `null`, an object or an
+  array fills none. An empty string gives an empty argument, kept in its place. A placeholder names a
+  field of its row first and a counter after; a value that holds `{{` is not filled again; a `{{`
+  without its `}}` stays as written. A value cannot hold "|" (it would split the argument).
+- Copies of one label are one label printed that many times, so they carry the same counter values.
+  Where the label is printed by `printBuffer` or `Prints`, the printer makes the copies: the print line
+  says how many (`P1,3`; a `Prints` of `copies` c asks for c × the row's copies). A job whose labels
+  are printed otherwise (a print line in `directDrawText`, say) runs the row's calls that many times.
+- `Printed` counts every label and copy sent. A run stops after the row that failed: labels of the rows
+  before it are printed, and `Failure` names the failing row as `row`.
+- Before any label of the run is printed, every row is filled and its calls are run on a driver that
+  prints nothing, with the printer's model and its checks. A row that is not an object, a placeholder
+  its row cannot fill, a row's copies that are no count, and a filled text that breaks an argument's rule
+  (its range, its length, its kind...) fail the job with `error` and nothing printed (`Printed` 0); the
+  `Failure` names the first such row as `row` and, where one call is to blame, the call. Rows, counters
+  or copies that make no sense at all (more than 10 000 rows, `rows` not an array, a counter with
+  another member than the three) fail it the same way, without `row`. All these have kind `rows` but a
+  filled argument that a call refused, which has the call's own kind (`argument`, ...):
+  `{"RequestID":2,"ResponseID":"AbCdEfGh","Result":"error","Printed":0,"Failure":{"call":"func0","name":"drawDeviceFont","row":3,"code":3,"kind":"rows","reason":"row 3 has no field \"name\""}}`
+- `rows`, `counters` and `copies` are read at the top of the job only, and `counters` and `copies` only
+  with `rows`. A job without `rows` is printed exactly as before: `{{` in its texts is text. The data
+  form (`data`) takes no rows. Texts that lost characters to the code page are warned of with the row
+  as `row` in each entry of `Warnings`.
 
 ## The immediate answer
 
@@ -148,6 +194,7 @@ printer did not confirm what it was sent, or the server stopped while the job wa
 |---|---|
 | `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the failure is no one call's: the printer could not be connected or reported an error (kind `status`) when the job began, or did not confirm the label after the job's last byte (kind `unreachable`) |
 | `name` | the call's name; absent when `call` is |
+| `row` | of a job with rows, the failing row, counted from 0; absent when no one row failed |
 | `code` | the call's result code: 3 `error`, 6 `error json data` |
 | `kind` | what failed, below |
 | `reason` | the same in words |
@@ -165,6 +212,7 @@ printer did not confirm what it was sent, or the server stopped while the job wa
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
 | `cancelled` | the job never started, and nothing of it was sent: the server stopped (or was killed: answered after the next start), or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
 | `stopped` | the server was killed (or crashed) while the printer was sending the job; answered after the next start, see Lifetime of a result | `the server stopped while the job was being printed; it may have printed in part or whole` |
+| `rows` | a job's rows, counters or copies could not fill its calls (see Runs of labels from rows); nothing of it was printed | `row 3 has no field "name"`, `row 1 is a text, not an object`, `the job has 10001 rows; a job takes at most 10000` |
 | `expired` | the result was kept unfetched too long, or too many were; whether the job printed is not known | `the result expired unfetched: a result is kept 60 minutes after the job ended, and only the 10000 newest unfetched ones are kept; whether the job printed is not known` |
 
 When the server stops (SIGINT, SIGTERM, "Exit"), or a printer is removed while the server runs, the job
@@ -209,6 +257,7 @@ under their `ResponseID` and answer their real result; the job it had started an
 
 - A text argument can be neither empty nor hold "|": a job's arguments are split at "|", and empty pieces
   are dropped. An empty string in an argument array disappears, and the call then has one argument less.
+- At most 10 000 rows per job, and 9 999 copies of a row's label.
 - At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: the
   connection is closed without an answer), at most 256 MiB of queued jobs per printer.
 - At most 512 connections at once (`MaxConnections`); further clients wait in the listen queue. While
@@ -229,6 +278,11 @@ same JSON array (its first entries that fit in 4096 bytes) with characters beyon
 escapes (and named in
 `Access-Control-Expose-Headers`, so a page's script can read it), or as the `Warnings` member of a failure.
 
+- Of a job with rows, the preview draws the label of one row, `POST .../preview?row=k` (the first row,
+  `row=0`, when the query names none), with its placeholders filled and its counters at that row's
+  values: the label row `k` prints. Only that row is run and checked. A row the job does not have (a
+  job without rows has only row 0), or a `row` that is not a number, is answered 400 with the reason:
+  `{"RequestID":2,"Result":"error","Reason":"row 5 is out of range: the job has 3 rows, from row 0"}`.
 - The picture has at most `PreviewMaxDots` dots (width x height; `[Tessaro]` of `tessaro.ini`, default
   34 560 000: four 4 x 6 inch labels at 600 dpi). A preview that would be larger is not drawn; its answer
   says how large it would be: `{"RequestID":5,"Result":"error","Reason":"the preview would be 832 x

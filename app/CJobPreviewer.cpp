@@ -87,13 +87,26 @@ XStringA TooLargeText(const CPreviewSheet& sheet)
     return text;
 }
 
+// The status of an answer about a row the job does not have.
+constexpr int kBadRow = 400;
+
+XStringA RowOutOfRangeText(int nRow, const CJobRows& rows)
+{
+    XStringA text;
+    if (!rows.IsSet())
+        text.Format("row %d is out of range: a job without rows has only row 0", nRow);
+    else
+        text.Format("row %d is out of range: the job has %d rows, from row 0", nRow, rows.GetRowCount());
+    return text;
+}
+
 }  // namespace
 
 CJobPreviewer::CJobPreviewer(const COstraServerConfig& config) : m_config(config)
 {}
 
-bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
-                            std::vector<unsigned char>& png, XStringA& answer)
+bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage, int nRow,
+                            std::vector<unsigned char>& png, XStringA& answer, int& nStatus)
 {
     const std::unique_ptr<CWebPrintData> job = CWebPrintData::Create(printerName, body);
     if (!job || (job->IsModeSet() && job->GetMode() == kRefusedMode)) {
@@ -102,6 +115,15 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
         return false;
     }
     job->SetFromWebPage(fromWebPage);
+    const CJobRows& rows = job->GetRows();
+    // Rows that cannot run at all answer their failure, whatever row was asked.
+    const bool bOutOfRange =
+        rows.IsSet() ? rows.GetProblem().IsEmpty() && nRow >= rows.GetRowCount() : nRow > 0;
+    if (bOutOfRange) {
+        nStatus = kBadRow;
+        answer = Failure(job->GetRequestId(), kResultError, RowOutOfRangeText(nRow, rows));
+        return false;
+    }
     // The configured model: its catalogue entry checks the widths and gives the resolution.
     const std::unique_ptr<CDeviceInfo> device = CDeviceInfo::Parse(m_config.GetDeviceText(printerName));
     const XStringA model = device ? device->m_strPhysical : XStringA(PreviewModel::kDefaultModel);
@@ -109,7 +131,7 @@ bool CJobPreviewer::Preview(const XStringA& printerName, const XStringA& body, b
 
     const CapturedLabelJob captured =
         CaptureLabelJob(*job, pEntry, m_config.GetAllowFileCalls(), m_config.GetFileCallFolders(),
-                        m_config.GetPrintAfterFailedCall());
+                        m_config.GetPrintAfterFailedCall(), rows.IsSet() ? nRow : -1);
     if (captured.nResult != kResultSuccess) {
         answer = WithWarnings(
             Failure(job->GetRequestId(), captured.nResult, FailedCallText(captured), &captured.failure),

@@ -18,9 +18,9 @@ public:
     explicit CJobPreviewer(const COstraServerConfig& config);
 
     // The job obeys the file-call settings a print obeys; a job from a web page reads no file. Warnings
-    // are those printing gives.
-    bool Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage,
-                 std::vector<unsigned char>& png, XStringA& answer) override;
+    // are those printing gives. Of a job with rows, only row nRow runs, its counters at that row's values.
+    bool Preview(const XStringA& printerName, const XStringA& body, bool fromWebPage, int nRow,
+                 std::vector<unsigned char>& png, XStringA& answer, int& nStatus) override;
 
 private:
     const COstraServerConfig& m_config;

@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -370,6 +371,48 @@ bool ParseText(JsonDocument& document, char* text)
     return !reader.HasParseError();
 }
 
+// A number as the shortest decimal text that reads back as it: 7, -12, 1.5, 1e+21.
+XStringA ShortNumberText(const JsonValue& value)
+{
+    char digits[32];
+    std::to_chars_result result{};
+    if (value.IsUint64()) {
+        result = std::to_chars(digits, digits + sizeof(digits), value.GetUint64());
+    } else if (value.IsInt64()) {
+        result = std::to_chars(digits, digits + sizeof(digits), value.GetInt64());
+    } else {
+        result = std::to_chars(digits, digits + sizeof(digits), value.GetDouble());
+    }
+    XStringA text;
+    text.Append(digits, static_cast<int>(result.ptr - digits));
+    return text;
+}
+
+// The value read flat: an object's members each with its type and text.
+JsonRecord RecordOf(const JsonValue& value)
+{
+    JsonRecord record;
+    record.nType = static_cast<int>(value.GetType());
+    if (!value.IsObject()) return record;
+    record.fields.reserve(value.MemberCount());
+    for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
+        JsonField field;
+        field.strName = XStringA(it->name.GetString());
+        field.nType = static_cast<int>(it->value.GetType());
+        field.strText = it->value.IsNumber() ? ShortNumberText(it->value) : TextOf(it->value);
+        record.fields.push_back(std::move(field));
+    }
+    return record;
+}
+
+const JsonValue* RootMember(const JsonTree& tree, const char* name)
+{
+    const JsonValue& root = tree.document;
+    if (name == nullptr || !root.IsObject()) return nullptr;
+    const auto it = root.FindMember(name);
+    return it == root.MemberEnd() ? nullptr : &it->value;
+}
+
 }  // namespace
 
 CZPNJson::CZPNJson() : m_pTree(std::make_unique<JsonTree>())
@@ -475,4 +518,33 @@ XStringA CZPNJson::ToString(const CZPNJsonValue& value)
 {
     if (value.m_pTree == nullptr) return XStringA("null");
     return TextOf(value.m_pTree->document);
+}
+
+int CZPNJson::GetRootMemberType(const char* name) const
+{
+    const JsonValue* value = RootMember(*m_pTree, name);
+    return value == nullptr ? -1 : static_cast<int>(value->GetType());
+}
+
+bool CZPNJson::ReadRootRecord(const char* name, JsonRecord& record) const
+{
+    const JsonValue* value =
+        (name == nullptr || *name == 0) ? &m_pTree->document : RootMember(*m_pTree, name);
+    if (value == nullptr) return false;
+    record = RecordOf(*value);
+    return true;
+}
+
+bool CZPNJson::ReadRootRecords(const char* name, std::size_t nMax, std::vector<JsonRecord>& records,
+                               std::size_t& nTotal) const
+{
+    records.clear();
+    nTotal = 0;
+    const JsonValue* value = RootMember(*m_pTree, name);
+    if (value == nullptr || !value->IsArray()) return false;
+    nTotal = value->Size();
+    if (nTotal > nMax) return true;
+    records.reserve(nTotal);
+    for (auto it = value->Begin(); it != value->End(); ++it) records.push_back(RecordOf(*it));
+    return true;
 }

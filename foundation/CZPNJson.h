@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "CZPNJsonValue.h"
+#include "JsonRecord.h"
 #include "XStringA.h"
 
 struct JsonTree;
@@ -48,6 +50,16 @@ public:
     int GetType(const char* name) const;
     // Member names in document order of the root (empty or null name) or of the found object.
     XStringAList GetKeys(const char* name) const;
+
+    // The lookups below read only the root object's own member of that name, never a deeper one.
+    // The member's type number, or -1 when the root has none.
+    int GetRootMemberType(const char* name) const;
+    // The root itself (empty or null name) or the member, read flat. False when there is none.
+    bool ReadRootRecord(const char* name, JsonRecord& record) const;
+    // The elements of the member that is an array, each read flat, unless it holds more than nMax
+    // (then none are read); nTotal receives how many it holds. False when the member is not an array.
+    bool ReadRootRecords(const char* name, std::size_t nMax, std::vector<JsonRecord>& records,
+                         std::size_t& nTotal) const;
 
     // "null"/"false"/"true"; a string's characters; "%u", "%d" or "%f" of a number (empty for an integer
     // outside both 32-bit ranges); compact JSON of an object; each non-empty element text of an array

@@ -4,7 +4,9 @@
 
 #include "CLabelApiContext.h"
 #include "CLabelApiSet.h"
+#include "CZPNDeviceList.h"
 #include "LabelGraphics.h"
+#include "LabelJobCapture.h"
 #include "LabelStatus.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -219,7 +221,7 @@ LabelFileAccess CLabelPrinterController::GetFileAccess() const
     LabelFileAccess access;
     access.bAllowed = AreFileCallsAllowed();
     access.bFromWebPage = IsJobFromWebPage();
-    access.bContentsReturned = m_bCapturing;
+    access.bContentsReturned = m_bCaptureReturned;
     access.pFolders = GetFileFolders();
     return access;
 }
@@ -229,6 +231,19 @@ JobFailure CLabelPrinterController::TakeFailure()
     JobFailure failure = m_lastFailure;
     m_lastFailure = JobFailure();
     return failure;
+}
+
+bool CLabelPrinterController::CheckRows(const CWebPrintData& job, JobFailure& failure)
+{
+    if (m_bCapturing) return true;
+    const CZPNDeviceInfo* pModel = CZPNDeviceList::GetInstance()->FindDevice(GetPhysical());
+    const std::shared_ptr<const CFileFolders> pFolders = GetFileFolders();
+    return CheckLabelRows(job, pModel, AreFileCallsAllowed(), *pFolders, PrintsAfterFailedCall(), failure);
+}
+
+bool CLabelPrinterController::PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const
+{
+    return function.strName == (bOldSet ? "Prints" : "printBuffer");
 }
 
 int CLabelPrinterController::CountLostCharacters(const ApiFunctionInfo& function, bool bOldSet) const

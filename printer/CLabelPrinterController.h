@@ -52,15 +52,23 @@ public:
     JobFailure TakeFailure() override;
     // A new job's labels: none printed yet, none spoiled.
     void BeginJob() override;
+    // Every row of a job with rows runs first on a capturing driver of the configured model, whose bytes
+    // are dropped: a row that would fail fails the job before anything prints. A capturing controller
+    // checks nothing ahead: its run is the check.
+    bool CheckRows(const CWebPrintData& job, JobFailure& failure) override;
+    // printBuffer and Prints: the print line carries the copies.
+    bool PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const override;
     // Texts drawn on this computer lose no character; every other text goes through the code page.
     int CountLostCharacters(const ApiFunctionInfo& function, bool bOldSet) const override;
     // Captures what the calls send instead of writing it to a port (CLabelConnection::CaptureTo). For a
     // controller that runs no queued job: its calls are made by the caller's thread. What is captured
-    // goes back to whoever asked, so a job from a web page may then read no file.
-    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel)
+    // goes back to whoever asked (bReturned), so a job from a web page may then read no file; a check
+    // that drops what it captured returns nothing.
+    void CaptureTo(std::string* pSink, const CZPNDeviceInfo* pModel, bool bReturned = true)
     {
         m_printer.Connection().CaptureTo(pSink, pModel);
         m_bCapturing = pSink != nullptr;
+        m_bCaptureReturned = m_bCapturing && bReturned;
     }
     // The lines collected for a label not printed yet.
     const CZPNQueue& GetCommandBuffer() const { return m_printer.GetCommandBuffer(); }
@@ -91,6 +99,7 @@ private:
     CLabelCallHost m_callHost;
     // Set by CaptureTo on the thread that then runs the calls.
     bool m_bCapturing = false;
+    bool m_bCaptureReturned = false;
     // The connection a run left open for the next one; under m_hJobLock.
     bool m_bKeptOpen = false;
     // Written and taken by whoever holds the printer (the worker between Connect and Disconnect).

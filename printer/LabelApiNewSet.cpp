@@ -71,7 +71,7 @@ const LabelApiCall kNewCalls[] = {
      "^cu", "[]"},
     {"clearBuffer", 0, 0, [](C& c) { return Done(c.Connection().ClearBuffer()); },
      "Empties the label buffer and tells the printer at once to clear its own.", "CB", "[]"},
-    {"printBuffer", 0, 0, [](C& c) { return Done(c.Connection().PrintBuffer(1, 1)); },
+    {"printBuffer", 0, 0, [](C& c) { return Done(c.Connection().PrintBuffer(1, c.Function().nCopies)); },
      "Prints the label: sends the buffered lines with the print line, then empties the buffer.", "P1,1", "[]"},
     {"directDrawText", 1, 1, [](C& c) { return Done(c.Connection().DirectDrawText(c.Text(0), true)); },
      "Sends a text to the printer at once, ahead of the buffered lines, ending it with CR LF.", "the text itself",

@@ -2,6 +2,7 @@
 // flags are integers (set when not 0), and an argument that does not read as its kind counts as 0 or as
 // the empty text and reaches the operation, whose own checks apply.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "CLabelApiContext.h"
@@ -108,6 +109,13 @@ R PrintDataMatrix(C& c)
                                                   LabelValueRules::InRange(nRotation, 0, 3) ? nRotation : 0));
 }
 
+// A row of data that asks for copies has the printer make them: each of the call's copies that many times.
+int RowCopies(const C& c, int nCopies)
+{
+    return static_cast<int>(
+        std::min<long long>(INT_MAX, static_cast<long long>(nCopies) * c.Function().nCopies));
+}
+
 // clang-format off
 const LabelApiCall kOldCalls[] = {
     {"DirectPrintData", kAny, kAny, [](C& c) { return Done(c.Connection().DirectDrawText(c.Text(0), true)); },
@@ -135,7 +143,7 @@ const LabelApiCall kOldCalls[] = {
      {kX, kY, kFaceName, kFontSize, kRotationClamped, ArgIntFlag("italic", "slanted letters"),
       ArgIntFlag("bold", "bold letters"), ArgIntFlag("underline", "underlined text"),
       kDrawnText, ArgIntFlag("compressed", "send the graphic run-length encoded (LCR)")}},
-    {"Prints", 2, 2, [](C& c) { return Done(c.Connection().PrintBuffer(c.Int(0), c.Int(1))); },
+    {"Prints", 2, 2, [](C& c) { return Done(c.Connection().PrintBuffer(c.Int(0), RowCopies(c, c.Int(1)))); },
      "Prints the label: sends the buffered lines with the print line, then empties the buffer.",
      "P sets,copies", "[1,1]",
      {ArgInt("sets", "count", "how many labels to print"), ArgInt("copies", "count", "copies of each label")}},

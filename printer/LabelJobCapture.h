@@ -34,5 +34,13 @@ struct CapturedLabelJob
 // printAfterFailedCall keeps the older way (PrintAfterFailedCall=1).
 // REQUIRES: pModel (the catalogue entry of the printer's configured model, or null) lives as long as
 // the catalogue.
+// A job with rows runs only row nRow (counters at that row's values), or every row when nRow is -1.
 CapturedLabelJob CaptureLabelJob(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
-                                 const CFileFolders& folders, bool printAfterFailedCall = false);
+                                 const CFileFolders& folders, bool printAfterFailedCall = false,
+                                 int nRow = -1);
+
+// Runs every row of a job with rows as printing would, each on its own and with its bytes dropped once
+// it has run: true when none fails, else false with the failure of the first row that does (its row
+// set). Files are read as printing reads them. Same REQUIRES as CaptureLabelJob.
+bool CheckLabelRows(const CWebPrintData& job, const CZPNDeviceInfo* pModel, bool allowFileCalls,
+                    const CFileFolders& folders, bool printAfterFailedCall, JobFailure& failure);

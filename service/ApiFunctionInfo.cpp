@@ -86,6 +86,30 @@ int ApiFunctionInfo::CountLost(const XStringA& utf8, const XStringA& converted)
     return std::max(0, CountQuestionMarks(converted) - CountQuestionMarks(utf8));
 }
 
+void ApiFunctionInfo::SetArguments(const XStringA& name, const XStringAList& utf8Arguments)
+{
+    strName = name;
+    listParam.RemoveAll();
+    listParamUtf8.RemoveAll();
+    arrLost.clear();
+    bool bAscii = true;
+    for (int i = 0; i < utf8Arguments.GetCount(); ++i) {
+        const XStringA& piece = utf8Arguments.GetAt(i);
+        bAscii = bAscii && IsAsciiText(piece.GetBuffer(), piece.GetLength());
+        listParam.Add(XStringA());
+        listParam.ElementAt(i) = ToSystemCodePage(piece);
+    }
+    if (bAscii) return;
+    for (int i = 0; i < utf8Arguments.GetCount(); ++i) {
+        listParamUtf8.Add(XStringA());
+        listParamUtf8.ElementAt(i) = utf8Arguments.GetAt(i);
+        const int nLost = CountLost(utf8Arguments.GetAt(i), listParam.GetAt(i));
+        if (nLost == 0) continue;
+        arrLost.resize(static_cast<std::size_t>(utf8Arguments.GetCount()), 0);
+        arrLost[static_cast<std::size_t>(i)] = nLost;
+    }
+}
+
 void ApiFunctionInfo::SetRawPayload(const XStringA& name, const XStringA& bytes)
 {
     strName = name;

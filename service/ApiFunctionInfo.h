@@ -17,6 +17,9 @@ struct ApiFunctionInfo
     // Stores the name and one block of raw printer data whole: the bytes as the first argument (every
     // byte value and "|" included), their count in decimal as the second.
     void SetRawPayload(const XStringA& name, const XStringA& bytes);
+    // Stores the name and the arguments given one by one in UTF-8, each converted as Set converts it; an
+    // empty argument stays, and none is split. For a call filled from a row of data.
+    void SetArguments(const XStringA& name, const XStringAList& utf8Arguments);
     // As SetRawPayload, for UTF-8 text that is first converted to the system code page.
     void SetTextPayload(const XStringA& name, const XStringA& utf8Text);
 
@@ -38,6 +41,9 @@ struct ApiFunctionInfo
     XStringAList listParam;
     XStringAList listParamUtf8;  // the arguments in UTF-8 when one is not ASCII, else empty
     std::vector<int> arrLost;    // GetLostCount of each argument; empty when none lost a character
+    // The copies of each label a print call makes, besides the ones its own arguments ask for: a row of
+    // data asks them of the printer. 1 for every call outside a run of rows.
+    int nCopies = 1;
 
 private:
     void KeepUtf8Arguments(const XStringA& argumentText);

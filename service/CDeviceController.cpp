@@ -304,11 +304,11 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job)
 
 int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure)
 {
+    if (job.GetRows().IsSet()) return ProcessRows(job, 0, job.GetRows().GetRowCount(), failure);
     failure = JobFailure();
     m_arrJobWarnings.clear();
     const int requestId = job.GetRequestId();
     const XStringA responseId = job.GetResponseId();
-    const XStringA deviceName = job.GetDeviceName();
     TRACE("CDeviceController::ProcessPrintFunc", "+(nRequestId=%d, strResponseId=%@)", requestId, responseId);
     m_bJobFromWebPage = job.IsFromWebPage();
     BeginJob();
@@ -319,31 +319,41 @@ int CDeviceController::ProcessPrintFunc(const CWebPrintData& job, JobFailure& fa
     for (int i = 0; i < job.GetFunctionCount(); ++i) {
         const ApiFunctionInfo* function = job.GetFunction(i);
         if (function == nullptr) continue;
-        int code = kResultSuccess;
-        if (job.IsModeSet()) {
-            XStringA readText;
-            code = CallOldAPI(*function, deviceName, requestId, responseId, readText);
-        } else {
-            code = CallNewAPI(*function, deviceName, requestId, responseId);
-        }
-        if (code == kResultSuccess) {
-            const int nLost = CountLostCharacters(*function, job.IsModeSet());
-            if (nLost > 0 && m_arrJobWarnings.size() < kMaxJobWarnings)
-                m_arrJobWarnings.push_back(JobWarning::LostCharacters(*function, nLost));
-        } else {
-            result = code;
-            failure = TakeFailure();
-            // A subclass that knows nothing more still names the call.
-            if (failure.strName.IsEmpty()) {
-                failure.strCall = function->strEntry;
-                failure.strName = function->strName;
-                failure.nCode = code;
-            }
-        }
+        const int code = RunJobCall(job, *function, -1, failure);
+        if (code != kResultSuccess) result = code;
     }
 
     TRACE("CDeviceController::ProcessPrintFunc", "-(nRequestId=%d, strResponseId=%@)", requestId, responseId);
     return result;
+}
+
+int CDeviceController::RunJobCall(const CWebPrintData& job, const ApiFunctionInfo& function, int nRow,
+                                  JobFailure& failure)
+{
+    int code = kResultSuccess;
+    if (job.IsModeSet()) {
+        XStringA readText;
+        code = CallOldAPI(function, job.GetDeviceName(), job.GetRequestId(), job.GetResponseId(), readText);
+    } else {
+        code = CallNewAPI(function, job.GetDeviceName(), job.GetRequestId(), job.GetResponseId());
+    }
+    if (code == kResultSuccess) {
+        const int nLost = CountLostCharacters(function, job.IsModeSet());
+        if (nLost > 0 && m_arrJobWarnings.size() < kMaxJobWarnings) {
+            m_arrJobWarnings.push_back(JobWarning::LostCharacters(function, nLost));
+            m_arrJobWarnings.back().nRow = nRow;
+        }
+        return code;
+    }
+    failure = TakeFailure();
+    // A subclass that knows nothing more still names the call.
+    if (failure.strName.IsEmpty()) {
+        failure.strCall = function.strEntry;
+        failure.strName = function.strName;
+        failure.nCode = code;
+    }
+    failure.nRow = nRow;
+    return code;
 }
 
 void CDeviceController::SetFileFolders(CFileFolders folders)

@@ -157,6 +157,18 @@ public:
     int ProcessPrintFunc(const CWebPrintData& job);
     // The same, with why the last failing call failed (empty when none failed).
     int ProcessPrintFunc(const CWebPrintData& job, JobFailure& failure);
+    // For a job with rows: runs its calls once for each of nRowCount rows from nFirstRow, filled from
+    // that row, and returns the code of the row that failed (its last failing call), or "success". A run
+    // stops after the row that failed. Before the first row prints, CheckRows has checked every row of
+    // the job. Called by ProcessPrintFunc for all rows, and by a preview for one.
+    int ProcessRows(const CWebPrintData& job, int nFirstRow, int nRowCount, JobFailure& failure);
+    // The rows of the job in hand that have run, and how many it has (0 and 0 outside a job with rows).
+    // Any thread.
+    void GetRowProgress(int& nDone, int& nTotal) const
+    {
+        nDone = m_nRowsDone.load();
+        nTotal = m_nRowsTotal.load();
+    }
     // What the job ProcessPrintFunc ran last did that did not fail it: calls that sent characters the
     // code page lacks. The thread that ran it.
     const std::vector<JobWarning>& GetJobWarnings() const { return m_arrJobWarnings; }
@@ -178,6 +190,13 @@ protected:
     bool IsJobFromWebPage() const { return m_bJobFromWebPage; }
     // Before the first call of each job, on the thread that runs its calls; the base does nothing.
     virtual void BeginJob();
+    // A job with rows, before any of it prints: true when every row of the job fills and runs; else
+    // false with the failure of the first row that does not (its row set). The base fills every call
+    // of every row.
+    virtual bool CheckRows(const CWebPrintData& job, JobFailure& failure);
+    // Whether the call prints its label as copies the printer makes, taking their count from the
+    // call's nCopies; the base has no such call, and a row's copies then run its calls again.
+    virtual bool PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const;
 
     // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
@@ -222,6 +241,11 @@ private:
     void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure(),
                      const std::vector<JobWarning>& warnings = {});
     void NoteState(bool reached, const JobFailure& failure);
+    // Runs one call of the job; a warning or a failure names the row (-1 for none).
+    int RunJobCall(const CWebPrintData& job, const ApiFunctionInfo& function, int nRow, JobFailure& failure);
+    // Runs the calls of one row, filled from it, copies times when the printer makes no copies.
+    int RunRow(const CWebPrintData& job, int nRow, const std::vector<char>& filledCalls, bool bPrinterCopies,
+               JobFailure& failure);
     void GoToSleep();
     // After a run: keeps the connection open for the keep-open time, or closes it.
     void EndRun();
@@ -241,6 +265,8 @@ private:
     // Written and read by the thread that runs ProcessPrintFunc.
     bool m_bJobFromWebPage = false;
     std::vector<JobWarning> m_arrJobWarnings;
+    std::atomic<int> m_nRowsDone{0};
+    std::atomic<int> m_nRowsTotal{0};
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
 

@@ -89,6 +89,33 @@ int AnswerPreviewsBusy(XHttpResponse& response)
     return kUnavailable;
 }
 
+// The row a preview draws, from the query's "row=k" (0 when the query names none); false when it names
+// no row number.
+bool ReadPreviewRow(const XStringA& query, int& nRow)
+{
+    nRow = 0;
+    const XStringAList pairs = query.Split("&", true, false);
+    for (int i = 0; i < pairs.GetCount(); ++i) {
+        const XStringA pair = pairs.GetAt(i);
+        if (!pair.StartsWith("row=")) continue;
+        const XStringA value = pair.Mid(4);
+        // At most 9 digits: any row a job can hold, and no overflow.
+        if (value.IsEmpty() || value.GetLength() > 9 || !value.IsNumber() || value.Find("-") >= 0)
+            return false;
+        nRow = value.ToInt();
+    }
+    return true;
+}
+
+int AnswerBadRow(XHttpResponse& response)
+{
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
+                "the query's row is not a row number (row=0 is the first row)");
+    response.AppendBody(body);
+    return kBadRequest;
+}
+
 }  // namespace
 
 COstraHttpServer::COstraHttpServer(CDeviceManager& deviceManager, CInquiryManager& inquiryManager,
@@ -304,10 +331,12 @@ int COstraHttpServer::ExecutePreview(XHttpResponse& response, const XStringA& na
                                      bool fromWebPage, XHttpRequest& request)
 {
     if (m_pPreviewer == nullptr) return kNotFound;
+    int nRow = 0;
+    if (!ReadPreviewRow(request.GetQuery(), nRow)) return AnswerBadRow(response);
     // Drawing a large job takes long: meanwhile the HTTP thread answers other clients, and the job
     // workers other jobs.
-    auto work = [this, handle, name, fromWebPage, body = request.TakeBody()]() {
-        AnswerPreview(handle, name, fromWebPage, body);
+    auto work = [this, handle, name, fromWebPage, nRow, body = request.TakeBody()]() {
+        AnswerPreview(handle, name, fromWebPage, nRow, body);
     };
     const CJobWorkerPool::Admission admission = m_previewPool.Submit(std::move(work));
     if (admission == CJobWorkerPool::Admission::kQueued) return kAnswerLater;
@@ -485,14 +514,17 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, bool fromWebP
     if (bLarge) CMemoryReleaser::Shared().Request();
 }
 
-void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool fromWebPage, const XStringA& body)
+void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool fromWebPage, int nRow,
+                                     const XStringA& body)
 {
     XHttpResponse response;
     std::vector<unsigned char> png;
     XStringA answer;
+    int nStatus = kOk;
+    const bool bDrawn = m_pPreviewer->Preview(name, body, fromWebPage, nRow, png, answer, nStatus);
     // The status line comes first, then the picture's type and the picture.
-    response.SetStatus(kOk);
-    if (m_pPreviewer->Preview(name, body, fromWebPage, png, answer)) {
+    response.SetStatus(bDrawn ? kOk : nStatus);
+    if (bDrawn) {
         response.AddHeader("Content-Type: image/png");
         // The picture is the body, so what printing would warn of goes in a header a page may read.
         if (!answer.IsEmpty()) {

@@ -103,7 +103,7 @@ private:
     // Pool worker: builds the job, queues it and sends the immediate answer.
     void AnswerJob(int handle, const XStringA& name, bool fromWebPage, XStringA body);
     // Pool worker: the job's labels as image/png, or its failure as JSON.
-    void AnswerPreview(int handle, const XStringA& name, bool fromWebPage, const XStringA& body);
+    void AnswerPreview(int handle, const XStringA& name, bool fromWebPage, int nRow, const XStringA& body);
 
     CDeviceManager& m_deviceManager;
     CInquiryManager& m_inquiryManager;

@@ -50,7 +50,11 @@ bool CWebPrintData::Parse(const XStringA& name, const XStringA& body)
         return false;
     }
 
-    m_nMemorySize = static_cast<std::size_t>(body.GetLength()) + m_pFunctionList.size() * kCallMemory;
+    m_rows = CJobRows();
+    m_rows.Read(document, document.HasMember("data"));
+
+    m_nMemorySize = static_cast<std::size_t>(body.GetLength()) + m_pFunctionList.size() * kCallMemory +
+                    m_rows.GetMemorySize();
     TRACE("CWebPrintData::Parse", "devicename: %@, Response ID : %@, oldVersion : %d, function count : %d",
           m_strDeviceName, m_strResponseId, m_bModeSet ? 0 : 1, GetFunctionCount());
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ApiFunctionInfo.h"
+#include "CJobRows.h"
 #include "XStringA.h"
 
 class CZPNJson;
@@ -52,6 +53,8 @@ public:
     bool IsMalformed() const { return m_bMalformed; }
     // About the memory the job holds while it waits: the bytes of its body and a share for each call.
     std::size_t GetMemorySize() const { return m_nMemorySize; }
+    // The rows the calls run once each for, filled from each; not set for a job without "rows".
+    const CJobRows& GetRows() const { return m_rows; }
     // The call at index, or null outside 0 .. GetFunctionCount() - 1.
     const ApiFunctionInfo* GetFunction(int index) const;
     // Whether the request carried an "Origin" header, that is came from a web page: what a job tells a
@@ -73,5 +76,6 @@ private:
     int m_nRequestId = 0;
     XStringA m_strResponseId;
     std::vector<std::unique_ptr<ApiFunctionInfo>> m_pFunctionList;
+    CJobRows m_rows;
     std::size_t m_nMemorySize = 0;
 };

@@ -24,6 +24,7 @@ XStringA JobFailure::ToJson() const
     };
     member("call", strCall);
     member("name", strName);
+    if (nRow >= 0) json.AppendFormat("\"row\":%d,", nRow);
     json.AppendFormat("\"code\":%d,", nCode);
     member("kind", strKind);
     member("reason", strReason);

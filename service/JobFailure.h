@@ -20,6 +20,7 @@ struct JobFailure
     static constexpr const char* kCancelled = "cancelled";      // the job never started: nothing was sent
     static constexpr const char* kStopped = "stopped";          // the server ended while the job was in hand
     static constexpr const char* kExpired = "expired";          // the result was dropped unfetched
+    static constexpr const char* kRows = "rows";  // the rows, counters or copies cannot fill the calls
 
     // Why a queued job was dropped before it began.
     static constexpr const char* kServerStopped = "the server stopped before the job was printed";
@@ -32,6 +33,7 @@ struct JobFailure
     XStringA strKind;    // one of the kinds above; empty when nothing failed
     XStringA strReason;  // in words: "Paper Empty", "argument rotation is out of its range 0-3", ...
     XStringA strArgument;  // the refused argument's name, for kArgument
+    int nRow = -1;         // the row of a job with rows whose label failed (0-based); -1 for none
     // The labels the job sent to the printer before it ended; -1 where the server cannot know (the
     // printer did not confirm, the server stopped while the job was printed).
     int nPrinted = -1;
@@ -39,7 +41,7 @@ struct JobFailure
     bool IsSet() const { return !strKind.IsEmpty(); }
     // A job dropped from its queue before it began: "error", kind cancelled, the reason given.
     static JobFailure Cancelled(const char* pszReason);
-    // {"call":"func3","name":"draw1DBarcode","code":3,"kind":"status","reason":"Paper Empty"}; members that
-    // are empty are left out.
+    // {"call":"func3","name":"draw1DBarcode","row":7,"code":3,"kind":"status","reason":"Paper Empty"};
+    // members that are empty are left out, and "row" when there is none.
     XStringA ToJson() const;
 };

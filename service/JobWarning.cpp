@@ -21,7 +21,9 @@ JobWarning JobWarning::LostCharacters(const ApiFunctionInfo& function, int nLost
 
 XStringA JobWarning::ToJson() const
 {
-    return "{\"call\":" + JsonQuote(strCall) + ",\"name\":" + JsonQuote(strName) +
+    XStringA row;
+    if (nRow >= 0) row.Format(",\"row\":%d", nRow);
+    return "{\"call\":" + JsonQuote(strCall) + ",\"name\":" + JsonQuote(strName) + row +
            ",\"reason\":" + JsonQuote(strReason) + "}";
 }
 

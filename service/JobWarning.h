@@ -14,10 +14,11 @@ struct JobWarning
     XStringA strCall;    // the job's entry name ("func3"), "data" for the data form
     XStringA strName;    // the API call's name
     XStringA strReason;  // "2 characters are not in CP1252 and were sent as ?"
+    int nRow = -1;       // the row of a job with rows (0-based); -1 for none
 
     // The call sent nLost characters that the system code page lacks as "?".
     static JobWarning LostCharacters(const ApiFunctionInfo& function, int nLost);
-    // {"call":"func3","name":"drawDeviceFont","reason":"..."}.
+    // {"call":"func3","name":"drawDeviceFont","row":2,"reason":"..."}, without "row" when there is none.
     XStringA ToJson() const;
     // [{...},{...}]: the first warnings whose array stays within nMaxLength bytes.
     static XStringA ListToJson(const std::vector<JobWarning>& warnings, int nMaxLength = kNoLimit);

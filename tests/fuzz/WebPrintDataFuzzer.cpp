@@ -65,6 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sink = sink + static_cast<unsigned>(call->GetParamInt(p, number) ? number : 0);
         }
     }
+    // Every call filled from the first rows: a filled call keeps its argument count, and its copies.
+    const CJobRows& rows = job->GetRows();
+    for (int row = 0; row < rows.GetRowCount() && row < 64; ++row) {
+        int copies = 0;
+        XStringA why;
+        if (rows.GetCopies(row, copies, why) && (copies < 1 || copies > CJobRows::kMaxCopies))
+            __builtin_trap();
+        for (int i = 0; i < count; ++i) {
+            ApiFunctionInfo filled;
+            const ApiFunctionInfo& call = *job->GetFunction(i);
+            if (!rows.Fill(call, row, 2, filled, why)) continue;
+            if (filled.GetParamCount() != call.GetParamCount() || filled.nCopies != 2) __builtin_trap();
+        }
+    }
     (void)sink;
     return 0;
 }

@@ -470,7 +470,8 @@ TEST_F(COstraHttpServerTest, ALargeJobHoldsUpNoOtherClient)
 class CGatedPreviewer : public IJobPreviewer
 {
 public:
-    bool Preview(const XStringA&, const XStringA&, bool, std::vector<unsigned char>& png, XStringA&) override
+    bool Preview(const XStringA&, const XStringA&, bool, int, std::vector<unsigned char>& png, XStringA&,
+                 int&) override
     {
         m_gate.Pass();
         png = {0x89, 'P', 'N', 'G'};

@@ -16,6 +16,8 @@ export interface Ticket {
 export interface Warning {
   call: string;
   name: string;
+  /** Of a job with rows, the row whose text it was, from 0. */
+  row?: number;
   reason: string;
 }
 

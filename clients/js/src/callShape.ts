@@ -16,3 +16,6 @@ export type ArgumentSpec =
 
 /** One call: its name, how many arguments it takes (-1: any number) and its arguments. */
 export type CallSpec = readonly [name: string, minCount: number, maxCount: number, args: readonly ArgumentSpec[]];
+
+/** A placeholder that each row of a job's rows fills: "{{name}}". */
+export type Placeholder = `{{${string}}}`;

@@ -52,6 +52,14 @@ const kMaxInquirySeconds = 110;
 // A guard against a connection that never answers, beyond the time the server itself may take.
 const kAnswerSlackSeconds = 15;
 const kDefaultTimeoutSeconds = 30;
+// A preview of a large job takes a while to draw.
+const kPreviewSeconds = 60;
+
+/** Which label of a job a preview draws. */
+export interface PreviewOptions {
+  /** Of a job with rows, the row whose label is drawn, from 0 (0 unless given). */
+  row?: number;
+}
 
 // Why the server refused a job or an inquiry at once, in words.
 const kRefusals: Record<string, string> = {
@@ -149,6 +157,36 @@ export class OstraClient {
     return this.result(await this.submit(printer, job), options);
   }
 
+  /**
+   * The job's labels drawn by the server as a PNG picture, as the printer would print them; of a job with
+   * rows, the label of row `row` (0 unless given). Rejects with an OstraError: the job's failure as
+   * printing would answer it, or kind "http" with status 400 for a row the job does not have.
+   */
+  async preview(printer: string, job: Job, options: PreviewOptions = {}): Promise<Blob> {
+    const row = options.row ?? 0;
+    if (!Number.isInteger(row) || row < 0) {
+      throw new OstraError({ word: "not sent", kind: "argument", argument: "row", reason: `row must be a whole number from 0, not ${row}` });
+    }
+    const body = job.toBody(this.#nextId++);
+    const path = `${this.#printerPath(printer)}/preview?row=${row}`;
+    return this.#exchange("POST", path, body, printer, kPreviewSeconds, async (response, url) => {
+      if (response.status === 200 && (response.headers.get("Content-Type") ?? "").startsWith("image/png")) {
+        return await response.blob();
+      }
+      const answer = await this.#readJson<Answer & { Reason?: string }>(response, url, path, printer);
+      const failure = answer.Failure;
+      throw new OstraError({
+        word: answer.Result ?? "bad answer",
+        kind: failure?.kind ?? "rejected",
+        status: response.status,
+        reason: failure?.reason ?? answer.Reason ?? "the server drew no picture",
+        failure,
+        call: failure?.call,
+        argument: failure?.argument,
+      });
+    });
+  }
+
   #failed(ticket: Ticket, answer: Answer): OstraError {
     const word = answer.Result ?? "bad answer";
     const failure = answer.Failure;
@@ -178,7 +216,13 @@ export class OstraClient {
   }
 
   // Sends one request and reads its JSON answer; every way it can fail becomes an OstraError.
-  async #json<T>(method: string, path: string, body?: unknown, printer?: string, seconds = 30): Promise<T> {
+  #json<T>(method: string, path: string, body?: unknown, printer?: string, seconds = 30): Promise<T> {
+    return this.#exchange(method, path, body, printer, seconds, (response, url) => this.#readJson<T>(response, url, path, printer));
+  }
+
+  // Sends one request and has read() read its answer, within the seconds given.
+  async #exchange<T>(method: string, path: string, body: unknown, printer: string | undefined, seconds: number,
+    read: (response: Response, url: string) => Promise<T>): Promise<T> {
     const url = `${this.baseUrl}/${this.prefix}/${path}`;
     const abort = new AbortController();
     const guard = setTimeout(() => abort.abort(), seconds * 1000);
@@ -196,38 +240,43 @@ export class OstraClient {
       throw new OstraError({ word: "no answer", kind: "network", reason: await whyUnreachable(url), cause: error });
     }
     try {
-      if (response.status === 404) {
-        let reason = "the server has no such address";
-        if (printer !== undefined) reason = `the server has no printer "${printer}" (it is not configured)`;
-        if (path.endsWith("/checkStatus")) reason += ", or another inquiry already waits for this job";
-        throw new OstraError({ word: "not found", kind: "http", status: 404, reason });
-      }
-      let text: string;
-      try {
-        text = await response.text();
-      } catch (error) {
-        throw new OstraError({ word: "no answer", kind: "network", status: response.status, reason: `${url} did not send its whole answer`, cause: error });
-      }
-      let answer: unknown;
-      try {
-        answer = JSON.parse(text);
-      } catch {
-        throw new OstraError({
-          word: "bad answer",
-          kind: "http",
-          status: response.status,
-          reason: `${url} answered HTTP ${response.status} without JSON: ${text.slice(0, 80)}`,
-        });
-      }
-      // A refusal of the request itself (an origin not allowed, a body too large, ...) says why.
-      const refusal = answer as { Result?: string; Reason?: string };
-      if (response.status >= 400 && typeof refusal.Reason === "string") {
-        throw new OstraError({ word: refusal.Result ?? "error", kind: "http", status: response.status, reason: refusal.Reason });
-      }
-      return answer as T;
+      return await read(response, url);
     } finally {
       clearTimeout(guard);
     }
+  }
+
+  async #readJson<T>(response: Response, url: string, path: string, printer?: string): Promise<T> {
+    if (response.status === 404) {
+      let reason = "the server has no such address";
+      if (printer !== undefined) reason = `the server has no printer "${printer}" (it is not configured)`;
+      if (path.endsWith("/checkStatus")) reason += ", or another inquiry already waits for this job";
+      throw new OstraError({ word: "not found", kind: "http", status: 404, reason });
+    }
+    let text: string;
+    try {
+      text = await response.text();
+    } catch (error) {
+      throw new OstraError({ word: "no answer", kind: "network", status: response.status, reason: `${url} did not send its whole answer`, cause: error });
+    }
+    let answer: unknown;
+    try {
+      answer = JSON.parse(text);
+    } catch {
+      throw new OstraError({
+        word: "bad answer",
+        kind: "http",
+        status: response.status,
+        reason: `${url} answered HTTP ${response.status} without JSON: ${text.slice(0, 80)}`,
+      });
+    }
+    // A refusal of the request itself (an origin not allowed, a body too large, a row the job does not
+    // have, ...) says why.
+    const refusal = answer as { Result?: string; Reason?: string };
+    if (response.status >= 400 && typeof refusal.Reason === "string") {
+      throw new OstraError({ word: refusal.Result ?? "error", kind: "http", status: response.status, reason: refusal.Reason });
+    }
+    return answer as T;
   }
 }
 

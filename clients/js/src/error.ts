@@ -8,13 +8,16 @@ export interface Failure {
   kind: string;
   reason: string;
   argument?: string;
+  /** Of a job with rows, the row that failed, from 0. */
+  row?: number;
 }
 
 /**
  * What failed:
  * - the server's failure kinds: "unreachable" (the printer), "status" (paper empty, ...), "call",
  *   "argument", "file", "forbidden", "refused", "stopped" (the server stopped before the job ended),
- *   "expired" (the result was kept unfetched too long);
+ *   "expired" (the result was kept unfetched too long), "rows" (a job's rows could not fill its calls;
+ *   failure.row names the row);
  * - "rejected": the server refused the job or the inquiry at once ("invalid json data", "duplicated", ...);
  * - "timeout": no final word within the time the page gave;
  * - "network": no HTTP answer at all (the server is not running, or the browser blocked the request);
@@ -33,6 +36,7 @@ export type OstraErrorKind =
   | "refused"
   | "stopped"
   | "expired"
+  | "rows"
   | "rejected"
   | "timeout"
   | "network"

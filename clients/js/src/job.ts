@@ -6,12 +6,33 @@ import type { FinalAnswer, PrintOptions } from "./answers.js";
 import { OstraError } from "./error.js";
 import type { ArgumentSpec, CallSpec } from "./callShape.js";
 
+/** One row of a run of labels: the values its placeholders {{field}} take. */
+export type Row = Record<string, string | number | boolean>;
+
+/** A running number of a run of labels: row r gives start + r × step, zero-padded to width digits. */
+export interface Counter {
+  start?: number;
+  step?: number;
+  width?: number;
+}
+
+/** The counters and copies of a run of labels. */
+export interface RowsOptions {
+  /** Counters by name, each usable as the placeholder {{name}}. */
+  counters?: Record<string, Counter>;
+  /** Copies of every row's label (1 to 9999), or the name of the field that gives each row's. */
+  copies?: number | string;
+}
+
 /** The JSON body of a print job. */
 export interface JobBody {
   id: number;
   mode?: number;
   functions?: Record<string, Record<string, unknown[]>>;
   data?: string;
+  rows?: Row[];
+  counters?: Record<string, Counter>;
+  copies?: number | string;
 }
 
 /** Anything the client can send as a job. */
@@ -24,6 +45,45 @@ export type JobSender = (job: Job, options?: PrintOptions) => Promise<FinalAnswe
 
 const kInt32Min = -2147483648;
 const kInt32Max = 2147483647;
+const kMaxRows = 10000;
+const kMaxCopies = 9999;
+const kMaxCounterPart = 999999999999;
+
+// A text that a row fills: the server checks what it becomes, row by row.
+function holdsPlaceholder(value: unknown): boolean {
+  return typeof value === "string" && /\{\{[^{}]*\}\}/.test(value);
+}
+
+function refuseRows(reason: string): never {
+  throw new OstraError({ word: "not sent", kind: "rows", reason });
+}
+
+function checkedRows(rows: readonly Row[], options: RowsOptions): void {
+  if (!Array.isArray(rows)) refuseRows("rows must be an array of objects");
+  if (rows.length > kMaxRows) refuseRows(`${rows.length} rows; a job takes at most ${kMaxRows}`);
+  rows.forEach((row, index) => {
+    if (typeof row !== "object" || row === null || Array.isArray(row)) refuseRows(`row ${index} is not an object`);
+    for (const [field, value] of Object.entries(row)) {
+      if (!["string", "number", "boolean"].includes(typeof value)) {
+        refuseRows(`row ${index}: field ${field} is not a text, a number or true/false`);
+      }
+      if (typeof value === "string" && value.includes("|")) refuseRows(`row ${index}: field ${field} holds "|"`);
+    }
+  });
+  const { counters, copies } = options;
+  for (const [name, counter] of Object.entries(counters ?? {})) {
+    for (const [member, value] of Object.entries(counter ?? {})) {
+      const limit = member === "width" ? 20 : kMaxCounterPart;
+      const low = member === "width" ? 0 : -kMaxCounterPart;
+      if (!["start", "step", "width"].includes(member)) refuseRows(`counter ${name} has ${member}; a counter takes start, step and width`);
+      if (!Number.isInteger(value) || value < low || value > limit) refuseRows(`counter ${name}: ${member} is not an integer from ${low} to ${limit}`);
+    }
+  }
+  if (copies !== undefined && !(typeof copies === "string" && copies !== "") &&
+      !(Number.isInteger(copies) && (copies as number) >= 1 && (copies as number) <= kMaxCopies)) {
+    refuseRows(`copies must be a count from 1 to ${kMaxCopies} or the name of a field`);
+  }
+}
 
 function refuse(call: string, argument: string | undefined, reason: string): never {
   throw new OstraError({ word: "not sent", kind: "argument", call, argument, reason: `${call}: ${reason}` });
@@ -32,6 +92,10 @@ function refuse(call: string, argument: string | undefined, reason: string): nev
 // Why a value is refused, or the value as the job carries it.
 function checked(call: string, spec: ArgumentSpec, value: unknown): unknown {
   const [name, kind, rule = "none", min = null, max = null, choices] = spec;
+  if (holdsPlaceholder(value)) {
+    if ((value as string).includes("|")) refuse(call, name, `argument ${name} holds "|", which the job form cannot carry`);
+    return value;
+  }
   if (kind === "t") {
     if (typeof value !== "string") refuse(call, name, `argument ${name} must be a text`);
     // A job's arguments are split at "|" and empty pieces are dropped: such a text would shift the rest.
@@ -117,6 +181,7 @@ function addCallMethods(prototype: object, calls: readonly CallSpec[]): void {
 export abstract class CallJob implements Job {
   /** The calls so far, each as { callName: [arguments] }. */
   readonly calls: Record<string, unknown[]>[] = [];
+  #rows?: { rows: Row[]; options: RowsOptions };
   readonly #sender?: JobSender;
 
   constructor(sender?: JobSender) {
@@ -129,10 +194,26 @@ export abstract class CallJob implements Job {
     return this;
   }
 
+  /**
+   * Makes the job a run of labels: its calls run once per row, each placeholder {{field}} in their
+   * arguments filled from the row (or a counter), with counters and copies. Checked before it is kept.
+   */
+  rows(rows: Row[], options: RowsOptions = {}): this {
+    checkedRows(rows, options);
+    this.#rows = { rows: [...rows], options: { ...options } };
+    return this;
+  }
+
   toBody(id: number): JobBody {
     const functions: Record<string, Record<string, unknown[]>> = {};
     this.calls.forEach((call, index) => (functions[`func${index}`] = call));
-    return { id, ...this.modeMember(), functions };
+    const body: JobBody = { id, ...this.modeMember(), functions };
+    if (this.#rows) {
+      body.rows = this.#rows.rows;
+      if (this.#rows.options.counters !== undefined) body.counters = this.#rows.options.counters;
+      if (this.#rows.options.copies !== undefined) body.copies = this.#rows.options.copies;
+    }
+    return body;
   }
 
   /** Prints the job on the printer of the client.job() or client.firstSetJob() that made it. */

@@ -70,3 +70,38 @@ test("a range whose outside has a meaning of its own lets such values pass", () 
 test("a job made alone says how to print it", async () => {
   await assert.rejects(new SecondSetJob().printBuffer().print(), /client\.print\(printer, job\)/);
 });
+
+test("a run of labels: rows, counters and copies in the job's JSON; placeholders in any argument", () => {
+  const job = new SecondSetJob()
+    .drawDeviceFont({ ...text, text: "{{name}} #{{serial}}", hMultiple: "{{size}}" })
+    .printBuffer()
+    .rows([{ name: "Ada", size: 2, qty: 3 }, { name: "Bob", size: 1, qty: "1" }], { counters: { serial: { start: 1, width: 6 } }, copies: "qty" });
+  assert.deepEqual(job.toBody(9), {
+    id: 9,
+    functions: { func0: { drawDeviceFont: ["{{name}} #{{serial}}", 10, 20, "3", "{{size}}", 1, 0, false, false, 0] }, func1: { printBuffer: [] } },
+    rows: [{ name: "Ada", size: 2, qty: 3 }, { name: "Bob", size: 1, qty: "1" }],
+    counters: { serial: { start: 1, width: 6 } },
+    copies: "qty",
+  });
+  assert.equal(new SecondSetJob().printBuffer().toBody(1).rows, undefined);
+});
+
+test("rows the server would refuse are refused before sending", () => {
+  const cases = [
+    ["a row that is not an object", [[1]], {}, /row 0 is not an object/],
+    ["a value that is an object", [{ a: { b: 1 } }], {}, /field a is not a text, a number or true\/false/],
+    ['a value with "|"', [{ a: "x|y" }], {}, /field a holds "\|"/],
+    ["too many rows", new Array(10001).fill({}), {}, /10001 rows; a job takes at most 10000/],
+    ["a counter's unknown member", [{}], { counters: { n: { widht: 3 } } }, /counter n has widht/],
+    ["a counter's width", [{}], { counters: { n: { width: 21 } } }, /width is not an integer from 0 to 20/],
+    ["no copies", [{}], { copies: 0 }, /copies must be a count from 1 to 9999/],
+  ];
+  for (const [what, rows, options, reason] of cases) {
+    assert.throws(() => new SecondSetJob().printBuffer().rows(rows, options), (error) => {
+      assert.ok(error instanceof OstraError, what);
+      assert.equal(error.kind, "rows", what);
+      assert.match(error.reason, reason, what);
+      return true;
+    });
+  }
+});

@@ -162,3 +162,33 @@ test("submit and result apart: a timeout leaves the result for a later inquiry",
   // A delivered result is gone.
   await rejectsWith(client.result(ticket), { word: "not found match device", kind: "rejected" });
 });
+
+test("a run of rows prints each row's label with its serial; a preview draws the label of the row asked", async () => {
+  const run = () =>
+    client
+      .job("Printer1")
+      .drawDeviceFont({ text: "{{name}} {{serial}}", x: 10, y: 20, font: "3", hMultiple: 1, vMultiple: 1, rotation: 0, reverse: false, bold: false, alignment: 0 })
+      .printBuffer();
+  const rows = [{ name: "Ada" }, { name: "Bob", qty: 2 }];
+  await expectPrinted(
+    () => run().rows(rows, { counters: { serial: { start: 9, width: 3 } } }).print(),
+    Buffer.from("T10,20,3,1,1,0,0,N,N,F,'Ada 009'\r\nP1,1\r\nT10,20,3,1,1,0,0,N,N,F,'Bob 010'\r\nP1,1\r\n"),
+  );
+  const second = await client.preview("Printer1", run().rows(rows, { counters: { serial: { start: 9 } } }), { row: 1 });
+  const alone = await client.preview("Printer1", run().rows([{ name: "Bob" }], { counters: { serial: { start: 10 } } }));
+  assert.equal(second.type, "image/png");
+  assert.deepEqual(Buffer.from(await second.arrayBuffer()), Buffer.from(await alone.arrayBuffer()));
+  await assert.rejects(client.preview("Printer1", run().rows(rows), { row: 2 }), (error) => {
+    assert.ok(error instanceof OstraError);
+    assert.equal(error.status, 400);
+    assert.match(error.reason, /row 2 is out of range: the job has 2 rows/);
+    return true;
+  });
+  await assert.rejects(run().rows([{ name: "Ada" }, { other: 1 }], { counters: { serial: {} } }).print(), (error) => {
+    assert.equal(error.kind, "rows");
+    assert.equal(error.failure.row, 1);
+    assert.equal(error.call, "func0");
+    assert.equal(error.printed, 0);
+    return true;
+  });
+});
