@@ -7,10 +7,10 @@
 
 namespace {
 
-epoll_event MakeEvent(std::uint64_t nKey, bool bWantWrite)
+epoll_event MakeEvent(std::uint64_t nKey, bool bWantRead, bool bWantWrite)
 {
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | (bWantWrite ? EPOLLOUT : 0u);
+    event.events = EPOLLRDHUP | (bWantRead ? EPOLLIN : 0u) | (bWantWrite ? EPOLLOUT : 0u);
     event.data.u64 = nKey;
     return event;
 }
@@ -27,15 +27,15 @@ CEpollSet::~CEpollSet()
 
 bool CEpollSet::Add(int fd, std::uint64_t nKey, bool bWantWrite, int* pnError)
 {
-    epoll_event event = MakeEvent(nKey, bWantWrite);
+    epoll_event event = MakeEvent(nKey, true, bWantWrite);
     if (::epoll_ctl(m_fd, EPOLL_CTL_ADD, fd, &event) == 0) return true;
     if (pnError != nullptr) *pnError = errno;
     return false;
 }
 
-bool CEpollSet::Watch(int fd, std::uint64_t nKey, bool bWantWrite)
+bool CEpollSet::Watch(int fd, std::uint64_t nKey, bool bWantRead, bool bWantWrite)
 {
-    epoll_event event = MakeEvent(nKey, bWantWrite);
+    epoll_event event = MakeEvent(nKey, bWantRead, bWantWrite);
     return ::epoll_ctl(m_fd, EPOLL_CTL_MOD, fd, &event) == 0;
 }
 
