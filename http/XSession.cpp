@@ -109,6 +109,9 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
             buffer.append(chunk, static_cast<std::size_t>(received));
             nTotal += received;
             nUsed = std::max(nUsed, received);
+            // A read that did not fill the chunk took what was there; asking again would only meet
+            // EAGAIN (the next wait reports what comes later).
+            if (received < kReceiveChunk) break;
             continue;
         }
         if (received == 0) {

@@ -47,7 +47,9 @@ void CEpollSet::Remove(int fd)
 
 int CEpollSet::Wait(int nMs, int nMax, std::vector<Ready>* pReady)
 {
-    std::vector<epoll_event> events(static_cast<std::size_t>(nMax > 0 ? nMax : 1));
+    // Kept from wait to wait: a wait comes with every request a busy server reads.
+    thread_local std::vector<epoll_event> events;
+    events.resize(static_cast<std::size_t>(nMax > 0 ? nMax : 1));
     int count;
     do {
         count = ::epoll_wait(m_fd, events.data(), static_cast<int>(events.size()), nMs < 0 ? -1 : nMs);
