@@ -210,8 +210,8 @@ under their `ResponseID` and answer their real result; the job it had started an
 
 - A text argument can be neither empty nor hold "|": a job's arguments are split at "|", and empty pieces
   are dropped. An empty string in an argument array disappears, and the call then has one argument less.
-- At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: the
-  connection is closed without an answer), at most 256 MiB of queued jobs per printer.
+- At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: it is
+  answered 413 and the connection is closed), at most 256 MiB of queued jobs per printer.
 - At most 512 connections at once (`MaxConnections`); further clients wait in the listen queue. While
   they wait, a connection that has sent nothing for 0.2 s, or has been silent for 5 s in the middle of its
   request, gives way to one of them, the longest-silent first; a status inquiry waiting for its answer
