@@ -358,7 +358,6 @@ HttpParse XHttpRequest::ParseBody()
     if (m_nContentLength > 0) {
         m_strBody = XStringA::Adopt(std::move(m_pBody), m_nContentLength);
         m_nBodyReceived = 0;
-        TRACE("XHttpRequest::Parse", "Content-Length:%d", m_nContentLength);
     }
     m_nState = kStateComplete;
     return HttpParse::kComplete;
