@@ -2,7 +2,7 @@
 
 namespace {
 
-bool IsSpace(char c)
+bool IsIniSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -104,8 +104,8 @@ bool FindIniValueSpan(const XStringA& line, int& start, int& length)
     const int valueStart = equals + 1;
     int end = valueStart + ValueLengthBeforeComment(line.Extract(valueStart));
     int begin = valueStart;
-    while (begin < end && IsSpace(text[begin])) ++begin;
-    while (end > begin && IsSpace(text[end - 1])) --end;
+    while (begin < end && IsIniSpace(text[begin])) ++begin;
+    while (end > begin && IsIniSpace(text[end - 1])) --end;
     start = begin < end ? begin : valueStart;
     length = end - begin;
     return true;

@@ -23,7 +23,7 @@ XStringA ErrnoText(const char* pszWhat)
     return strText;
 }
 
-void CloseFd(int& fd)
+void CloseAndForget(int& fd)
 {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -65,7 +65,7 @@ bool CDeviceEventWatch::Open(const XStringA& strRoot)
         address.nl_groups = kKernelUeventGroup;
         if (::bind(m_fdUevent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
             m_strError = ErrnoText("uevent bind");
-            CloseFd(m_fdUevent);
+            CloseAndForget(m_fdUevent);
         }
     } else {
         m_strError = ErrnoText("uevent socket");
@@ -83,8 +83,8 @@ bool CDeviceEventWatch::Open(const XStringA& strRoot)
 
 void CDeviceEventWatch::Close()
 {
-    CloseFd(m_fdUevent);
-    CloseFd(m_fdNotify);
+    CloseAndForget(m_fdUevent);
+    CloseAndForget(m_fdNotify);
 }
 
 void CDeviceEventWatch::WatchNodeFolders()

@@ -17,7 +17,7 @@ XStringA ErrorText(const XStringA& path, int error)
 }
 
 // Writes every byte at the start of the descriptor's file; the error number, 0 on success.
-int WriteAll(int fd, const char* data, std::size_t length)
+int WriteAllOrError(int fd, const char* data, std::size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
@@ -46,7 +46,7 @@ bool CMappedLog::Create(const XStringA& path, const XStringA& text, std::size_t 
     }
     // The room is reserved now: a write into the map of a file whose blocks the disk cannot give ends
     // the process.
-    int problem = WriteAll(fd, text.GetBuffer(), used);
+    int problem = WriteAllOrError(fd, text.GetBuffer(), used);
     if (problem == 0 && roomBytes > 0) problem = ::posix_fallocate(fd, 0, static_cast<off_t>(roomBytes));
     void* map = MAP_FAILED;
     if (problem == 0 && roomBytes > 0) {

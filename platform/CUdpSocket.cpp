@@ -25,7 +25,7 @@ sockaddr_in MakeAddress(const std::array<unsigned char, 4>& address, int nPort)
     return result;
 }
 
-bool SetIntOption(int fd, int nLevel, int nName, int nValue)
+bool SetUdpOption(int fd, int nLevel, int nName, int nValue)
 {
     return ::setsockopt(fd, nLevel, nName, &nValue, sizeof(nValue)) == 0;
 }
@@ -55,9 +55,9 @@ bool CUdpSocket::Create(const std::array<unsigned char, 4>& addrLocal, int nLoca
     // The receive time-out only matters to a blocking read, which this socket never makes; it is set
     // so that a socket switched back to blocking could not hang its thread.
     const timeval receiveTimeout{0, 500 * 1000};
-    if (!SetIntOption(m_fd, SOL_SOCKET, SO_BROADCAST, 1) ||
+    if (!SetUdpOption(m_fd, SOL_SOCKET, SO_BROADCAST, 1) ||
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout)) != 0 ||
-        !SetIntOption(m_fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        !SetUdpOption(m_fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
         TRACE_ERROR("CUdpSocket::Create", "setsockopt error : %d", errno);
         Close();
         return false;
