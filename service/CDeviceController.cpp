@@ -149,6 +149,9 @@ void CDeviceController::SetDeviceType(int deviceType)
 void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 {
     if (!job) return;
+    // A look at a queued run already tells how many rows it has.
+    if (job->GetRows().IsSet())
+        m_resultStore.SetProgress(job->GetResponseId(), -1, job->GetRows().GetRowCount());
     std::lock_guard<std::mutex> lock(m_mutexQueue);
     m_nQueuedBytes += job->GetMemorySize();
     m_arrJobs.push_back(std::move(job));
