@@ -194,13 +194,14 @@ test("a run of rows prints each row's label with its serial; a preview draws the
 });
 
 // The server closes each connection after its answer without saying so, and Node's fetch may then send
-// the next request on a connection the server has just closed; that request never reached the server
-// and is sent again. (Browsers do the same.)
+// a request at once on a connection the server has just closed: that request never reached the server.
+// After a moment fetch has seen every such close, and the request is sent again.
 async function steadyFetch(url, init) {
   try {
     return await fetch(url, init);
   } catch (error) {
     if (error.cause?.code !== "UND_ERR_SOCKET") throw error;
+    await new Promise((resolve) => setTimeout(resolve, 100));
     return fetch(url, init);
   }
 }
