@@ -36,7 +36,7 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 | `GET /OstraServer/{printer}` | a small HTML page naming the product | HTML |
 | `OPTIONS` any path under a prefix | a browser's preflight | 204, see Browser rules |
 | any other path, or a printer that is not configured | | 404, empty body |
-| `PUT`, and `DELETE` of another path | | 500 (`DELETE`: 404), empty body |
+| `PUT`, and `DELETE` of another path | | 500, empty body |
 | other methods (`HEAD`, `PATCH`, ...) | | 405, see Refusals |
 
 ## Refusals

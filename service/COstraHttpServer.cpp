@@ -480,8 +480,9 @@ int COstraHttpServer::ExecutDelete(const XStringA& rest, XHttpResponse& response
     const XStringAList segments = rest.Split("/", true, false);
     const XStringA name = Segment(segments, 0);
     const XStringA responseId = Segment(segments, 2);
-    if (segments.GetCount() != 3 || Segment(segments, 1) != kJobsSegment || !m_deviceManager.IsExists(name))
-        return kNotFound;
+    // DELETE names nothing else here, and was never served.
+    if (segments.GetCount() != 3 || Segment(segments, 1) != kJobsSegment) return kServerError;
+    if (!m_deviceManager.IsExists(name)) return kNotFound;
     CRequestResultStore::Progress progress;
     const std::shared_ptr<CDeviceController> controller = m_deviceManager.FindByName(name);
     if (!controller || !FindJobProgress(name, responseId, progress)) return AnswerUnknownJob(response);

@@ -132,7 +132,7 @@ GET /OstraServer/Printer1/jobs/NoSuchJob 404
 DELETE /OstraServer/Printer1/jobs/NoSuchJob 404
 GET /OstraServer/Printer1/jobs/$single 404
 DELETE /OstraServer/Printer2/jobs/$paper 404
-DELETE /OstraServer/Printer1/$paper 404
+DELETE /OstraServer/Printer1/$paper 500
 CASES
 [ "$(field "$(request GET /OstraServer/Printer1/jobs/NoSuchJob | tail -1)" "j['Result']")" = "not found match device" ] ||
     fail "the 404 of an unknown job is not JSON"
