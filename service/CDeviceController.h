@@ -10,6 +10,9 @@
 // m_mutexQueue) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
 // "error", with a failure of kind "cancelled" saying why, so that nobody waits for them forever.
+// A client's cancel (CancelJob) drops a queued job, answered "cancelled", or has the run in hand stop
+// before its next row; between rows the printer's status is asked, and the labels it confirmed go to the
+// result store for a look at the job's progress.
 //
 // Threads. AddJob, PopJob, HasRoomFor, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from
 // any thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on the
