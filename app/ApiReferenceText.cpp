@@ -28,13 +28,15 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 | `POST /OstraServer/{printer}/checkStatus` | asks for a job's result (body: the inquiry) | the final answer, once known |
 | `POST /OstraServer/{printer}/preview` | draws the job's labels instead of printing them (body: the job); `?row=k`: of a job with rows, the label of row k | `image/png`, or the failure as JSON; see Label preview |
 | `GET /OstraServer/{printer}/{ResponseID}` | the same inquiry without a body (RequestID 0, Timeout 30) | the final answer, once known |
+| `GET /OstraServer/{printer}/jobs/{ResponseID}` | a job's state and progress, at once; its result stays for the inquiry | JSON, see Progress and cancel of a job |
+| `DELETE /OstraServer/{printer}/jobs/{ResponseID}` | cancels what of the job has not been sent | JSON, see Progress and cancel of a job |
 | `GET /OstraServer/Tessaro/printers` | the configured printers | JSON, below |
 | `GET /OstraServer/Tessaro/info` | the server's version and settings | JSON, below |
 | `GET /OstraServer/device` | the configured printers as an HTML table | HTML |
 | `GET /OstraServer/{printer}` | a small HTML page naming the product | HTML |
 | `OPTIONS` any path under a prefix | a browser's preflight | 204, see Browser rules |
 | any other path, or a printer that is not configured | | 404, empty body |
-| `PUT`, `DELETE` | | 500, empty body |
+| `PUT`, and `DELETE` of another path | | 500, empty body |
 | other methods (`HEAD`, `PATCH`, ...) | | 405, see Refusals |
 
 ## Refusals
@@ -117,6 +119,11 @@ any text of the calls' arguments is filled from the row (spaces inside the brace
   are printed otherwise (a print line in `directDrawText`, say) runs the row's calls that many times.
 - `Printed` counts every label and copy sent. A run stops after the row that failed: labels of the rows
   before it are printed, and `Failure` names the failing row as `row`.
+- Before every row but the first (the connection asked before the first), the server asks the printer's
+  status: its answer confirms the labels sent so far (see Progress and cancel of a job), and a printer
+  that reports an error (`Paper Empty`, `Cover Open`...) stops the run before that row, which is not
+  sent: `error` of kind `status`, `row` that row, `Printed` the labels of the rows before it. The
+  question takes one round trip to the printer per row (about a millisecond on a network printer nearby).
 - Before any label of the run is printed, every row is filled and its calls are run on a driver that
   prints nothing, with the printer's model and its checks. A row that is not an object, a placeholder
   its row cannot fill, a row's copies that are no count, and a filled text that breaks an argument's rule
@@ -164,6 +171,7 @@ The answer waits until the job has a final result (the connection is busy meanwh
 | `success` | every call of the job succeeded | 200 |
 | `error` | a call failed, or the printer could not be connected; `Failure` says why | 200 |
 | `error json data` | the last failing call is not a call of the job's API set, or has the wrong number of arguments; `Failure` says which | 200 |
+| `cancelled` | its client cancelled the job (see Progress and cancel of a job); `Printed` and `Failure` (kind `cancelled`) say what was sent | 200 |
 | `timeout` | no final result within `Timeout` seconds: the result stays for a later inquiry | 200 |
 | `{"RequestID":0,"Result":"not found match device"}` | no job has that `ResponseID`, or its result was delivered already (or expired so long ago that the server no longer knows it) | 200 |
 | `{"RequestID":0,"Result":"error json data"}` | the body has no integer `RequestID` | 200 |
@@ -196,7 +204,7 @@ printer did not confirm what it was sent, or the server stopped while the job wa
 | `call` | the member name of the failing call in `functions`; `data` for the data form; absent when the failure is no one call's: the printer could not be connected or reported an error (kind `status`) when the job began, or did not confirm the label after the job's last byte (kind `unreachable`) |
 | `name` | the call's name; absent when `call` is |
 | `row` | of a job with rows, the failing row, counted from 0; absent when no one row failed |
-| `code` | the call's result code: 3 `error`, 6 `error json data` |
+| `code` | the call's result code: 3 `error`, 6 `error json data`, 10 `cancelled` |
 | `kind` | what failed, below |
 | `reason` | the same in words |
 | `argument` | the refused argument's name, for kind `argument` |
@@ -204,14 +212,14 @@ printer did not confirm what it was sent, or the server stopped while the job wa
 | kind | Meaning | reason, for example |
 |---|---|---|
 | `unreachable` | the printer could not be connected (port absent, connection refused, no answer to the status query) or did not take the bytes | `printer not reachable: Port open error` |
-| `status` | the printer reported an error: when the job began (no `call`), or to a call that asks for it (`checkStatus`, `ReadStatus`, `checkLabelStatus`) | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
+| `status` | the printer reported an error: when the job began (no `call`), before a row of a run (`row`, no `call`), or to a call that asks for it (`checkStatus`, `ReadStatus`, `checkLabelStatus`) | `Paper Empty`, `Cover Open`, `Cutter jammed`, `Thermal Head(TPH) overheat`, `Gap detection Error (Auto-sensing failure)`, `Ribbon End`, `Unknown (or Not supported) printer name`, `Unknown error` |
 | `nostatus` | `ReadStatus` waited for the status codes the printer sends by itself, and not all came in time | `no status code came within 1000 ms` |
 | `call` | the call is not one of the job's API set, or has the wrong number of arguments | `unknown call drawBarcode`, `wrong argument count: 7 given, 8 required` |
 | `argument` | an argument was refused: not of its kind, or outside its range | `argument speed is not an integer` |
 | `file` | a picture or a file named by the job could not be read | `/home/me/logo.png: No such file or directory` |
 | `forbidden` | the server's settings refuse the call (`AllowFileCalls=0`, a file outside the folders file calls may read), or a web page named a file it may not have (see Files of this computer) | `calls that read files of this computer are turned off (AllowFileCalls=0)`, `/etc/passwd: not in a folder that may be read (FileCallFolders)`, `the file cannot be read` |
 | `refused` | the printer driver refused the values for another reason (a font that does not exist, say) | `the printer driver refused the call's values` |
-| `cancelled` | the job never started, and nothing of it was sent: the server stopped (or was killed: answered after the next start), or its printer was removed from `tessaro.ini`, while it waited in the queue | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed` |
+| `cancelled` | the job never started, and nothing of it was sent: the server stopped (or was killed: answered after the next start), or its printer was removed from `tessaro.ini`, while it waited in the queue (`Result` `error`); or its client cancelled it (`Result` `cancelled`; of a run, `row` is the first row not sent) | `the server stopped before the job was printed`, `the printer was removed from the settings before the job was printed`, `cancelled by its client before it started`, `cancelled by its client; this row and the rest were not sent` |
 | `stopped` | the server was killed (or crashed) while the printer was sending the job; answered after the next start, see Lifetime of a result | `the server stopped while the job was being printed; it may have printed in part or whole` |
 | `rows` | a job's rows, counters or copies could not fill its calls (see Runs of labels from rows); nothing of it was printed | `row 3 has no field "name"`, `row 1 is a text, not an object`, `the job has 10001 rows; a job takes at most 10000` |
 | `expired` | the result was kept unfetched too long, or too many were; whether the job printed is not known | `the result expired unfetched: a result is kept 60 minutes after the job ended, and only the 10000 newest unfetched ones are kept; whether the job printed is not known` |
@@ -231,6 +239,31 @@ as it would be without them, with a `Warnings` member last, one entry per such c
 
 `call` and `name` are as in `Failure`; `reason` counts the characters. A job with nothing to warn of has no
 `Warnings` member. The texts of the TrueType calls never lose a character.
+
+## Progress and cancel of a job
+
+`GET /OstraServer/{printer}/jobs/{ResponseID}` answers at once with the job's state and how far it has
+got, and leaves its result where it is: the inquiry still gets the final answer.
+
+`{"ResponseID":"AbCdEfGh","State":"printing","Printed":412,"Total":1000}`
+
+| Member | Meaning |
+|---|---|
+| `State` | `queued` (waits for the printer), `printing`, `done` (final answer `success`), `failed` (any other final answer but `cancelled`), `cancelled` |
+| `Printed` | the labels (and copies) the printer has confirmed: a label counts once the printer answered a status query sent after its last byte, as for `success`. In a run it grows as each row's status question is answered (so it trails the row being sent by one); a job without rows counts its labels at its end |
+| `Total` | of a job with rows, its rows; absent for a job without rows |
+
+`DELETE` on the same path cancels what of the job has not been sent yet, for the origins that may print:
+
+| The job | Answer |
+|---|---|
+| queued | dropped: `200` and the job as above (`State` `cancelled`); its inquiry answers `{"RequestID":7,"ResponseID":"AbCdEfGh","Result":"cancelled","Printed":0,"Failure":{"code":10,"kind":"cancelled","reason":"cancelled by its client before it started"}}` |
+| a run being printed | `202` and the job as above, with a `Reason`: the row being sent is finished and the run stops before the next one. Its inquiry answers `cancelled`, `Printed` the labels the printer confirmed, and the first row not sent as `row`: `{"RequestID":7,"ResponseID":"AbCdEfGh","Result":"cancelled","Printed":412,"Failure":{"row":412,"code":10,"kind":"cancelled","reason":"cancelled by its client; this row and the rest were not sent"}}` |
+| a job without rows being printed | `409`, the job as above with a `Reason`: it is sent whole |
+| ended | `409`, the job as above with a `Reason` |
+
+A `ResponseID` this printer has no job of (or whose result was delivered or dropped) is answered `404`
+with `{"RequestID":0,"Result":"not found match device","Reason":"..."}`, for both methods.
 
 ## Lifetime of a result
 
@@ -355,7 +388,7 @@ programs) get the reason in full, and their previews obey the same settings as p
 - Every answer carries `Access-Control-Allow-Origin: *`, so a page of any origin may read it.
 - A POST with `Content-Type: text/plain` (or no type) needs no preflight. With `application/json` the
   browser first sends `OPTIONS`; the server answers 204 with `Access-Control-Allow-Methods: GET, POST,
-  OPTIONS`, the headers the browser asked for in `Access-Control-Allow-Headers`, and
+  DELETE, OPTIONS`, the headers the browser asked for in `Access-Control-Allow-Headers`, and
   `Access-Control-Allow-Private-Network: true` when the browser asked for it.
 - With `AllowedOrigins=` set in `[Tessaro]`, a request whose `Origin` is not listed is answered 403
   with `Result` `error` and a `Reason` that names the origin ("the origin https://other.example is not

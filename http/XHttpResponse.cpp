@@ -30,6 +30,7 @@ constexpr StatusName kStatusNames[] = {
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
     {405, "405 Bad Method"},
+    {409, "409 Conflict"},
     {411, "411 Length Required"},
     {413, "413 Content Too Large"},
     {421, "421 Misdirected Request"},

@@ -241,6 +241,32 @@ bool CLabelPrinterController::CheckRows(const CWebPrintData& job, JobFailure& fa
     return CheckLabelRows(job, pModel, AreFileCallsAllowed(), *pFolders, PrintsAfterFailedCall(), failure);
 }
 
+bool CLabelPrinterController::CheckBeforeRow(int nRow, int& nConfirmed, JobFailure& failure)
+{
+    nConfirmed = -1;
+    if (m_bCapturing) return true;
+    CLabelConnection& connection = m_printer.Connection();
+    const int nCode = connection.CheckStatus();
+    if (nCode == LabelStatus::kNoError) {
+        // The answer came after every byte sent so far: the labels printed so far reached the printer.
+        nConfirmed = connection.Tally().GetPrinted();
+        return true;
+    }
+    failure = JobFailure();
+    failure.nCode = kResultError;
+    failure.nRow = nRow;
+    if (nCode == LabelStatus::kUnknownError) {
+        failure.strKind = JobFailure::kNoStatus;
+        failure.strReason = "the printer did not answer the status query before this row";
+    } else {
+        failure.strKind = JobFailure::kStatus;
+        failure.strReason = LabelStatus::GetText(nCode);
+        ShowMessage(GetLogicalName(), failure.strReason);
+    }
+    TRACE_ERROR("CLabelPrinterController::CheckBeforeRow", "row %d not sent: %@", nRow, failure.strReason);
+    return false;
+}
+
 bool CLabelPrinterController::PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const
 {
     return function.strName == (bOldSet ? "Prints" : "printBuffer");

@@ -56,6 +56,9 @@ public:
     // are dropped: a row that would fail fails the job before anything prints. A capturing controller
     // checks nothing ahead: its run is the check.
     bool CheckRows(const CWebPrintData& job, JobFailure& failure) override;
+    // Asks the printer's status between two rows of a run: its answer confirms the labels sent so far, and
+    // a status error (paper empty, cover open) stops the run before the row. A capture asks nothing.
+    bool CheckBeforeRow(int nRow, int& nConfirmed, JobFailure& failure) override;
     // printBuffer and Prints: the print line carries the copies.
     bool PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const override;
     // Texts drawn on this computer lose no character; every other text goes through the code page.

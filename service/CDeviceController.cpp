@@ -149,6 +149,9 @@ void CDeviceController::SetDeviceType(int deviceType)
 void CDeviceController::AddJob(std::unique_ptr<CWebPrintData> job)
 {
     if (!job) return;
+    // A look at a queued run already tells how many rows it has.
+    if (job->GetRows().IsSet())
+        m_resultStore.SetProgress(job->GetResponseId(), -1, job->GetRows().GetRowCount());
     std::lock_guard<std::mutex> lock(m_mutexQueue);
     m_nQueuedBytes += job->GetMemorySize();
     m_arrJobs.push_back(std::move(job));
@@ -220,6 +223,8 @@ std::unique_ptr<CWebPrintData> CDeviceController::TakeJob()
     m_bJobInHand = true;
     m_jobInHand.nRequestId = job->GetRequestId();
     m_jobInHand.strResponseId = job->GetResponseId();
+    m_jobInHand.bRows = job->GetRows().IsSet();
+    m_bCancelInHand = false;
     return job;
 }
 
@@ -254,6 +259,29 @@ void CDeviceController::ClearJobs(const JobFailure& why)
     for (const auto& job : dropped) StoreResult(*job, kResultError, why);
     TRACE("CDeviceController::ClearJobs", "%@ : %d queued jobs answered error (%@) and dropped", GetName(),
           static_cast<int>(dropped.size()), why.strReason);
+}
+
+CDeviceController::CancelOutcome CDeviceController::CancelJob(const XStringA& responseId)
+{
+    std::unique_ptr<CWebPrintData> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        if (m_bJobInHand && m_jobInHand.strResponseId == responseId) {
+            if (!m_jobInHand.bRows) return CancelOutcome::kCannotStop;
+            m_bCancelInHand = true;
+            return CancelOutcome::kStopping;
+        }
+        const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(), [&responseId](const auto& job) {
+            return job->GetResponseId() == responseId;
+        });
+        if (it == m_arrJobs.end()) return CancelOutcome::kNotHere;
+        dropped = std::move(*it);
+        m_arrJobs.erase(it);
+        m_nQueuedBytes -= dropped->GetMemorySize();
+    }
+    StoreResult(*dropped, kResultCancelled, JobFailure::CancelledByClient(-1));
+    TRACE("CDeviceController::CancelJob", "%@ : queued job %@ cancelled", GetName(), responseId);
+    return CancelOutcome::kDropped;
 }
 
 void CDeviceController::StopTakingJobs(const JobFailure& why)
@@ -420,6 +448,9 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
     }
     JobFailure failure;
     const int code = FinishJob(job, ProcessPrintFunc(job, failure), failure);
+    // The labels the printer confirmed, for a look at the job's progress; the answer carries them too.
+    if (failure.nPrinted >= 0)
+        m_resultStore.SetProgress(job.GetResponseId(), failure.nPrinted, job.GetRows().GetRowCount());
     NoteState(true, failure);
     m_bRunningJob = false;
     StoreResult(job, code, failure, m_arrJobWarnings);

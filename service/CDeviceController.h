@@ -10,6 +10,9 @@
 // m_mutexQueue) whenever it has nothing to take, and AddJob wakes it under the same lock, so no
 // wake is lost and nothing polls. Jobs dropped without being run (ClearJobs, destruction) are answered
 // "error", with a failure of kind "cancelled" saying why, so that nobody waits for them forever.
+// A client's cancel (CancelJob) drops a queued job, answered "cancelled", or has the run in hand stop
+// before its next row; between rows the printer's status is asked, and the labels it confirmed go to the
+// result store for a look at the job's progress.
 //
 // Threads. AddJob, PopJob, HasRoomFor, IsDuplicated, ClearJobs, SetDeviceInfo and the getters are safe from
 // any thread; Connect, Disconnect, CallOldAPI and CallNewAPI run on the controller thread, PrintSample on the
@@ -143,6 +146,12 @@ public:
     {
         m_nKeepOpenMs = std::max<long long>(time.count(), 0);
     }
+    // What a client's cancel of a job did: the job is not this printer's (or has ended), it was dropped
+    // from the queue (answered "cancelled"), its run stops before its next row, or it is a job in hand
+    // without rows, which is sent whole.
+    enum class CancelOutcome { kNotHere, kDropped, kStopping, kCannotStop };
+    // Cancels what of the job has not been sent yet. Any thread.
+    CancelOutcome CancelJob(const XStringA& responseId);
     // Answers every queued job with "error", the failure saying why it never started, and destroys it.
     void ClearJobs(const JobFailure& why = JobFailure::Cancelled(JobFailure::kServerStopped));
     // The first step of a shutdown or a removal: the worker ends after the job in hand, and every queued
@@ -194,6 +203,10 @@ protected:
     // false with the failure of the first row that does not (its row set). The base fills every call
     // of every row.
     virtual bool CheckRows(const CWebPrintData& job, JobFailure& failure);
+    // Before each row of a run after its first: true when the printer is ready for it, with nConfirmed
+    // the labels of the job it has confirmed so far (-1 when unknown); else false with the failure, the
+    // row not sent. The base has no printer to ask.
+    virtual bool CheckBeforeRow(int nRow, int& nConfirmed, JobFailure& failure);
     // Whether the call prints its label as copies the printer makes, taking their count from the
     // call's nCopies; the base has no such call, and a row's copies then run its calls again.
     virtual bool PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const;
@@ -215,6 +228,7 @@ private:
     {
         int nRequestId = 0;
         XStringA strResponseId;
+        bool bRows = false;
         std::chrono::steady_clock::time_point finishedAt;
     };
     bool m_bJobInHand = false;
@@ -243,6 +257,9 @@ private:
     void NoteState(bool reached, const JobFailure& failure);
     // Runs one call of the job; a warning or a failure names the row (-1 for none).
     int RunJobCall(const CWebPrintData& job, const ApiFunctionInfo& function, int nRow, JobFailure& failure);
+    // Between two rows: false, with the failure and code, when the run stops there (cancelled, or the
+    // printer not ready); else the labels confirmed so far go to the result store.
+    bool ReadyForRow(const CWebPrintData& job, int nRow, bool bFirst, int& code, JobFailure& failure);
     // Runs the calls of one row, filled from it, copies times when the printer makes no copies.
     int RunRow(const CWebPrintData& job, int nRow, const std::vector<char>& filledCalls, bool bPrinterCopies,
                JobFailure& failure);
@@ -265,6 +282,8 @@ private:
     // Written and read by the thread that runs ProcessPrintFunc.
     bool m_bJobFromWebPage = false;
     std::vector<JobWarning> m_arrJobWarnings;
+    // Set by CancelJob for the job in hand; its run stops before the next row. Cleared as a job is taken.
+    std::atomic<bool> m_bCancelInHand{false};
     std::atomic<int> m_nRowsDone{0};
     std::atomic<int> m_nRowsTotal{0};
     CRequestResultStore& m_resultStore;

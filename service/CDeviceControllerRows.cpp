@@ -1,6 +1,7 @@
 // A job with rows: its calls run once per row, each filled from its row as it runs, so that a long run
 // holds one filled call at a time rather than a copy of the job for every row.
 #include "CDeviceController.h"
+#include "CRequestResultStore.h"
 #include "ResultCode.h"
 #include "Trace.h"
 
@@ -53,12 +54,41 @@ int CDeviceController::ProcessRows(const CWebPrintData& job, int nFirstRow, int 
     }
     int result = kResultSuccess;
     for (int nRow = nFirstRow; nRow < nFirstRow + nRowCount && result == kResultSuccess; ++nRow) {
+        if (!ReadyForRow(job, nRow, nRow == nFirstRow, result, failure)) break;
         result = RunRow(job, nRow, filledCalls, bPrinterCopies, failure);
         ++m_nRowsDone;
     }
     TRACE("CDeviceController::ProcessRows", "-(nRequestId=%d, strResponseId=%@, %d rows run)",
           job.GetRequestId(), job.GetResponseId(), m_nRowsDone.load());
     return result;
+}
+
+// A cancel is looked at before every row, so that a run stops within one row of it. The printer is asked
+// before every row after the first (the connection asked before the first): its answer confirms the
+// labels sent so far, and a printer out of paper stops the run before a row it could not print.
+bool CDeviceController::ReadyForRow(const CWebPrintData& job, int nRow, bool bFirst, int& code,
+                                    JobFailure& failure)
+{
+    if (m_bCancelInHand) {
+        failure = JobFailure::CancelledByClient(nRow);
+        code = kResultCancelled;
+        return false;
+    }
+    if (bFirst) return true;
+    int nConfirmed = -1;
+    if (!CheckBeforeRow(nRow, nConfirmed, failure)) {
+        code = failure.nCode;
+        return false;
+    }
+    if (nConfirmed >= 0)
+        m_resultStore.SetProgress(job.GetResponseId(), nConfirmed, job.GetRows().GetRowCount());
+    return true;
+}
+
+bool CDeviceController::CheckBeforeRow(int, int& nConfirmed, JobFailure&)
+{
+    nConfirmed = -1;
+    return true;
 }
 
 // Every call of the row is made whatever the earlier ones returned, as in a job without rows; the row

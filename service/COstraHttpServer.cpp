@@ -1,5 +1,6 @@
 #include "COstraHttpServer.h"
 
+#include "CDeviceController.h"
 #include "CDeviceManager.h"
 #include "CInquiryManager.h"
 #include "CMemoryReleaser.h"
@@ -16,10 +17,12 @@
 namespace {
 
 constexpr int kOk = 200;
+constexpr int kAccepted = 202;
 constexpr int kNoContent = 204;
 constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
+constexpr int kConflict = 409;
 constexpr int kMisdirected = 421;
 constexpr int kServerError = 500;
 constexpr int kUnavailable = 503;
@@ -114,6 +117,48 @@ int AnswerBadRow(XHttpResponse& response)
                 "the query's row is not a row number (row=0 is the first row)");
     response.AppendBody(body);
     return kBadRequest;
+}
+
+// The path segment under a printer that names its jobs.
+constexpr const char* kJobsSegment = "jobs";
+
+const char* JobStateWord(int code)
+{
+    switch (code) {
+        case kResultReady:
+            return "queued";
+        case kResultProgress:
+            return "printing";
+        case kResultSuccess:
+            return "done";
+        case kResultCancelled:
+            return "cancelled";
+        default:
+            return "failed";
+    }
+}
+
+// {"ResponseID":"..","State":"printing","Printed":12,"Total":1000}; "Total" (the rows) only for a run,
+// and a "Reason" when given.
+XStringA JobProgressJson(const XStringA& responseId, const CRequestResultStore::Progress& progress,
+                         const char* pszReason = nullptr)
+{
+    XStringA json;
+    json.Format("{\"ResponseID\":%@,\"State\":\"%s\",\"Printed\":%d", JsonQuote(responseId),
+                JobStateWord(progress.nCode), progress.nPrinted < 0 ? 0 : progress.nPrinted);
+    if (progress.nTotal > 0) json.AppendFormat(",\"Total\":%d", progress.nTotal);
+    if (pszReason != nullptr) json += ",\"Reason\":" + JsonQuote(pszReason);
+    json += "}";
+    return json;
+}
+
+int AnswerUnknownJob(XHttpResponse& response)
+{
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultNotFoundDevice),
+                "this printer has no job of that ResponseID (or its result was fetched or dropped)");
+    response.AppendBody(body);
+    return kNotFound;
 }
 
 }  // namespace
@@ -278,6 +323,8 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
         status = ExecutGet(handle, rest, response);
     } else if (method == "POST") {
         status = ExecutPOST(response, rest, handle, request);
+    } else if (method == "DELETE") {
+        status = ExecutDelete(rest, response);
     } else {
         TRACE_ERROR("COstraHttpServer::HttpRequestReceived", "handle : %d, not support method : %@", handle,
                     method);
@@ -394,6 +441,8 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
     if (name == kServerSegment) return ExecuteJsonAnswer(Segment(segments, 1), response);
     if (!m_deviceManager.IsExists(name)) return kNotFound;
     const XStringA responseId = Segment(segments, 1);
+    if (responseId == kJobsSegment && segments.GetCount() == 3)
+        return AnswerJobProgress(name, Segment(segments, 2), response);
     if (responseId.IsEmpty()) {
         page.Format(kProductPage, kVendor, kProductName);
         response.SetContentType(kHtmlType);
@@ -405,6 +454,59 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
         return kOk;
     }
     return RegisterInquiry(handle, name, 0, responseId, CInquiryManager::kDefaultTimeout);
+}
+
+bool COstraHttpServer::FindJobProgress(const XStringA& name, const XStringA& responseId,
+                                       CRequestResultStore::Progress& progress) const
+{
+    return !responseId.IsEmpty() && m_resultStore.GetProgress(responseId, progress) &&
+           progress.strLogicalName == name;
+}
+
+int COstraHttpServer::AnswerJobProgress(const XStringA& name, const XStringA& responseId,
+                                        XHttpResponse& response) const
+{
+    CRequestResultStore::Progress progress;
+    if (!FindJobProgress(name, responseId, progress)) return AnswerUnknownJob(response);
+    response.AppendBody(JobProgressJson(responseId, progress));
+    return kOk;
+}
+
+int COstraHttpServer::ExecutDelete(const XStringA& rest, XHttpResponse& response)
+{
+    const XStringAList segments = rest.Split("/", true, false);
+    const XStringA name = Segment(segments, 0);
+    const XStringA responseId = Segment(segments, 2);
+    // DELETE names nothing else here, and was never served.
+    if (segments.GetCount() != 3 || Segment(segments, 1) != kJobsSegment) return kServerError;
+    if (!m_deviceManager.IsExists(name)) return kNotFound;
+    CRequestResultStore::Progress progress;
+    const std::shared_ptr<CDeviceController> controller = m_deviceManager.FindByName(name);
+    if (!controller || !FindJobProgress(name, responseId, progress)) return AnswerUnknownJob(response);
+    const CDeviceController::CancelOutcome outcome = IsFinalResult(progress.nCode)
+                                                         ? CDeviceController::CancelOutcome::kNotHere
+                                                         : controller->CancelJob(responseId);
+    TRACE("COstraHttpServer::ExecutDelete", "job %@ of %@: cancel outcome %d", responseId, name,
+          static_cast<int>(outcome));
+    // What the job is now: a dropped job is answered already, a stopping one still prints its row.
+    FindJobProgress(name, responseId, progress);
+    switch (outcome) {
+        case CDeviceController::CancelOutcome::kDropped:
+            response.AppendBody(JobProgressJson(responseId, progress));
+            return kOk;
+        case CDeviceController::CancelOutcome::kStopping:
+            response.AppendBody(JobProgressJson(responseId, progress, "the run stops before its next row"));
+            return kAccepted;
+        case CDeviceController::CancelOutcome::kCannotStop:
+            response.AppendBody(JobProgressJson(
+                responseId, progress, "a job without rows is sent whole; it cannot be stopped part-way"));
+            return kConflict;
+        case CDeviceController::CancelOutcome::kNotHere:
+            break;
+    }
+    response.AppendBody(
+        JobProgressJson(responseId, progress, "the job has ended; nothing is left to cancel"));
+    return kConflict;
 }
 
 XStringA COstraHttpServer::AnswerWithoutResult(const XStringA& responseId) const
@@ -424,7 +526,7 @@ int COstraHttpServer::RegisterInquiry(int handle, const XStringA& name, int requ
 void COstraHttpServer::AnswerPreflight(XHttpResponse& response, const XHttpRequest& request)
 {
     response.SetStatus(kNoContent);
-    response.AddHeader("Access-Control-Allow-Methods: GET, POST, OPTIONS");
+    response.AddHeader("Access-Control-Allow-Methods: GET, POST, DELETE, OPTIONS");
     XStringA value;
     if (request.FindHeader("Access-Control-Request-Headers", &value) && !value.IsEmpty() &&
         IsSafeHeaderValue(value))

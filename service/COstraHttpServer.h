@@ -16,6 +16,7 @@
 
 #include "CHostRule.h"
 #include "CJobWorkerPool.h"
+#include "CRequestResultStore.h"
 #include "IInquiryResponder.h"
 #include "XHttpServer.h"
 #include "XStringAList.h"
@@ -23,7 +24,6 @@
 class CDeviceManager;
 class CInquiryManager;
 class IJobPreviewer;
-class CRequestResultStore;
 
 class COstraHttpServer : public XHttpServer, public IInquiryResponder
 {
@@ -76,6 +76,8 @@ protected:
     // The part of the path after the prefix, for each method; the HTTP status, or kAnswerLater.
     int ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle, XHttpRequest& request);
     int ExecutGet(int handle, const XStringA& rest, XHttpResponse& response);
+    // DELETE .../<printer>/jobs/<ResponseID>: cancels what of the job has not been sent.
+    int ExecutDelete(const XStringA& rest, XHttpResponse& response);
     // The workers that build print jobs, for a server whose requests are handed in without a listener:
     // started, and stopped once every job handed to them is built.
     void StartJobWorkers();
@@ -90,6 +92,11 @@ private:
                        XHttpRequest& request);
     int RegisterInquiry(int handle, const XStringA& name, int requestId, const XStringA& responseId,
                         int timeout);
+    // GET .../<printer>/jobs/<ResponseID>: the job's state and progress, its result left in the store.
+    int AnswerJobProgress(const XStringA& name, const XStringA& responseId, XHttpResponse& response) const;
+    // The job's progress when the store holds it for that printer; else false.
+    bool FindJobProgress(const XStringA& name, const XStringA& responseId,
+                         CRequestResultStore::Progress& progress) const;
     // The answer about a job the store does not hold: its expired result, else "not found match device".
     XStringA AnswerWithoutResult(const XStringA& responseId) const;
     // The headers a browser's preflight asks for; the status is set here.

@@ -19,6 +19,10 @@ public:
     XStringA m_strBody;            // empty until the controller stores the final answer
     XStringA m_strLogicalName;     // the printer the job was queued on
     XStringA m_strRequestId;       // the job's request identifier as decimal text
+    // How far the job has got: the labels the printer confirmed (-1 before any word of it) and the rows
+    // of a run (0 for a job without rows).
+    int m_nPrinted = -1;
+    int m_nTotal = 0;
 
     // While the code is final: when it became final, and the entry's place in the store's age order.
     bool m_bFinal = false;

@@ -89,6 +89,29 @@ int CRequestResultStore::Get(const XStringA& responseId, XStringA& body) const
     return it->second->m_nResult;
 }
 
+bool CRequestResultStore::SetProgress(const XStringA& responseId, int nPrinted, int nTotal)
+{
+    std::lock_guard<std::mutex> lock(m_mutexResults);
+    const auto it = m_mapResult.find(responseId);
+    if (it == m_mapResult.end()) return false;
+    it->second->m_nPrinted = nPrinted;
+    it->second->m_nTotal = nTotal;
+    return true;
+}
+
+bool CRequestResultStore::GetProgress(const XStringA& responseId, Progress& progress) const
+{
+    std::lock_guard<std::mutex> lock(m_mutexResults);
+    const auto it = m_mapResult.find(responseId);
+    if (it == m_mapResult.end()) return false;
+    const CRequestResult& entry = *it->second;
+    progress.nCode = entry.m_nResult;
+    progress.nPrinted = entry.m_nPrinted;
+    progress.nTotal = entry.m_nTotal;
+    progress.strLogicalName = entry.m_strLogicalName;
+    return true;
+}
+
 bool CRequestResultStore::GetRequestId(const XStringA& responseId, int& requestId) const
 {
     std::lock_guard<std::mutex> lock(m_mutexResults);

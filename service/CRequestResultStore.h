@@ -76,6 +76,19 @@ public:
     // inquiry about it gets, "error" with the failure kind "expired". False for any other identifier.
     bool GetExpiredAnswer(const XStringA& responseId, XStringA& body) const;
 
+    // What a look at a job's progress reads, without taking its result.
+    struct Progress
+    {
+        int nCode = -1;
+        int nPrinted = -1;
+        int nTotal = 0;
+        XStringA strLogicalName;
+    };
+    // Notes the labels the printer confirmed so far and the rows of the run; false when there is no entry.
+    bool SetProgress(const XStringA& responseId, int nPrinted, int nTotal);
+    // The entry's code and progress; false when there is none.
+    bool GetProgress(const XStringA& responseId, Progress& progress) const;
+
     // Waits until the entry has left "ready" and "progress", or until the time is up, and returns what
     // Get returns at that moment. Woken by Update, so a waiter sees a stored result at once.
     int WaitForCompletion(const XStringA& responseId, unsigned timeoutMilliseconds, XStringA& body) const;

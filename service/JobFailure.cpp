@@ -13,6 +13,21 @@ JobFailure JobFailure::Cancelled(const char* pszReason)
     return failure;
 }
 
+JobFailure JobFailure::CancelledByClient(int nRow)
+{
+    JobFailure failure;
+    failure.nCode = kResultCancelled;
+    failure.strKind = kCancelled;
+    failure.nRow = nRow;
+    if (nRow < 0) {
+        failure.strReason = "cancelled by its client before it started";
+        failure.nPrinted = 0;
+    } else {
+        failure.strReason = "cancelled by its client; this row and the rest were not sent";
+    }
+    return failure;
+}
+
 XStringA JobFailure::ToJson() const
 {
     XStringA json("{");

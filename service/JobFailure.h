@@ -17,10 +17,11 @@ struct JobFailure
     static constexpr const char* kFile = "file";                // a picture or file could not be read
     static constexpr const char* kForbidden = "forbidden";      // the server's settings refuse the call
     static constexpr const char* kRefused = "refused";          // the call's values were refused otherwise
-    static constexpr const char* kCancelled = "cancelled";      // the job never started: nothing was sent
-    static constexpr const char* kStopped = "stopped";          // the server ended while the job was in hand
-    static constexpr const char* kExpired = "expired";          // the result was dropped unfetched
-    static constexpr const char* kRows = "rows";  // the rows, counters or copies cannot fill the calls
+    // The job never started (nothing was sent), or its client cancelled it (the rest was not sent).
+    static constexpr const char* kCancelled = "cancelled";
+    static constexpr const char* kStopped = "stopped";  // the server ended while the job was in hand
+    static constexpr const char* kExpired = "expired";  // the result was dropped unfetched
+    static constexpr const char* kRows = "rows";        // the rows, counters or copies cannot fill the calls
 
     // Why a queued job was dropped before it began.
     static constexpr const char* kServerStopped = "the server stopped before the job was printed";
@@ -41,6 +42,9 @@ struct JobFailure
     bool IsSet() const { return !strKind.IsEmpty(); }
     // A job dropped from its queue before it began: "error", kind cancelled, the reason given.
     static JobFailure Cancelled(const char* pszReason);
+    // A job its client cancelled: "cancelled", kind cancelled; nRow is the first row not sent (-1: the
+    // job was dropped from its queue, nothing sent).
+    static JobFailure CancelledByClient(int nRow);
     // {"call":"func3","name":"draw1DBarcode","row":7,"code":3,"kind":"status","reason":"Paper Empty"};
     // members that are empty are left out, and "row" when there is none.
     XStringA ToJson() const;

@@ -8,6 +8,7 @@ const char* const kResultWords[kResultCodeCount] = {
     "duplicated",      "not found match device",
     "error json data", "invalid json data",
     "timeout",         "not Supported MSR",
+    "cancelled",
 };
 
 }  // namespace
@@ -31,6 +32,7 @@ bool IsFinalResult(int code)
         case kResultErrorJsonData:
         case kResultInvalidJsonData:
         case kResultTimeout:
+        case kResultCancelled:
             return true;
         default:
             return false;

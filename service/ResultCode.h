@@ -13,15 +13,16 @@ enum ResultCode : int {
     kResultInvalidJsonData = 7,  // a body that is not JSON, or a refused mode
     kResultTimeout = 8,          // produced by nothing; final for an inquiry
     kResultNotSupportedMsr = 9,  // produced by nothing; not final for an inquiry
+    kResultCancelled = 10,       // stopped or dropped because its client cancelled it
 };
 
-inline constexpr int kResultCodeCount = 10;
+inline constexpr int kResultCodeCount = 11;
 
-// True for 0 .. 9.
+// True for 0 .. 10.
 bool IsResultCode(int code);
-// True for the codes that end a status inquiry: success, error, not found, both JSON refusals and
-// timeout. "ready", "progress", "duplicated" and "not Supported MSR" keep it waiting.
+// True for the codes that end a status inquiry: success, error, not found, both JSON refusals,
+// timeout and cancelled. "ready", "progress", "duplicated" and "not Supported MSR" keep it waiting.
 bool IsFinalResult(int code);
-// The "Result" word of the code ("ready" .. "not Supported MSR"). A code outside the table is a failure
+// The "Result" word of the code ("ready" .. "cancelled"). A code outside the table is a failure
 // of whoever produced it and reads as "error".
 const char* GetResultWord(int code);

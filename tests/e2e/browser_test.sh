@@ -14,7 +14,8 @@
 # emulator has received exactly the labels that printed. A page that asks for a preview of a picture in
 # the home folder and to print /etc/passwd is refused both (kind "forbidden"). Last the example page
 # (examples/shipping-label) fills its printer list, prints its shipping label and shows the client's
-# refusal of an empty recipient.
+# refusal of an empty recipient, and the shipping-run example (examples/shipping-run) prints a run and
+# cancels it, showing as many labels as the emulator received.
 # Usage: browser_test.sh OSTRA_SERVER LABEL_PRINTER_EMULATOR
 SERVER=$1
 EMULATOR=$2
@@ -178,5 +179,31 @@ printf "%s\r\n" "SL600,24,G,0" "BD10,10,790,590,B,3" "T30,30,4,1,1,0,0,N,B,F,'OS
     "T30,190,3,1,1,0,0,N,N,F,'4021 Porthaven'" "B130,300,1,2,6,120,0,1,'PKG0012345678'" \
     "B2560,30,Q,2,M,6,0,'https://track.example/PKG0012345678'" "P1,1" >> "$work/all-labels.bin"
 expect_printed "$work/printer.bin" "$work/all-labels.bin"
+
+# The shipping-run example: its run of 1 000 labels prints until its cancel button is pressed, once the
+# progress bar has moved; the page then shows the labels the printer confirmed, as many as it received.
+mkdir -p "$site/examples/shipping-run"
+cp "$here/../../examples/shipping-run/index.html" "$site/examples/shipping-run/"
+print_lines() { printed "$work/printer.bin" | tr -d '\r' | grep -c '^P' || true; }
+before=$(print_lines)
+use_run='(async () => {
+  const $ = (id) => document.getElementById(id);
+  const settled = (done) => new Promise((resolve) => {
+    const observer = new MutationObserver(() => done() && (observer.disconnect(), resolve()));
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    if (done()) resolve();
+  });
+  await settled(() => $("printer").value !== "");
+  $("print").click();
+  await settled(() => $("bar").value > 0 || $("outcome").className !== "");
+  $("cancel").click();
+  await settled(() => $("outcome").className !== "");
+  return $("outcome").textContent;
+})()'
+outcome=$(client_page run "http://127.0.0.1:$page_port/examples/shipping-run/?server=$server_url" --evaluate "$use_run")
+[[ "$outcome" =~ ^"Cancelled after "([0-9]+)" labels"$ ]] && [ "${BASH_REMATCH[1]}" -lt 1000 ] ||
+    fail "the shipping-run page shows: $outcome"
+[ $(($(print_lines) - before)) = "${BASH_REMATCH[1]}" ] ||
+    fail "the emulator received $(($(print_lines) - before)) labels of the run, the page shows: $outcome"
 stop_server
 echo "PASS"

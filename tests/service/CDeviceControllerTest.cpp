@@ -440,3 +440,42 @@ TEST_F(CDeviceControllerTest, DeviceInfoNamesTheWorker)
 }
 
 }  // namespace
+
+// A client's cancel: a queued job is dropped and answered "cancelled" with nothing printed; the run in
+// hand ends before its next row, its failure naming that row; a job without rows in hand is sent whole;
+// a job the controller does not hold is not its to cancel.
+TEST_F(CDeviceControllerTest, CancelDropsAQueuedJobAndStopsARunBeforeItsNextRow)
+{
+    std::unique_ptr<CWebPrintData> run =
+        CWebPrintData::Create("Printer1", R"({"id":1,"functions":{"func0":{"hold":[]}},"rows":[{},{},{}]})");
+    ASSERT_NE(nullptr, run);
+    const XStringA runId = run->GetResponseId();
+    m_store.Register("Printer1", "1", runId);
+    m_controller->AddJob(std::move(run));
+    ASSERT_TRUE(m_controller->WaitUntilHeld());
+    const XStringA queued = Queue(2, Calls({2}));
+
+    EXPECT_EQ(CDeviceController::CancelOutcome::kDropped, m_controller->CancelJob(queued));
+    XStringA body;
+    EXPECT_EQ(kResultCancelled, m_store.Get(queued, body));
+    EXPECT_STREQ(MakeResponseBody(kResultCancelled, 2, queued, JobFailure::CancelledByClient(-1)).GetBuffer(),
+                 body.GetBuffer());
+    EXPECT_EQ(CDeviceController::CancelOutcome::kNotHere, m_controller->CancelJob(queued));
+    EXPECT_EQ(CDeviceController::CancelOutcome::kStopping, m_controller->CancelJob(runId));
+    CRequestResultStore::Progress progress;
+    ASSERT_TRUE(m_store.GetProgress(runId, progress));
+    EXPECT_EQ(3, progress.nTotal);
+
+    m_controller->Release();
+    EXPECT_EQ(kResultCancelled, WaitForResult(runId, body));
+    EXPECT_NE(std::string::npos,
+              std::string(body.GetBuffer()).find(R"("row":1,"code":10,"kind":"cancelled")"))
+        << body.GetBuffer();
+    EXPECT_EQ(1, m_controller->CallCount());
+
+    const XStringA whole = Queue(3, Call("block"));
+    ASSERT_TRUE(WaitUntil([&] { return Code(whole) == kResultProgress; }, 30000));
+    EXPECT_EQ(CDeviceController::CancelOutcome::kCannotStop, m_controller->CancelJob(whole));
+    m_controller.reset();
+    EXPECT_EQ(kResultSuccess, m_store.Get(whole, body));
+}

@@ -342,14 +342,15 @@ TEST(CDeviceManagerAnswers, ShortAnswerCarriesTheWordOfEveryCode)
                                  "success",         "error",
                                  "duplicated",      "not found match device",
                                  "error json data", "invalid json data",
-                                 "timeout",         "not Supported MSR"};
+                                 "timeout",         "not Supported MSR",
+                                 "cancelled"};
     for (int code = 0; code < kResultCodeCount; ++code) {
         SCOPED_TRACE(code);
         const std::string expected = std::string("{\"RequestID\":0,\"Result\":\"") + words[code] + "\"}";
         EXPECT_EQ(expected, MakeShortResponse(code).GetBuffer());
     }
     // A code nobody should produce still gives a word a client can read.
-    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", MakeShortResponse(10).GetBuffer());
+    EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", MakeShortResponse(kResultCodeCount).GetBuffer());
     EXPECT_STREQ("{\"RequestID\":0,\"Result\":\"error\"}", MakeShortResponse(-1).GetBuffer());
 }
 

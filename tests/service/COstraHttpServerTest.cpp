@@ -475,7 +475,7 @@ TEST_F(COstraHttpServerTest, PreflightAllowsWhatThePageAsksFor)
                                  "Access-Control-Request-Private-Network: true\r\n");
     EXPECT_EQ("HTTP/1.1 204 No Content", reply.status);
     for (const char* header :
-         {"Access-Control-Allow-Origin: *", "Access-Control-Allow-Methods: GET, POST, OPTIONS",
+         {"Access-Control-Allow-Origin: *", "Access-Control-Allow-Methods: GET, POST, DELETE, OPTIONS",
           "Access-Control-Allow-Headers: content-type, x-trace",
           "Access-Control-Allow-Private-Network: true"}) {
         EXPECT_NE(std::string::npos, reply.headers.find(std::string("\r\n") + header + "\r\n")) << header;

@@ -27,3 +27,17 @@ export interface FinalAnswer extends Ticket {
   /** The server's "Warnings" member as it came; absent when there was nothing to warn of. */
   warnings?: Warning[];
 }
+
+/** Where a job stands: its state, the labels the printer confirmed and, of a job with rows, its rows. */
+export interface JobProgress {
+  responseId: string;
+  /** "queued", "printing", "done" (its final word is success), "failed" or "cancelled". */
+  state: "queued" | "printing" | "done" | "failed" | "cancelled";
+  /**
+   * The labels (and copies) the printer has confirmed; in a run it trails the row being sent by one, and a
+   * job without rows counts its labels at its end.
+   */
+  printed: number;
+  /** Of a job with rows, its rows; absent for a job without rows. */
+  total?: number;
+}

@@ -1,7 +1,7 @@
 // The client of one Ostra Server: sends jobs, waits for their final word, reads the printer list and the
 // server's information. Works in browsers and in Node.js 18 or later (it needs only fetch).
 import { OstraError, type Failure } from "./error.js";
-import type { FinalAnswer, PrintOptions, Ticket, Warning } from "./answers.js";
+import type { FinalAnswer, JobProgress, PrintOptions, Ticket, Warning } from "./answers.js";
 import { FirstSetJob, SecondSetJob, type Job } from "./job.js";
 
 export interface ClientOptions {
@@ -35,6 +35,15 @@ export interface ServerInfo {
   prefixes: string[];
   allowFileCalls: boolean;
   originsRestricted: boolean;
+}
+
+// The server's form of a job's progress.
+interface ProgressAnswer {
+  ResponseID?: string;
+  State?: JobProgress["state"];
+  Printed?: number;
+  Total?: number;
+  Reason?: string;
 }
 
 interface Answer {
@@ -184,6 +193,54 @@ export class OstraClient {
         call: failure?.call,
         argument: failure?.argument,
       });
+    });
+  }
+
+  /**
+   * Where a queued job stands, at once; its final word stays for result(). Rejects with an OstraError of
+   * kind "http", status 404, when the server no longer holds the job (unknown, or its word was given).
+   */
+  progress(ticket: Ticket): Promise<JobProgress> {
+    return this.#jobRequest("GET", ticket);
+  }
+
+  /**
+   * Cancels what of the job has not been sent: a queued job is dropped (resolves with state "cancelled"),
+   * a run being printed stops before its next row (resolves with state "printing"; its result() then
+   * rejects with word and kind "cancelled", and `printed` the labels the printer confirmed). Rejects with
+   * kind "http", status 409, for a job that has ended or a job without rows being printed (it is sent
+   * whole), and status 404 as progress() does.
+   */
+  cancel(ticket: Ticket): Promise<JobProgress> {
+    return this.#jobRequest("DELETE", ticket);
+  }
+
+  #jobRequest(method: "GET" | "DELETE", ticket: Ticket): Promise<JobProgress> {
+    const path = `${this.#printerPath(ticket.printer)}/jobs/${encodeURIComponent(ticket.responseId)}`;
+    return this.#exchange(method, path, undefined, ticket.printer, kDefaultTimeoutSeconds, async (response, url) => {
+      if (response.status === 404) {
+        // The server's JSON tells an unknown job from a printer that is not configured (no body).
+        let reason: string | undefined;
+        try {
+          reason = (JSON.parse(await response.text()) as ProgressAnswer).Reason;
+        } catch {
+          reason = undefined;
+        }
+        throw new OstraError({
+          word: "not found",
+          kind: "http",
+          status: 404,
+          responseId: ticket.responseId,
+          reason: reason ?? `the server has no printer "${ticket.printer}" (it is not configured)`,
+        });
+      }
+      const answer = await this.#readJson<ProgressAnswer>(response, url, path, ticket.printer);
+      if (typeof answer.State !== "string" || typeof answer.Printed !== "number") {
+        throw new OstraError({ word: "bad answer", kind: "http", status: response.status, reason: `${url} answered without a job's state` });
+      }
+      const progress: JobProgress = { responseId: answer.ResponseID ?? ticket.responseId, state: answer.State, printed: answer.Printed };
+      if (typeof answer.Total === "number") progress.total = answer.Total;
+      return progress;
     });
   }
 

@@ -17,7 +17,8 @@ export interface Failure {
  * - the server's failure kinds: "unreachable" (the printer), "status" (paper empty, ...), "call",
  *   "argument", "file", "forbidden", "refused", "stopped" (the server stopped before the job ended),
  *   "expired" (the result was kept unfetched too long), "rows" (a job's rows could not fill its calls;
- *   failure.row names the row);
+ *   failure.row names the row), "cancelled" (its client cancelled it, word "cancelled"; of a run,
+ *   failure.row is the first row not sent; or the server dropped it unstarted, word "error");
  * - "rejected": the server refused the job or the inquiry at once ("invalid json data", "duplicated", ...);
  * - "timeout": no final word within the time the page gave;
  * - "network": no HTTP answer at all (the server is not running, or the browser blocked the request);
@@ -37,6 +38,7 @@ export type OstraErrorKind =
   | "stopped"
   | "expired"
   | "rows"
+  | "cancelled"
   | "rejected"
   | "timeout"
   | "network"

@@ -1,6 +1,6 @@
 // @ostra/print-client: prints labels through an Ostra Server from web pages and Node.js.
 export { OstraClient } from "./client.js";
-export type { FinalAnswer, PrintOptions, Ticket, Warning } from "./answers.js";
+export type { FinalAnswer, JobProgress, PrintOptions, Ticket, Warning } from "./answers.js";
 export type { ClientOptions, PreviewOptions, PrinterInfo, ServerInfo } from "./client.js";
 export { OstraError } from "./error.js";
 export type { Failure, OstraErrorDetails, OstraErrorKind } from "./error.js";

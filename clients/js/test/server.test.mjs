@@ -192,3 +192,53 @@ test("a run of rows prints each row's label with its serial; a preview draws the
     return true;
   });
 });
+
+// The server closes each connection after its answer without saying so, and Node's fetch may then send
+// a request at once on a connection the server has just closed: that request never reached the server.
+// After a moment fetch has seen every such close, and the request is sent again.
+async function steadyFetch(url, init) {
+  try {
+    return await fetch(url, init);
+  } catch (error) {
+    if (error.cause?.code !== "UND_ERR_SOCKET") throw error;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return fetch(url, init);
+  }
+}
+
+test("progress and cancel: a queued job is dropped, a run stops before its next row, an ended job is refused", async () => {
+  const client = new OstraClient({ baseUrl: servers.baseUrl, fetch: steadyFetch });
+  const labels = (count) =>
+    client
+      .job("Printer1")
+      .drawDeviceFont({ text: "{{name}}", x: 10, y: 20, font: "3", hMultiple: 1, vMultiple: 1, rotation: 0, reverse: false, bold: false, alignment: 0 })
+      .printBuffer()
+      .rows(Array.from({ length: count }, (_, i) => ({ name: `Parcel ${i}` })));
+  const run = await client.submit("Printer1", labels(1000));
+  const queued = await client.submit("Printer1", labels(1));
+  assert.deepEqual(await client.cancel(queued), { responseId: queued.responseId, state: "cancelled", printed: 0, total: 1 });
+  // The run has begun by now, unless a loaded machine left it queued: it is then dropped whole.
+  const stopping = await client.cancel(run);
+  assert.ok(["printing", "cancelled"].includes(stopping.state), stopping.state);
+  assert.equal(stopping.total, 1000);
+  for (const ticket of [run, queued]) {
+    await assert.rejects(client.result(ticket), (error) => {
+      assert.equal(error.word, "cancelled");
+      assert.equal(error.kind, "cancelled");
+      assert.ok(error.printed < 1000);
+      assert.equal(error.printed, error.failure.row ?? 0);
+      return true;
+    });
+  }
+
+  const done = await client.submit("Printer1", labels(2));
+  let progress = await client.progress(done);
+  for (const deadline = Date.now() + 60_000; progress.state !== "done" && Date.now() < deadline; ) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    progress = await client.progress(done);
+  }
+  assert.deepEqual(progress, { responseId: done.responseId, state: "done", printed: 2, total: 2 });
+  await assert.rejects(client.cancel(done), (error) => error.status === 409 && /ended/.test(error.reason));
+  assert.equal((await client.result(done)).word, "success");
+  await assert.rejects(client.progress(done), (error) => error.status === 404 && /no job/.test(error.reason));
+});
