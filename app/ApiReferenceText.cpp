@@ -44,7 +44,8 @@ refusal answers, `image/png` for a picture, `text/html` for the two pages) and i
 
 A request the server does not take is answered with a status and, as JSON, why:
 `{"RequestID":0,"Result":"error","Reason":"..."}` (`Content-Type: application/json`, with
-`Access-Control-Allow-Origin: *` so a page can read it), and the connection is closed.
+`Access-Control-Allow-Origin: *` so a page can read it), with `Connection: close`, and the connection is
+closed.
 
 | Status | When |
 |---|---|
@@ -155,7 +156,7 @@ default, at most 86400) also refuses an `id` whose job finished that recently; t
 
 `POST /OstraServer/{printer}/checkStatus` with `{"RequestID":1,"ResponseID":"AbCdEfGh","Timeout":30}`
 (`Timeout` in seconds, optional, 30 by default, at most 110), or `GET /OstraServer/{printer}/AbCdEfGh`.
-The connection stays open until the job has a final result, then the answer comes:
+The answer waits until the job has a final result (the connection is busy meanwhile), then it comes:
 `{"RequestID":1,"ResponseID":"AbCdEfGh","Result":"success"}`. `RequestID` in it is the job's `id`.
 
 | Result | When | HTTP |
@@ -258,12 +259,18 @@ under their `ResponseID` and answer their real result; the job it had started an
 - A text argument can be neither empty nor hold "|": a job's arguments are split at "|", and empty pieces
   are dropped. An empty string in an argument array disappears, and the call then has one argument less.
 - At most 10 000 rows per job, and 9 999 copies of a row's label.
-- At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: the
-  connection is closed without an answer), at most 256 MiB of queued jobs per printer.
+- At most 10 000 calls per job, at most 64 MiB per request body (a larger body is not read: it is
+  answered 413 and the connection is closed), at most 256 MiB of queued jobs per printer.
 - At most 512 connections at once (`MaxConnections`); further clients wait in the listen queue. While
   they wait, a connection that has sent nothing for 0.2 s, or has been silent for 5 s in the middle of its
   request, gives way to one of them, the longest-silent first; a status inquiry waiting for its answer
   never does. A request must arrive whole within 30 s of its first byte.
+- Connections are persistent: after an answer an HTTP/1.1 connection stays open for the client's next
+  request, unless the request said `Connection: close`; HTTP/1.0 stays open only with `Connection:
+  keep-alive`, which its answer then repeats. An answer that closes says `Connection: close`. Requests
+  sent one after another without waiting are answered in order. A connection idle between requests is
+  closed after 5 s (`KeepAliveSeconds`, 0 closes after every answer), and at once when clients wait at
+  the connection limit. Each request of a connection has the limits above.
 - One-dimensional barcode data: at most 1024 bytes; PDF417, QR Code and MaxiCode data: at most 4096.
 
 ## Label preview

@@ -30,7 +30,8 @@ public:
         } else if (started != 0) {
             return {};
         }
-        std::string request = std::string(method) + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        std::string request =
+            std::string(method) + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!body.empty()) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         request += "\r\n" + body;
         for (std::size_t at = 0; at < request.size();) {

@@ -1,6 +1,6 @@
 // The HTTP server of the benchmarks: the framework's XHttpServer with a handler that answers every
-// request with a small JSON and closes, as the print server's immediate answers do. Runs until it
-// is sent SIGINT or SIGTERM.
+// request with a small JSON, as the print server's immediate answers do, keeping the connection unless
+// the client asked for the close. Runs until it is sent SIGINT or SIGTERM.
 //
 //   http_bench_server PORT
 #include <csignal>
@@ -23,8 +23,7 @@ protected:
         response.SetStatus(200);
         response.AddHeader("Content-Type: application/json");
         response.AppendBody("{\"RequestID\":\"1\",\"ResponseID\":\"ABCDEFGH\",\"Result\":\"ready\"}");
-        SendResponse(nHandle, response);
-        Disconnect(nHandle, false);
+        SendAnswer(nHandle, response);
     }
 };
 

@@ -1,11 +1,15 @@
-// The HTTP load tool: keeps a number of connections busy against one server on 127.0.0.1, one request
-// per connection, and reads each answer up to the server's close (answers carry no Content-Length, so
-// the close is their end). Prints the answers per second, the latency from connect to close (p50,
-// p99) and the count of each status. A connection closed without a status line (a server at its
-// connection limit refuses that way) is counted apart and left out of the rate and the latencies. A second
-// mode posts one large body at a time and measures how long after its last byte the answer begins.
+// The HTTP load tool: keeps a number of connections busy against one server on 127.0.0.1 and prints
+// the answers per second, the latency from sending a request (from connecting, for a new connection)
+// to its answer's end (p50, p99) and the count of each status. By default each connection carries one
+// request ("Connection: close") and its answer is read up to the server's close; with --keep-alive each
+// connection sends its requests one after another, reading each answer by its Content-Length, and
+// connects again only when the server closes. A connection closed without a status line (a server at
+// its connection limit refuses that way) is counted apart and left out of the rate and the latencies.
+// A second mode posts one large body at a time and measures how long after its last byte the answer
+// begins.
 //
 //   http_load [--port N] [--threads T] [--connections C] [--seconds S] [--path P] [--body-file F]
+//             [--keep-alive 1]
 //   http_load --port N --post-bytes B [--repeat R] [--path P]
 #include <algorithm>
 #include <atomic>
@@ -41,6 +45,7 @@ struct Options
     std::string body;  // --body-file: the load POSTs it instead of a GET
     long nPostBytes = 0;
     int nRepeat = 20;
+    bool bKeepAlive = false;
 };
 
 // What one worker thread counted.
@@ -54,11 +59,24 @@ struct Tally
 
 std::string MakeRequest(const Options& options)
 {
-    // "Connection: close" makes a keep-alive server close after its answer, as ours always does.
+    // "Connection: close" makes the server close after its answer: one request per connection.
+    const std::string connection = options.bKeepAlive ? "" : "Connection: close\r\n";
     if (options.body.empty())
-        return "GET " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    return "POST " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
-           std::to_string(options.body.size()) + "\r\n\r\n" + options.body;
+        return "GET " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + connection + "\r\n";
+    return "POST " + options.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + connection +
+           "Content-Length: " + std::to_string(options.body.size()) + "\r\n\r\n" + options.body;
+}
+
+// The length of the whole answer at the start of text (headers and the body its Content-Length
+// announces), or 0 while its headers are not all there.
+std::size_t AnswerLength(const std::string& text)
+{
+    const std::size_t end = text.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    std::size_t length = 0;
+    const std::size_t at = text.find("\r\nContent-Length: ");
+    if (at != std::string::npos && at < end) length = std::strtoul(text.c_str() + at + 18, nullptr, 10);
+    return end + 4 + length;
 }
 
 int StatusOf(const std::string& head)
@@ -67,20 +85,58 @@ int StatusOf(const std::string& head)
     return std::atoi(head.c_str() + 9);
 }
 
-// One connection of a worker: connect, send, read to the close, again.
+// One connection of a worker: connect, send, read to the close (or, kept, to the answer's end), again.
 struct Slot
 {
     std::unique_ptr<CNetSocket> socket;
     bool bSent = false;
     std::string head;
+    // Kept connections: the bytes of the answer being read.
+    std::string answer;
     Clock::time_point start;
 };
+
+void Count(Tally& tally, const Slot& slot, const std::string& head)
+{
+    const int status = StatusOf(head);
+    if (status == 0) {
+        ++tally.nUnanswered;
+        return;
+    }
+    tally.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - slot.start).count());
+    ++tally.statuses[status];
+}
+
+// Reads a kept connection: counts each whole answer and readies the slot for its next request. False
+// when the connection has ended (closed or failed; *pbFailed for a failure).
+bool ReadKept(Slot& slot, Tally& tally, char* buffer, int nSize, bool* pbFailed)
+{
+    for (;;) {
+        const int received = slot.socket->Receive(buffer, nSize);
+        if (received == -EAGAIN) return true;
+        if (received <= 0) {
+            *pbFailed = received < 0;
+            // A close in the middle of an answer leaves it unanswered; one between answers is the
+            // server's to make.
+            if (slot.bSent) Count(tally, slot, slot.answer);
+            return false;
+        }
+        slot.answer.append(buffer, static_cast<std::size_t>(received));
+        const std::size_t length = AnswerLength(slot.answer);
+        if (length == 0 || slot.answer.size() < length) continue;
+        Count(tally, slot, slot.answer);
+        slot.answer.erase(0, length);
+        slot.bSent = false;
+        slot.start = Clock::now();
+    }
+}
 
 bool StartSlot(Slot& slot, int nPort)
 {
     slot.socket = std::make_unique<CNetSocket>();
     slot.bSent = false;
     slot.head.clear();
+    slot.answer.clear();
     slot.start = Clock::now();
     if (slot.socket->Create() != 0) return false;
     const int result = slot.socket->StartConnect("127.0.0.1", nPort);
@@ -113,6 +169,8 @@ void RunWorker(const Options& options, const std::atomic<bool>& bStop, Tally& ta
                 } else {
                     slot.bSent = true;
                 }
+            } else if (options.bKeepAlive && (ready.bReadable || ready.bPeerClosed || ready.bError)) {
+                bDone = !ReadKept(slot, tally, buffer, sizeof(buffer), &bFailed);
             } else if (slot.bSent && (ready.bReadable || ready.bPeerClosed || ready.bError)) {
                 for (;;) {
                     const int received = slot.socket->Receive(buffer, sizeof(buffer));
@@ -127,16 +185,7 @@ void RunWorker(const Options& options, const std::atomic<bool>& bStop, Tally& ta
                     break;
                 }
             }
-            if (bDone) {
-                const int status = StatusOf(slot.head);
-                if (status == 0) {
-                    ++tally.nUnanswered;
-                } else {
-                    tally.latencies.push_back(
-                        std::chrono::duration<double, std::milli>(Clock::now() - slot.start).count());
-                    ++tally.statuses[status];
-                }
-            }
+            if (bDone && !options.bKeepAlive) Count(tally, slot, slot.head);
             if (bFailed) ++tally.nErrors;
             if ((bDone || bFailed) && !StartSlot(slot, options.nPort)) ++tally.nErrors;
         }
@@ -254,6 +303,8 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
             pOptions->nPostBytes = std::atol(value);
         else if (name == "--repeat")
             pOptions->nRepeat = std::atoi(value);
+        else if (name == "--keep-alive")
+            pOptions->bKeepAlive = std::atoi(value) != 0;
         else
             return false;
     }
@@ -271,7 +322,7 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: http_load [--port N] [--threads T] [--connections C<=65] [--seconds S] [--path P]\n"
-            "                 [--body-file F]\n"
+            "                 [--body-file F] [--keep-alive 1]\n"
             "       http_load --port N --post-bytes B [--repeat R] [--path P]\n");
         return 2;
     }

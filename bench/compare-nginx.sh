@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the HTTP framework and nginx under the same load on 127.0.0.1 and prints their figures side by
-# side: our server (a handler that answers a small JSON and closes) and nginx (Debian's package,
-# installed here for this comparison only; one worker, "return 200" of the same JSON), each for
-# SECONDS (default 20) under http_load with 2 threads x 50 connections, one request per connection.
+# side: our server (a handler that answers a small JSON) and nginx (Debian's package, installed here
+# for this comparison only; one worker, "return 200" of the same JSON), each for SECONDS (default 20)
+# under http_load with 2 threads x 50 connections, one request per connection (KEEP_ALIVE=1: requests
+# one after another on persistent connections).
 # The servers run on CPU 0 and the load on CPU 1. Then, for our server alone: the delay from the last
 # byte of a 4 MB POST body to its answer, and the CPU the idle server uses over IDLE (default 60) s.
 # ROUNDS (default 1) repeats the pair, ours then nginx; the side-by-side figures are the means of the
 # rounds, so a busy moment of a shared machine weighs on both alike.
-# Usage: [ROUNDS=N] bench/compare-nginx.sh [SECONDS] [IDLE]
+# Usage: [ROUNDS=N] [KEEP_ALIVE=1] bench/compare-nginx.sh [SECONDS] [IDLE]
 set -euo pipefail
 
 seconds="${1:-20}"
@@ -34,7 +35,8 @@ wait_port() {
 }
 
 run_load() {
-    taskset -c 1 "$load" --port "$1" --threads 2 --connections 50 --seconds "$seconds"
+    taskset -c 1 "$load" --port "$1" --threads 2 --connections 50 --seconds "$seconds" \
+        --keep-alive "${KEEP_ALIVE:-0}"
 }
 
 write_nginx_conf "$work/nginx" "$nginx_port" "$json"

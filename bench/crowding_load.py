@@ -21,7 +21,8 @@ SMALL = b'{"id":2,"functions":{"func0":{"printBuffer":[]}}}'
 
 
 def request(path, body):
-    return b"POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n%s" % (path.encode(), len(body), body)
+    return (b"POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s"
+            % (path.encode(), len(body), body))
 
 
 def read_to_close(sock):

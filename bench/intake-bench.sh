@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Intake of the running server with its trace off and on, against nginx, in one run: 500-byte jobs
 # (mode 3: parsed and refused, so no printer queue fills) under http_load with 2 threads x 50
-# connections, one request per connection, SECONDS (default 20) per server and round. ROUNDS (default
-# 3) repeats ours with DeviceLog=0, ours with DeviceLog=1 and nginx in turn, so a busy moment of a shared
-# machine weighs on all alike; the figures are the means of the rounds. Then a 4 MB job, 20 times: the
+# connections, SECONDS (default 20) per server, mode and round, in two modes: one request per
+# connection ("close"), and requests one after another on persistent connections ("keep-alive", nginx
+# keeping its connections too). ROUNDS (default 3) repeats ours with DeviceLog=0, ours with DeviceLog=1
+# and nginx in turn, so a busy moment of a shared machine weighs on all alike; the figures are the means
+# of the rounds. Then a 4 MB job, 20 times: the
 # delay from its last byte to "ready", with each trace setting. Last, jobs that are accepted (so each is
 # journaled and printed on the emulator): ACCEPTED_SECONDS (default 5) per server and round, each run
 # waiting until the printer has worked through its queue before the next begins.
@@ -62,10 +64,11 @@ printf '%s%s%s' "$prefix" "$(head -c $((500 - ${#prefix} - ${#suffix})) /dev/zer
 accepted_prefix='{"id":1,"functions":{"func0":{"directDrawText":["'
 printf '%s%s%s' "$accepted_prefix" \
     "$(head -c $((500 - ${#accepted_prefix} - ${#suffix})) /dev/zero | tr '\0' A)" "$suffix" > "$work/accepted.json"
-load() {  # NAME PORT [BODY_FILE SECONDS]: one load run, its figures kept under NAME
+load() {  # NAME PORT [BODY_FILE SECONDS KEEP_ALIVE]: one load run, its figures kept under NAME
     local line
     line="$(taskset -c 1 "$build/bench/http_load" --port "$2" --path /OstraServer/Printer1 \
-        --body-file "${3:-$work/job.json}" --threads 2 --connections 50 --seconds "${4:-$seconds}")"
+        --body-file "${3:-$work/job.json}" --threads 2 --connections 50 --seconds "${4:-$seconds}" \
+        --keep-alive "${5:-0}")"
     echo "$1: $line"
     echo "$line" >> "$work/$1.txt"
 }
@@ -82,8 +85,10 @@ for round in $(seq "$rounds"); do
     for entry in "${servers[@]}"; do
         read -r name program port log <<<"$entry"
         load "$name" "$port"
+        load "kept_$name" "$port" "$work/job.json" "$seconds" 1
     done
     load nginx "$nginx_port"
+    load kept_nginx "$nginx_port" "$work/job.json" "$seconds" 1
 done
 
 echo "== a 4 MB job, 20 times: last byte to \"ready\""
@@ -106,22 +111,23 @@ mean() {  # NAME: the mean requests/s over the rounds
     grep '^answers' "$work/$1.txt" | awk '{ for (i = 1; i < NF; ++i) if ($i == "requests/s") { t += $(i + 1); n++ } }
         END { printf "%.0f\n", t / n }'
 }
-echo "== means of $rounds round(s)"
-nginx_rps="$(mean nginx)"
-printf '%-12s %12s %10s\n' server requests/s "x nginx"
-printf '%-12s %12s %10s\n' nginx "$nginx_rps" 1.00
-for entry in "${servers[@]}"; do
-    read -r name program port log <<<"$entry"
-    rps="$(mean "$name")"
-    awk -v n="$name" -v o="$rps" -v t="$nginx_rps" 'BEGIN { printf "%-12s %12.0f %10.2f\n", n, o, o / t }'
-    eval "rps_$name=$rps"
+for mode in close kept; do
+    prefix="" title="one request per connection"
+    if [ "$mode" = kept ]; then prefix="kept_" title="persistent connections"; fi
+    echo "== means of $rounds round(s), $title"
+    nginx_rps="$(mean "${prefix}nginx")"
+    printf '%-12s %12s %10s\n' server requests/s "x nginx"
+    printf '%-12s %12s %10s\n' nginx "$nginx_rps" 1.00
+    for entry in "${servers[@]}"; do
+        read -r name program port log <<<"$entry"
+        rps="$(mean "$prefix$name")"
+        awk -v n="$name" -v o="$rps" -v t="$nginx_rps" 'BEGIN { printf "%-12s %12.0f %10.2f\n", n, o, o / t }'
+        eval "rps_${mode}_$name=$rps"
+    done
+    awk -v a="$(eval echo "\$rps_${mode}_log0")" -v b="$(eval echo "\$rps_${mode}_log1")" \
+        'BEGIN { printf "trace cost (1 - log1 / log0): %.0f %%\n", 100 * (1 - b / a) }'
 done
-echo "goals: log0 >= 0.75 x nginx, log1 >= 0.60 x nginx"
-awk -v a="$rps_log0" -v b="$rps_log1" 'BEGIN { printf "trace cost (1 - log1 / log0): %.0f %% (goal <= 20 %%)\n", 100 * (1 - b / a) }'
-if [ -n "${BEFORE:-}" ]; then
-    awk -v a="$rps_before_log0" -v b="$rps_before_log1" \
-        'BEGIN { printf "trace cost before: %.0f %%\n", 100 * (1 - b / a) }'
-fi
+echo "goals, persistent connections: log0 >= 0.75 x nginx, log1 >= 0.60 x nginx"
 echo "== accepted jobs (journaled), means of $rounds round(s)"
 printf '%-12s %12s\n' server requests/s
 for entry in "${servers[@]}"; do

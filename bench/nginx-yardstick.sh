@@ -13,7 +13,8 @@ install_nginx() {
     if [ "$added_policy" = 1 ]; then rm -f "$policy"; fi
 }
 
-# write_nginx_conf DIR PORT JSON: DIR/nginx.conf for a worker on 127.0.0.1:PORT answering 200 with JSON,
+# write_nginx_conf DIR PORT JSON: DIR/nginx.conf for a worker on 127.0.0.1:PORT answering 200 with JSON
+# (on persistent connections as long as the client keeps them),
 # keeping its pid, logs and temporary files in DIR (start it with nginx -p DIR -c DIR/nginx.conf).
 write_nginx_conf() {
     local dir=$1 port=$2 json=$3
@@ -26,6 +27,8 @@ error_log $dir/logs/error.log;
 events { worker_connections 4096; }
 http {
     access_log off;
+    # A persistent connection carries any number of requests, as the server's own do.
+    keepalive_requests 1000000;
     client_body_temp_path $dir/tmp/body;
     proxy_temp_path $dir/tmp/proxy;
     fastcgi_temp_path $dir/tmp/fastcgi;

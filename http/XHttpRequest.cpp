@@ -135,6 +135,8 @@ void XHttpRequest::Reset()
     m_bHasQuery = false;
     m_bHttp11 = false;
     m_bExpectContinue = false;
+    m_bConnectionClose = false;
+    m_bConnectionKeepAlive = false;
     m_bHasTransferEncoding = false;
     m_nHostHeaders = 0;
     m_nRefusalStatus = 0;
@@ -170,9 +172,11 @@ HttpParse XHttpRequest::Refuse(int nStatus, const char* pszReason)
     return HttpParse::kMalformed;
 }
 
-HttpParse XHttpRequest::Append(const char* pData, int nLength)
+HttpParse XHttpRequest::Append(const char* pData, int nLength, int* pnUsed)
 {
+    if (pnUsed != nullptr) *pnUsed = 0;
     if (m_outcome != HttpParse::kIncomplete || pData == nullptr || nLength <= 0) return m_outcome;
+    const std::int64_t nBefore = m_nReceived;
     m_nReceived += nLength;
     if (m_nState == kStateBody) {
         TakeBodyBytes(pData, nLength);
@@ -181,6 +185,14 @@ HttpParse XHttpRequest::Append(const char* pData, int nLength)
     }
     m_outcome = Advance();
     if (m_outcome != HttpParse::kIncomplete) WipeBuffer();
+    int nUsed = nLength;
+    if (m_outcome == HttpParse::kComplete) {
+        // The request ends after its header block and its announced body; what follows is not its.
+        const std::int64_t nWhole = static_cast<std::int64_t>(m_nBodyStart) + m_nContentLength;
+        nUsed = static_cast<int>(std::clamp<std::int64_t>(nWhole - nBefore, 0, nLength));
+        m_nReceived = nBefore + nUsed;
+    }
+    if (pnUsed != nullptr) *pnUsed = nUsed;
     return m_outcome;
 }
 
@@ -319,7 +331,16 @@ bool XHttpRequest::ParseHeaderLine(std::string_view text)
     }
     if (EqualsNoCase(name, "Transfer-Encoding")) m_bHasTransferEncoding = true;
     if (EqualsNoCase(name, "Expect") && EqualsNoCase(value, "100-continue")) m_bExpectContinue = true;
+    if (EqualsNoCase(name, "Connection")) NoteConnectionOptions(value);
     return true;
+}
+
+void XHttpRequest::NoteConnectionOptions(std::string_view value)
+{
+    for (const std::string_view option : SplitDroppingEmpty(value, ',')) {
+        if (EqualsNoCase(Trimmed(option), "close")) m_bConnectionClose = true;
+        if (EqualsNoCase(Trimmed(option), "keep-alive")) m_bConnectionKeepAlive = true;
+    }
 }
 
 void XHttpRequest::TakeBodyBytes(const char* pData, int nLength)
@@ -337,7 +358,6 @@ HttpParse XHttpRequest::ParseBody()
     if (m_nContentLength > 0) {
         m_strBody = XStringA::Adopt(std::move(m_pBody), m_nContentLength);
         m_nBodyReceived = 0;
-        TRACE("XHttpRequest::Parse", "Content-Length:%d", m_nContentLength);
     }
     m_nState = kStateComplete;
     return HttpParse::kComplete;

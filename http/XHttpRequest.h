@@ -1,9 +1,10 @@
 // One HTTP request read from one connection: method, path, query, host, headers and body. The bytes
 // are fed as they arrive and parsing goes on from where the last feed stopped, so a slow client costs
-// no more than a fast one and "incomplete, need more bytes" is an outcome of its own. It is a strict
-// parser for what browsers and scripts send to a local print server: one request per connection, no
-// chunked bodies, no continuation lines. A malformed request carries the status its refusal gets (400,
-// 405 for a method it does not take, 411 for a body without a length). One thread at a time.
+// no more than a fast one and "incomplete, need more bytes" is an outcome of its own; a feed that
+// completes the request tells how many of its bytes belonged to it, so the rest can begin the next
+// request of the connection. It is a strict parser for what browsers and scripts send to a local
+// print server: no chunked bodies, no continuation lines. A malformed request carries the status its refusal
+// gets (400, 405 for a method it does not take, 411 for a body without a length). One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,9 @@ public:
     // text from its start: true when it holds a complete request.
     bool Parse(const XStringA& text);
     // Adds bytes that arrived and parses on. Once the outcome is complete, malformed or too large it
-    // stays so and further bytes are ignored.
-    HttpParse Append(const char* pData, int nLength);
+    // stays so and further bytes are ignored. *pnUsed (when given) gets how many of these bytes the
+    // request took: all of them unless this feed completed it.
+    HttpParse Append(const char* pData, int nLength, int* pnUsed = nullptr);
     // Forgets everything but the connection handle.
     void Reset();
 
@@ -76,6 +78,11 @@ public:
     bool IsHttp11() const { return m_bHttp11; }
     // The client waits for "100 Continue" before it sends the body ("Expect: 100-continue").
     bool ExpectsContinue() const { return m_bExpectContinue; }
+    // The client wants the connection closed after the answer: HTTP/1.1 with "Connection: close", or
+    // HTTP/1.0 without "Connection: keep-alive".
+    bool WantsClose() const { return m_bConnectionClose || (!m_bHttp11 && !m_bConnectionKeepAlive); }
+    // HTTP/1.0 that asked to keep the connection ("Connection: keep-alive"); its answer says so.
+    bool IsHttp10KeepAlive() const { return !m_bHttp11 && m_bConnectionKeepAlive && !m_bConnectionClose; }
     // The status a malformed request is answered with, and why (for the answer's body); 0 otherwise.
     int GetRefusalStatus() const { return m_nRefusalStatus; }
     const char* GetRefusalReason() const { return m_pszRefusalReason; }
@@ -86,6 +93,8 @@ private:
     HttpParse ParseHeaders();
     HttpParse ParseBody();
     bool ParseHeaderLine(std::string_view text);
+    // Notes "close" and "keep-alive" among the options of a Connection header.
+    void NoteConnectionOptions(std::string_view value);
     // Marks the request malformed with the status and reason of its refusal: kMalformed.
     HttpParse Refuse(int nStatus, const char* pszReason);
     // After the header block: what the headers together allow.
@@ -108,6 +117,8 @@ private:
     bool m_bHasQuery = false;
     bool m_bHttp11 = false;
     bool m_bExpectContinue = false;
+    bool m_bConnectionClose = false;
+    bool m_bConnectionKeepAlive = false;
     bool m_bHasTransferEncoding = false;
     int m_nHostHeaders = 0;
     int m_nRefusalStatus = 0;

@@ -77,6 +77,11 @@ XStringA XHttpResponse::CurrentDate()
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
+    // Every answer carries the date, and a busy server answers many in one second: each thread keeps
+    // the text of the last second it wrote.
+    thread_local std::time_t cachedSecond = -1;
+    thread_local XStringA cachedText;
+    if (now == cachedSecond) return cachedText;
     std::tm utc{};
     if (gmtime_r(&now, &utc) == nullptr || utc.tm_wday < 0 || utc.tm_wday > 6 || utc.tm_mon < 0 ||
         utc.tm_mon > 11)
@@ -86,6 +91,8 @@ XStringA XHttpResponse::CurrentDate()
     XStringA text;
     text.Format("%s, %02d %s %d %02d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday, kMonths[utc.tm_mon],
                 utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    cachedSecond = now;
+    cachedText = text;
     return text;
 }
 

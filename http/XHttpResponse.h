@@ -1,5 +1,6 @@
 // One HTTP answer: the status line, the header lines and the body, rendered as the text the server
-// sends before it closes the connection; the body's type and length are told in the headers as well. A
+// sends; the body's type and length are told in the headers as well, so the client knows where the
+// answer ends on a connection that stays open. A
 // response belongs to the thread that builds it; the two process-wide settings are safe from any thread
 // (every server sets them when it is made, while the servers already running read them for each answer).
 #pragma once

@@ -56,6 +56,7 @@ int XServer::StartUp(int nPort, ListenScope scope)
     auto manager = std::make_unique<XSessionManager>(0, OnSessionClosed, this, m_nMaxSession.load());
     manager->SetInactTimeout(m_dwInactTimeout.load());
     manager->SetRequestDeadline(m_dwRequestDeadline.load());
+    manager->SetKeepAliveTimeout(m_dwKeepAliveTimeout.load());
     const bool bManagerStarted = manager->Start();
     {
         std::lock_guard<std::mutex> managers(m_hManagerLock);
@@ -252,7 +253,7 @@ int XServer::GetWaitingClientCount() const
 
 int XServer::MakeRoomForWaitingClient(int nWaiting)
 {
-    std::vector<std::shared_ptr<XSession>> givingWay;
+    std::vector<XSessionManager::GivingWay> givingWay;
     std::int64_t nNextWait = -1;
     const std::int64_t nBegunLimit = m_dwCrowdedIdleLimit.load();
     const std::int64_t nUnusedLimit = m_dwCrowdedUnusedLimit.load();
@@ -264,17 +265,20 @@ int XServer::MakeRoomForWaitingClient(int nWaiting)
         }
     }
     if (givingWay.empty()) return static_cast<int>(nNextWait);
-    // One place for each waiting client, from the longest-silent on, all at once: behind a crowd of
-    // silent connections the clients in the backlog are then taken in one pass, not one per pass.
-    std::sort(givingWay.begin(), givingWay.end(),
-              [](const auto& a, const auto& b) { return a->GetLastActive() < b->GetLastActive(); });
+    // One place for each waiting client, kept connections between requests first, then from the
+    // longest-silent on, all at once: behind a crowd of silent connections the clients in the backlog
+    // are then taken in one pass, not one per pass.
+    std::sort(givingWay.begin(), givingWay.end(), [](const auto& a, const auto& b) {
+        if (a.bBetweenRequests != b.bBetweenRequests) return a.bBetweenRequests;
+        return a.session->GetLastActive() < b.session->GetLastActive();
+    });
     if (givingWay.size() > static_cast<std::size_t>(nWaiting))
         givingWay.resize(static_cast<std::size_t>(nWaiting));
     const CTraceBatch traceBatch;
     const std::int64_t now = GetTickCountMs();
-    for (const auto& session : givingWay) {
-        TRACE("XServer::ListenThreadLoop",
-              "sessions full, client waiting: closing handle %d, silent for %d ms", session->GetHandle(),
+    for (const auto& [session, bBetweenRequests] : givingWay) {
+        TRACE("XServer::ListenThreadLoop", "sessions full, client waiting: closing handle %d, %s for %d ms",
+              session->GetHandle(), bBetweenRequests ? "kept between requests" : "silent",
               static_cast<int>(now - session->GetLastActive()));
         // Closed outside the manager lock: the close reports to Disconnected, which may look sessions up.
         session->Close(true);
@@ -397,6 +401,12 @@ void XServer::Disconnect(int nHandle, bool bGraceful)
     session->CloseWhenSent(bGraceful);
 }
 
+void XServer::OfferPlaceWhenFull()
+{
+    // Only a full server has clients waiting; otherwise the listen thread is not woken.
+    if (m_nSessionCount.load() >= m_nMaxSession.load()) m_hListenEvent.Signal();
+}
+
 void XServer::OnSessionClosed(void* server, int nHandle)
 {
     auto* self = static_cast<XServer*>(server);
@@ -408,7 +418,11 @@ void XServer::OnSessionClosed(void* server, int nHandle)
 
 void XServer::OnSessionReceive(void* context, XSession& session, const char* pData, int nLength)
 {
-    static_cast<XServer*>(context)->ReceiveCompleted(session, pData, nLength);
+    auto* self = static_cast<XServer*>(context);
+    if (pData == nullptr)
+        self->ReceiveResumed(session);
+    else
+        self->ReceiveCompleted(session, pData, nLength);
 }
 
 bool XServer::Accepted(int)
@@ -420,6 +434,9 @@ void XServer::Disconnected(int)
 {}
 
 void XServer::ReceiveCompleted(XSession&, const char*, int)
+{}
+
+void XServer::ReceiveResumed(XSession&)
 {}
 
 std::unique_ptr<XSessionData> XServer::MakeSessionData(int)

@@ -2,16 +2,16 @@
 // address: the listen thread accepts connections and hands each, as an XSession, to the session
 // manager, whose thread reads them all. At the session limit (a setting, bounded by the process's
 // descriptor limit) it stops accepting: new connections wait in the listen backlog until a session
-// ends, and when clients wait, as many sessions still reading their request and past their limit of
-// silence are closed (the longest-silent first) to let the waiting clients in; a connection that has
-// sent nothing yet gives way after a short silence, one in the middle of its request after a longer
-// one. A request must also be
-// complete within a deadline. It knows
-// nothing of HTTP: it calls its hooks when a connection is offered (Accepted, listen thread), when bytes have
-// arrived (ReceiveCompleted, manage thread) and when a session is gone (Disconnected, on the thread that
-// removed it). StartUp and Stop belong to the owner's thread; Send, Disconnect, FindSession and
-// GetPeerAddress are safe from any thread, so an answer can be sent on a still-open connection later, from
-// another thread.
+// ends, and when clients wait, one session gives way for each: first kept connections idle between
+// requests, then sessions still reading their request and past their limit of silence (the
+// longest-silent first); a connection that has sent nothing yet gives way after a short silence, one in
+// the middle of its request after a longer one. A request must also be complete within a deadline, and
+// a kept connection idle between requests is closed after the keep-alive time. It knows nothing of
+// HTTP: it calls its hooks when a connection is offered (Accepted, listen thread), when bytes have
+// arrived or a session was resumed (ReceiveCompleted, ReceiveResumed, manage thread) and when a session
+// is gone (Disconnected, on the thread that removed it). StartUp and Stop belong to the owner's thread; Send,
+// Disconnect, FindSession and GetPeerAddress are safe from any thread, so an answer can be sent on a
+// still-open connection later, from another thread.
 //
 // A handle names one connection for the whole life of the server and is never given to a second
 // one, so an answer sent late on a handle whose client has gone cannot reach a newer client.
@@ -89,6 +89,12 @@ public:
     // when the server is full (5 s unless changed); the second for a connection that has sent nothing.
     void SetCrowdedIdleLimit(std::int64_t nMilliseconds) { m_dwCrowdedIdleLimit = nMilliseconds; }
     void SetCrowdedUnusedLimit(std::int64_t nMilliseconds) { m_dwCrowdedUnusedLimit = nMilliseconds; }
+    // Milliseconds a kept connection may stay idle between requests before it is closed (5 s unless
+    // changed before StartUp).
+    void SetKeepAliveTimeout(std::int64_t nMilliseconds) { m_dwKeepAliveTimeout = nMilliseconds; }
+    std::int64_t GetKeepAliveTimeout() const { return m_dwKeepAliveTimeout.load(); }
+    // True from the moment listening stops (StopListening or Stop) until the next StartUp.
+    bool IsListeningStopped() const { return m_bStopListen.load(); }
 
 protected:
     // Listen thread, before the connection becomes a session: false refuses it.
@@ -97,8 +103,13 @@ protected:
     virtual void Disconnected(int nHandle);
     // Manage thread: bytes that arrived on the session.
     virtual void ReceiveCompleted(XSession& session, const char* pData, int nLength);
+    // Manage thread: the session is resumed, as the layer above asked (XSession::AskResume).
+    virtual void ReceiveResumed(XSession& session);
     // Listen thread: what the layer above keeps with a new session; nothing by default.
     virtual std::unique_ptr<XSessionData> MakeSessionData(int nHandle);
+    // Any thread: a session has become one that gives way at once (a kept connection between
+    // requests), so a client waiting at the session limit may have its place now.
+    void OfferPlaceWhenFull();
 
 private:
     static unsigned ListenThreadProc(void* argument);
@@ -131,6 +142,7 @@ private:
     std::atomic<int> m_nMaxSession{kDefaultMaxSession};
     std::atomic<std::int64_t> m_dwInactTimeout{XSessionManager::kDefaultInactTimeout};
     std::atomic<std::int64_t> m_dwRequestDeadline{XSessionManager::kDefaultRequestDeadline};
+    std::atomic<std::int64_t> m_dwKeepAliveTimeout{XSessionManager::kDefaultKeepAliveTimeout};
     std::atomic<std::int64_t> m_dwCrowdedIdleLimit{kDefaultCrowdedIdleLimit};
     std::atomic<std::int64_t> m_dwCrowdedUnusedLimit{kDefaultCrowdedUnusedLimit};
 
@@ -139,7 +151,7 @@ private:
     // Wakes the listen thread: for a stop, and when a session ends (room for a waiting client).
     CWakeEvent m_hListenEvent;
     XThread m_ListenThread;
-    std::atomic<bool> m_bStopListen{false};
+    std::atomic<bool> m_bStopListen{true};
     std::atomic<bool> m_bListenEnded{false};
     std::atomic<int> m_nSessionCount{0};
     std::atomic<int> m_nNextHandle{0};

@@ -40,10 +40,12 @@ void XSession::SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext)
     m_pReceiveContext = pContext;
 }
 
-void XSession::SetOwnerCalls(std::function<void(bool)> onWatchWrite, std::function<void(int)> onClosed)
+void XSession::SetOwnerCalls(std::function<void(bool, bool)> onWatch, std::function<void(int)> onClosed,
+                             std::function<void()> onResume)
 {
-    m_onWatchWrite = std::move(onWatchWrite);
+    m_onWatch = std::move(onWatch);
     m_onClosed = std::move(onClosed);
+    m_onResume = std::move(onResume);
 }
 
 void XSession::Touch()
@@ -63,6 +65,38 @@ SessionRead XSession::OnRead()
     return end;
 }
 
+void XSession::Resume()
+{
+    if (!IsClosed() && m_pfnReceive != nullptr) m_pfnReceive(m_pReceiveContext, *this, nullptr, 0);
+}
+
+void XSession::AskResume()
+{
+    if (!IsClosed() && m_onResume) m_onResume();
+}
+
+bool XSession::ResumeWhenSent()
+{
+    std::lock_guard<std::mutex> lock(m_mutexSend);
+    if (m_nPendingSent == m_strPending.size()) return false;
+    m_bResumeWhenSent = true;
+    return true;
+}
+
+void XSession::PauseReading(bool bPause)
+{
+    std::lock_guard<std::mutex> lock(m_mutexSend);
+    if (IsClosed() || m_bReadPaused == bPause) return;
+    m_bReadPaused = bPause;
+    if (m_onWatch) m_onWatch(!bPause, m_nPendingSent < m_strPending.size());
+}
+
+void XSession::RestartRequestClock(bool bBegun)
+{
+    Touch();
+    m_dwFirstReceived = bBegun ? m_dwLastActive.load() : 0;
+}
+
 int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
 {
     char chunk[kReceiveChunk];
@@ -75,6 +109,9 @@ int XSession::ReceiveSocket(std::string& buffer, SessionRead* pEnd)
             buffer.append(chunk, static_cast<std::size_t>(received));
             nTotal += received;
             nUsed = std::max(nUsed, received);
+            // A read that did not fill the chunk took what was there; asking again would only meet
+            // EAGAIN (the next wait reports what comes later).
+            if (received < kReceiveChunk) break;
             continue;
         }
         if (received == 0) {
@@ -114,7 +151,7 @@ int XSession::Send(const void* pData, int nLength)
     if (sent < nLength) {
         m_strPending.append(bytes + sent, static_cast<std::size_t>(nLength - sent));
         // The manage thread sends the rest as the socket makes room.
-        if (bNoneKept && m_onWatchWrite) m_onWatchWrite(true);
+        if (bNoneKept && m_onWatch) m_onWatch(!m_bReadPaused, true);
     }
     return nLength;
 }
@@ -123,6 +160,7 @@ void XSession::SendPending()
 {
     bool bClose = false;
     bool bGraceful = false;
+    bool bResume = false;
     {
         std::lock_guard<std::mutex> lock(m_mutexSend);
         bool bFailed = false;
@@ -144,12 +182,16 @@ void XSession::SendPending()
             bClose = true;
         } else if (m_nPendingSent == m_strPending.size()) {
             ClearPending();
-            if (m_onWatchWrite) m_onWatchWrite(false);
+            if (m_onWatch) m_onWatch(!m_bReadPaused, false);
             bClose = m_bCloseWhenSent;
             bGraceful = m_bCloseGraceful;
+            bResume = std::exchange(m_bResumeWhenSent, false);
         }
     }
-    if (bClose) Close(bGraceful);
+    if (bClose)
+        Close(bGraceful);
+    else if (bResume)
+        AskResume();
 }
 
 bool XSession::HasPendingOutput() const

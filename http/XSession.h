@@ -1,11 +1,13 @@
 // One accepted TCP connection of the server. The manage thread of its manager reads it and sends
 // what could not be sent at once; any thread may send on it or close it. An answer too long for the
 // socket's buffer is kept with the session and sent as the socket takes it, so no thread ever blocks
-// on a slow reader. The descriptor is released only with the session object itself, once no thread
-// holds it, so a thread still waiting or sending on it never meets a reused descriptor number.
+// on a slow reader. The layer above may pause its reading (the bytes then wait in the system) and ask
+// the manage thread to come back to it (AskResume). The descriptor is released only with the session
+// object itself, once no thread holds it, so a thread still waiting or sending on it never meets a
+// reused descriptor number.
 //
 // Lock order: the manager's m_hLock may be held while m_mutexSend is taken, never the reverse; the
-// manager is told of a close with no lock of the session held, and whether to watch for room to send
+// manager is told of a close and of a resume with no lock of the session held, and what to watch for
 // with m_mutexSend held (so that those calls come in the order of the changes), a call that takes no
 // lock.
 #pragma once
@@ -32,7 +34,8 @@ enum class SessionRead {
 class XSession
 {
 public:
-    // Gets the session itself with its bytes, so that the receiver need not look it up again.
+    // Gets the session itself with its bytes, so that the receiver need not look it up again; no bytes
+    // (nullptr, 0) when the session is resumed (AskResume).
     using ReceiveCallback = void (*)(void* context, XSession& session, const char* data, int length);
 
     // Bytes read from one session before its manager turns to the others.
@@ -47,6 +50,8 @@ public:
     virtual bool Init(int fd, int nHandle, const XStringA& address, int nPort);
     // Manage thread: reads what waits and hands it to the receive callback.
     virtual SessionRead OnRead();
+    // Manage thread: calls the receive callback without bytes, as AskResume asked.
+    void Resume();
 
     // Reads what waits (at most kMaxReadPerWake bytes) onto the buffer: the bytes appended.
     int ReceiveSocket(std::string& buffer, SessionRead* pEnd);
@@ -61,6 +66,17 @@ public:
     void Close(bool bGraceful);
     // Any thread: closes once every kept byte has been sent, at once when none is kept.
     void CloseWhenSent(bool bGraceful);
+    // Any thread: stops or restarts reading the connection; a paused session still learns of the peer's
+    // close.
+    void PauseReading(bool bPause);
+    // Any thread: asks the manage thread to call Resume soon.
+    void AskResume();
+    // Any thread: when bytes wait to be sent, asks for Resume once they are all sent and returns true;
+    // false when none wait.
+    bool ResumeWhenSent();
+    // Any thread: a request is over; the next begins now (bBegun: its bytes are at hand) or with the
+    // next byte received. Counts as activity.
+    void RestartRequestClock(bool bBegun);
 
     int GetHandle() const { return m_nHandle; }
     int GetFd() const { return m_socket.GetFd(); }
@@ -76,13 +92,13 @@ public:
 
     // REQUIRES: called before the session is added to a manager.
     void SetReceiveCallback(ReceiveCallback pfnReceive, void* pContext);
-    // What the manager that holds the session is told: onWatchWrite(true) when bytes are kept to send
-    // (its manage thread then waits for room on the socket too) and onWatchWrite(false) once they are
-    // all sent, both with m_mutexSend held; onClosed with the handle when the session has closed itself,
-    // with no lock of the session held.
+    // What the manager that holds the session is told: onWatch(bRead, bWrite) whenever what its manage
+    // thread waits for changes (bytes to read unless paused, room to send while bytes are kept), with
+    // m_mutexSend held; onClosed with the handle when the session has closed itself, and onResume when
+    // AskResume is called, with no lock of the session held.
     // REQUIRES: called before the session is shared with another thread.
-    void SetOwnerCalls(std::function<void(bool bWatchWrite)> onWatchWrite,
-                       std::function<void(int nHandle)> onClosed);
+    void SetOwnerCalls(std::function<void(bool bRead, bool bWrite)> onWatch,
+                       std::function<void(int nHandle)> onClosed, std::function<void()> onResume);
     void SetData(std::unique_ptr<XSessionData> pData) { m_pData = std::move(pData); }
     XSessionData* GetData() const { return m_pData.get(); }
 
@@ -102,14 +118,17 @@ private:
 
     ReceiveCallback m_pfnReceive = nullptr;
     void* m_pReceiveContext = nullptr;
-    std::function<void(bool)> m_onWatchWrite;
+    std::function<void(bool, bool)> m_onWatch;
     std::function<void(int)> m_onClosed;
+    std::function<void()> m_onResume;
     std::unique_ptr<XSessionData> m_pData;
 
-    // Guards the bytes waiting to be sent and the close asked for after them.
+    // Guards the bytes waiting to be sent, the close asked for after them and the pause of reading.
     mutable std::mutex m_mutexSend;
+    bool m_bReadPaused = false;
     std::string m_strPending;
     std::size_t m_nPendingSent = 0;
     bool m_bCloseWhenSent = false;
     bool m_bCloseGraceful = false;
+    bool m_bResumeWhenSent = false;
 };

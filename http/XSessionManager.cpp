@@ -70,8 +70,9 @@ bool XSessionManager::AddSession(const std::shared_ptr<XSession>& session)
         }
         const int fd = session->GetFd();
         const int nHandle = session->GetHandle();
-        session->SetOwnerCalls([this, fd, nHandle](bool bWatch) { WatchWrite(fd, nHandle, bWatch); },
-                               [this](int nClosed) { RemoveSession(nClosed); });
+        session->SetOwnerCalls(
+            [this, fd, nHandle](bool bRead, bool bWrite) { Watch(fd, nHandle, bRead, bWrite); },
+            [this](int nClosed) { RemoveSession(nClosed); }, [this, nHandle] { QueueResume(nHandle); });
         int error = 0;
         if (!m_epoll.Add(fd, static_cast<std::uint64_t>(nHandle), session->HasPendingOutput(), &error)) {
             TRACE_ERROR("XSessionManager::AddSession", "WSAEventSelect error : %d", error);
@@ -125,9 +126,35 @@ void XSessionManager::Wake()
     if (!m_ManageThread.IsWorkerThread()) m_wake.Signal();
 }
 
-void XSessionManager::WatchWrite(int fd, int nHandle, bool bWatch)
+void XSessionManager::Watch(int fd, int nHandle, bool bRead, bool bWrite)
 {
-    m_epoll.Watch(fd, static_cast<std::uint64_t>(nHandle), bWatch);
+    m_epoll.Watch(fd, static_cast<std::uint64_t>(nHandle), bRead, bWrite);
+}
+
+void XSessionManager::QueueResume(int nHandle)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResume);
+        m_arrResume.push_back(nHandle);
+    }
+    // The manage thread itself looks at the queue before its next wait.
+    Wake();
+}
+
+void XSessionManager::ServeResumes()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResume);
+        m_arrResuming.swap(m_arrResume);
+    }
+    // Only those asked before: a session that asks again while resumed (a client that sent many
+    // requests at once) waits for the next pass, so the other sessions are read in between.
+    for (int nHandle : m_arrResuming) {
+        if (m_bStop.load()) break;
+        const std::shared_ptr<XSession> session = FindSession(nHandle);
+        if (session) session->Resume();
+    }
+    m_arrResuming.clear();
 }
 
 std::shared_ptr<XSession> XSessionManager::FindSession(int nHandle) const
@@ -144,22 +171,34 @@ bool IsWaitingForAnswer(const XSession& session)
     return session.GetData() != nullptr && session.GetData()->IsRequestComplete();
 }
 
+// A kept connection whose requests are all answered, with nothing left to send.
+bool IsBetweenRequests(const XSession& session)
+{
+    return session.GetData() != nullptr && session.GetData()->IsBetweenRequests() &&
+           !session.HasPendingOutput();
+}
+
 }  // namespace
 
 std::int64_t XSessionManager::CollectGivingWay(std::int64_t nBegunLimit, std::int64_t nUnusedLimit,
-                                               std::vector<std::shared_ptr<XSession>>* pGivingWay) const
+                                               std::vector<GivingWay>* pGivingWay) const
 {
     const std::int64_t now = GetTickCountMs();
     std::int64_t nNextWait = -1;
     std::lock_guard<std::mutex> lock(m_hLock);
     for (const auto& [nHandle, session] : m_mapSession) {
         if (session->IsClosed() || IsWaitingForAnswer(*session)) continue;
+        // Its client has what it asked for and opens a new connection when it needs one.
+        if (IsBetweenRequests(*session)) {
+            pGivingWay->push_back({session, true});
+            continue;
+        }
         // A connection that has sent nothing costs its client nothing to hold, so it gives way soon; one
         // in the middle of its request is given longer.
         const std::int64_t limit = session->GetFirstReceived() == 0 ? nUnusedLimit : nBegunLimit;
         const std::int64_t wait = limit - (now - session->GetLastActive());
         if (wait <= 0)
-            pGivingWay->push_back(session);
+            pGivingWay->push_back({session, false});
         else if (nNextWait < 0 || wait < nNextWait)
             nNextWait = wait;
     }
@@ -182,7 +221,14 @@ void XSessionManager::WaitAndServe()
     // The wake is cleared before the stop flag is read, so a stop after this point wakes the wait below.
     m_wake.Reset();
     if (m_bStop.load()) return;
-    const int ready = m_epoll.Wait(-1, kMaxReadyPerWait, &m_ready);
+    // Resumes asked on this thread leave the wake alone, so the wait must not sleep while one is queued;
+    // one asked from elsewhere after this look signals the wake.
+    bool bResumeQueued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexResume);
+        bResumeQueued = !m_arrResume.empty();
+    }
+    const int ready = m_epoll.Wait(bResumeQueued ? 0 : -1, kMaxReadyPerWait, &m_ready);
     // The pass's trace lines go out together when it ends, before the next wait.
     const CTraceBatch traceBatch;
     if (ready < 0) {
@@ -197,6 +243,7 @@ void XSessionManager::WaitAndServe()
         const std::shared_ptr<XSession> session = FindSession(static_cast<int>(one.nKey));
         if (session) ServeSession(session, one.ready);
     }
+    ServeResumes();
 }
 
 void XSessionManager::ServeSession(const std::shared_ptr<XSession>& session, const SocketReady& ready)
@@ -254,6 +301,7 @@ void XSessionManager::InactThreadLoop()
 void XSessionManager::CheckInactTime()
 {
     std::vector<std::shared_ptr<XSession>> idle;
+    std::vector<std::shared_ptr<XSession>> kept;
     std::vector<std::shared_ptr<XSession>> late;
     const std::int64_t now = GetTickCountMs();
     {
@@ -261,8 +309,11 @@ void XSessionManager::CheckInactTime()
         for (int i = 0; i < m_nCount.load(); ++i) {
             const auto& session = m_mapSession[m_arrSocket[static_cast<std::size_t>(i)]];
             const std::int64_t begun = session->GetFirstReceived();
-            if (now - session->GetLastActive() > m_dwInactTimeout.load())
+            const std::int64_t silence = now - session->GetLastActive();
+            if (silence > m_dwInactTimeout.load())
                 idle.push_back(session);
+            else if (silence > m_dwKeepAliveTimeout.load() && IsBetweenRequests(*session))
+                kept.push_back(session);
             else if (begun != 0 && now - begun > m_dwRequestDeadline.load() && !IsWaitingForAnswer(*session))
                 late.push_back(session);
         }
@@ -271,6 +322,12 @@ void XSessionManager::CheckInactTime()
         TRACE("XSessionManager::CheckInactTime", "Check inactivitime. session close. %d",
               session->GetHandle());
         RemoveSession(session->GetHandle());
+    }
+    for (const auto& session : kept) {
+        TRACE("XSessionManager::CheckInactTime", "kept connection idle for %d ms. session close. %d",
+              static_cast<int>(m_dwKeepAliveTimeout.load()), session->GetHandle());
+        // Gracefully: the client reads the end before it would send on a connection that is gone.
+        session->Close(true);
     }
     // A client that sends a byte now and then never looks idle; its request still has to end in time.
     for (const auto& session : late) {

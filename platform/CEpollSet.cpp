@@ -7,10 +7,10 @@
 
 namespace {
 
-epoll_event MakeEvent(std::uint64_t nKey, bool bWantWrite)
+epoll_event MakeEvent(std::uint64_t nKey, bool bWantRead, bool bWantWrite)
 {
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | (bWantWrite ? EPOLLOUT : 0u);
+    event.events = EPOLLRDHUP | (bWantRead ? EPOLLIN : 0u) | (bWantWrite ? EPOLLOUT : 0u);
     event.data.u64 = nKey;
     return event;
 }
@@ -27,15 +27,15 @@ CEpollSet::~CEpollSet()
 
 bool CEpollSet::Add(int fd, std::uint64_t nKey, bool bWantWrite, int* pnError)
 {
-    epoll_event event = MakeEvent(nKey, bWantWrite);
+    epoll_event event = MakeEvent(nKey, true, bWantWrite);
     if (::epoll_ctl(m_fd, EPOLL_CTL_ADD, fd, &event) == 0) return true;
     if (pnError != nullptr) *pnError = errno;
     return false;
 }
 
-bool CEpollSet::Watch(int fd, std::uint64_t nKey, bool bWantWrite)
+bool CEpollSet::Watch(int fd, std::uint64_t nKey, bool bWantRead, bool bWantWrite)
 {
-    epoll_event event = MakeEvent(nKey, bWantWrite);
+    epoll_event event = MakeEvent(nKey, bWantRead, bWantWrite);
     return ::epoll_ctl(m_fd, EPOLL_CTL_MOD, fd, &event) == 0;
 }
 
@@ -47,7 +47,9 @@ void CEpollSet::Remove(int fd)
 
 int CEpollSet::Wait(int nMs, int nMax, std::vector<Ready>* pReady)
 {
-    std::vector<epoll_event> events(static_cast<std::size_t>(nMax > 0 ? nMax : 1));
+    // Kept from wait to wait: a wait comes with every request a busy server reads.
+    thread_local std::vector<epoll_event> events;
+    events.resize(static_cast<std::size_t>(nMax > 0 ? nMax : 1));
     int count;
     do {
         count = ::epoll_wait(m_fd, events.data(), static_cast<int>(events.size()), nMs < 0 ? -1 : nMs);

@@ -29,8 +29,8 @@ public:
     // Watches the descriptor for reading and the peer's close, and for room to send when bWantWrite:
     // false when the system refuses (the error number in *pnError).
     bool Add(int fd, std::uint64_t nKey, bool bWantWrite, int* pnError = nullptr);
-    // Changes whether room to send is watched for.
-    bool Watch(int fd, std::uint64_t nKey, bool bWantWrite);
+    // Changes what is watched: bytes to read (the peer's close is always watched) and room to send.
+    bool Watch(int fd, std::uint64_t nKey, bool bWantRead, bool bWantWrite);
     // Stops watching the descriptor. REQUIRES: it is still open.
     void Remove(int fd);
     // Waits without a time limit (nMs < 0) or up to nMs for at most nMax ready sockets, which replace

@@ -80,7 +80,8 @@ void CInquiryManager::ForgetConnection(int handle)
 std::map<XStringA, std::unique_ptr<CInquiry>>::iterator CInquiryManager::EraseInquiry(
     std::map<XStringA, std::unique_ptr<CInquiry>>::iterator it)
 {
-    m_mapHandle.erase(it->second->m_hSession);
+    const auto index = m_mapHandle.find(it->second->m_hSession);
+    if (index != m_mapHandle.end() && index->second == it->first) m_mapHandle.erase(index);
     it = m_mapInquiry.erase(it);
     m_nWaiting = static_cast<int>(m_mapInquiry.size());
     return it;

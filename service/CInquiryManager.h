@@ -1,9 +1,10 @@
-// Status inquiries that wait for a job's final result: each keeps its client's connection open until the
-// result store holds a final code for the job, then gets the stored answer and the connection is
-// closed. An inquiry whose time-out (in seconds) passes first is answered "timeout" and the result is
-// kept for a later inquiry. A final result leaves the store only once its answer went out on a live
-// connection; an inquiry whose connection has gone is forgotten (ForgetConnection), so a new inquiry
-// for the job may come, and the result stays for it.
+// Status inquiries that wait for a job's final result: each keeps its client's connection busy until the
+// result store holds a final code for the job, then gets the stored answer. A connection carries one
+// inquiry at a time (its requests are answered in order), so the handle names the inquiry it waits for. An
+// inquiry whose time-out (in seconds) passes first is answered "timeout" and the result is kept for a later
+// inquiry. A final result leaves the store only once its answer went out on a live connection; an inquiry
+// whose connection has gone is forgotten (ForgetConnection), so a new inquiry for the job may come, and the
+// result stays for it.
 //
 // Design. One thread, named "CInquiryManager", owns no queue of its own: it looks at every waiting
 // inquiry when woken — by a registration, by the result store when a result becomes final, or by the

@@ -192,9 +192,7 @@ bool COstraHttpServer::SendInquiryAnswer(int handle, const XStringA& body)
     response.SetStatus(kOk);
     response.SetContentType(kJsonType);
     response.AppendBody(body);
-    const bool sent = SendResponse(handle, response);
-    Disconnect(handle, false);
-    return sent;
+    return SendAnswer(handle, response);
 }
 
 bool COstraHttpServer::Accepted(int handle)
@@ -289,8 +287,7 @@ void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
     if (response.GetBody().GetLength() > 0 && !response.HasContentType()) response.SetContentType(kJsonType);
     // A preflight's status line is already in place, with its headers after it.
     if (response.GetStatus() == 0) response.SetStatus(status);
-    SendResponse(handle, response);
-    Disconnect(handle, false);
+    SendAnswer(handle, response);
 }
 
 int COstraHttpServer::ExecutPOST(XHttpResponse& response, const XStringA& rest, int handle,
@@ -505,8 +502,7 @@ void COstraHttpServer::AnswerJob(int handle, const XStringA& name, bool fromWebP
     response.SetStatus(m_deviceManager.AddRequest(body, name, fromWebPage, answer));
     response.SetContentType(kJsonType);
     response.AppendBody(answer);
-    SendResponse(handle, response);
-    Disconnect(handle, false);
+    SendAnswer(handle, response);
     // What parsing a large body took is free now (the queued job holds its own copy): it goes back to
     // the system rather than staying with the process, once no large job has come for a while.
     const bool bLarge = body.GetLength() >= kLargeJobBytes;
@@ -536,8 +532,7 @@ void COstraHttpServer::AnswerPreview(int handle, const XStringA& name, bool from
         response.SetContentType(kJsonType);
         response.AppendBody(answer);
     }
-    SendResponse(handle, response);
-    Disconnect(handle, false);
+    SendAnswer(handle, response);
     // A large job drawn leaves as much freed memory behind as a large job built.
     if (body.GetLength() >= kLargeJobBytes) CMemoryReleaser::Shared().Request();
 }

@@ -3,7 +3,8 @@
 // names this server (so that a page of a site pointed at this computer is refused), reads the URL of
 // each request and hands it to
 // the device manager (print jobs), to the inquiry manager (status inquiries) or to the small HTML pages,
-// then sends the answer and closes the connection, except where an inquiry answers later. It also
+// then sends the answer (an inquiry answers later), after which the connection serves the client's next
+// request or closes, as the client asked. It also
 // answers browsers' cross-origin preflights, so that a page may post JSON. A print job is built and
 // answered on a worker of its job pool, so that a large one holds up no other client; a label preview
 // is drawn on a worker of its own, with a short queue, so that previews never hold up a job.
@@ -58,7 +59,8 @@ public:
     // REQUIRES: set before StartServer; previewer outlives the server.
     void SetJobPreviewer(IJobPreviewer* previewer) { m_pPreviewer = previewer; }
 
-    // Sends a 200 answer with the body and closes the connection; false when the connection had gone.
+    // Sends a 200 answer with the body, after which the connection serves its next request or closes;
+    // false when the connection had gone.
     bool SendInquiryAnswer(int handle, const XStringA& body) override;
 
 protected:

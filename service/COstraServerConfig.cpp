@@ -80,6 +80,13 @@ int COstraServerConfig::GetMaxConnections() const
     return count < kMaxMaxConnections ? count : kMaxMaxConnections;
 }
 
+int COstraServerConfig::GetKeepAliveSeconds() const
+{
+    const int seconds = GetInt("KeepAliveSeconds", kDefaultKeepAliveSeconds);
+    if (seconds < 0) return kDefaultKeepAliveSeconds;
+    return seconds < kMaxKeepAliveSeconds ? seconds : kMaxKeepAliveSeconds;
+}
+
 XStringAList COstraServerConfig::GetAllowedOrigins() const
 {
     // Origins are written with their "//", which elsewhere starts a comment.

@@ -29,6 +29,9 @@ public:
     // The most dots one label preview draws: four 4 x 6 inch labels at 600 dpi.
     static constexpr int kDefaultPreviewMaxDots = 4 * 2400 * 3600;
     static constexpr int kMaxMaxConnections = 65536;
+    // How long an idle kept connection stays open, in seconds.
+    static constexpr int kDefaultKeepAliveSeconds = 5;
+    static constexpr int kMaxKeepAliveSeconds = 60;
     static constexpr int kMaxDupReqWindow = 24 * 3600;
 
     COstraServerConfig() = default;
@@ -51,6 +54,10 @@ public:
     // "MaxConnections": how many connections the server holds at once (further clients wait in the
     // listen queue); 512 by default, at most kMaxMaxConnections, and the default for a value below 1.
     int GetMaxConnections() const;
+    // "KeepAliveSeconds": how long a connection whose requests are all answered stays open for the
+    // client's next request; 5 by default, 0 closes every connection after its answer, at most
+    // kMaxKeepAliveSeconds, and the default for a value that is not a number or below 0.
+    int GetKeepAliveSeconds() const;
     // "AllowedOrigins": the origins whose pages may call the server, space-separated; empty allows every
     // origin (and requests without one are always served).
     XStringAList GetAllowedOrigins() const;

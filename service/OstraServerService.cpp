@@ -65,6 +65,9 @@ bool OstraServerService::InitWebServer()
     m_HttpServer.SetServerFacts(m_strHomeKind, m_pConfig == nullptr || m_pConfig->GetAllowFileCalls());
     m_HttpServer.SetMaxSession(m_pConfig != nullptr ? m_pConfig->GetMaxConnections()
                                                     : XServer::kDefaultMaxSession);
+    const int keepAliveSeconds = m_pConfig != nullptr ? m_pConfig->GetKeepAliveSeconds()
+                                                      : COstraServerConfig::kDefaultKeepAliveSeconds;
+    m_HttpServer.SetKeepAliveTimeout(keepAliveSeconds * 1000LL);
     if (!m_HttpServer.StartServer(port, restrictPublic)) {
         TRACE_ERROR("OstraServerService::InitWebServer", "Cannot start Web server");
         return false;

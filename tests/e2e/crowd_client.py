@@ -32,7 +32,8 @@ def timed_job():
     """Seconds from connecting to the immediate answer, with the answer's Result."""
     start = time.monotonic()
     with socket.create_connection(("127.0.0.1", PORT), timeout=GUARD) as s:
-        s.sendall(b"POST /OstraServer/Printer1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n%s"
+        s.sendall(b"POST /OstraServer/Printer1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                  b"Content-Length: %d\r\n\r\n%s"
                   % (len(JOB), JOB))
         answer = b""
         try:

@@ -53,7 +53,8 @@ def exchange(data):
 def request(method, path, body=b"", headers=()):
     if isinstance(body, str):
         body = body.encode()
-    head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n" + "".join(f"{h}\r\n" for h in headers)
+    # Read to the close: the server keeps a connection unless asked not to.
+    head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + "".join(f"{h}\r\n" for h in headers)
     if method == "POST":
         head += f"Content-Length: {len(body)}\r\n"
     answer = exchange(head.encode("latin-1") + b"\r\n" + body)

@@ -68,7 +68,7 @@ python3 - "$early_port" "$guard_seconds" > "$work/early.answer" 2>&1 <<'PYTHON' 
 import socket, sys, time
 port, guard = int(sys.argv[1]), float(sys.argv[2])
 body = b'{"id":3,"functions":{"func0":{"printBuffer":[]}}}'
-request = b"POST /OstraServer/Printer1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
+request = b"POST /OstraServer/Printer1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
 print("polling", flush=True)
 deadline = time.monotonic() + guard
 first = None

@@ -1,5 +1,6 @@
 // A plain blocking TCP client on 127.0.0.1 for the server's wire tests: sends bytes as it is told and
-// reads the answer up to the server's close. One test thread per client.
+// reads the answer up to the server's close, or one answer at a time by its Content-Length on a
+// connection the server keeps. One test thread per client.
 #pragma once
 
 #include <arpa/inet.h>
@@ -73,6 +74,34 @@ public:
         return text;
     }
 
+    // The next answer whole (its headers and the body its Content-Length announces), or empty when the
+    // connection closes first. Bytes of the answers after it stay for the next call.
+    std::string ReadAnswer()
+    {
+        std::size_t end = m_strUnread.find("\r\n\r\n");
+        while (end == std::string::npos) {
+            if (!ReadMore()) return {};
+            end = m_strUnread.find("\r\n\r\n");
+        }
+        const std::size_t lengthAt = m_strUnread.substr(0, end).find("\r\nContent-Length: ");
+        const std::size_t whole =
+            end + 4 + (lengthAt == std::string::npos ? 0 : std::stoul(m_strUnread.substr(lengthAt + 18)));
+        while (m_strUnread.size() < whole) {
+            if (!ReadMore()) return {};
+        }
+        std::string answer = m_strUnread.substr(0, whole);
+        m_strUnread.erase(0, whole);
+        return answer;
+    }
+
+    // True when the server closes the connection with nothing more sent.
+    bool ClosesWithNothingMore()
+    {
+        while (ReadMore()) {
+        }
+        return m_bClosedByServer && m_strUnread.empty();
+    }
+
     // True when nothing (no byte, no close) comes from the server for the milliseconds given.
     bool IsQuietFor(int nMs) const
     {
@@ -95,6 +124,26 @@ public:
     }
 
 private:
+    // Reads what comes next onto the unread bytes: false at the close (or after the guard time).
+    bool ReadMore()
+    {
+        char buffer[65536];
+        for (;;) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, kGuardMs) <= 0) return false;
+            const ssize_t received = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (received < 0 && errno == EINTR) continue;
+            if (received <= 0) {
+                m_bClosedByServer = true;
+                return false;
+            }
+            m_strUnread.append(buffer, static_cast<std::size_t>(received));
+            return true;
+        }
+    }
+
     int m_fd = -1;
     bool m_bConnected = false;
+    bool m_bClosedByServer = false;
+    std::string m_strUnread;
 };

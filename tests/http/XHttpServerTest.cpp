@@ -32,9 +32,10 @@ struct SeenRequest
     std::string body;
 };
 
-// An HTTP server that records what reaches the application. By path: "/hold" keeps the connection
-// for an answer from the test, "/big" answers with kBigBody bytes, anything else gets a small JSON
-// answer and the close.
+// An HTTP server that records what reaches the application. By path: "/hold" and "/ka/hold" keep the
+// connection for an answer from the test, "/big" answers with kBigBody bytes, a path under "/ka/" gets
+// its path and body back as the answer of a kept connection (SendAnswer), anything else gets a small
+// JSON answer and the close.
 class RecordingServer : public XHttpServer
 {
 public:
@@ -104,9 +105,17 @@ protected:
             m_requests.push_back({nHandle, request.GetMethod().GetBuffer(), url,
                                   std::string(request.GetBody().GetBuffer(),
                                               static_cast<std::size_t>(request.GetBody().GetLength()))});
-            if (url == "/hold") m_held.push_back(nHandle);
+            if (url == "/hold" || url == "/ka/hold") m_held.push_back(nHandle);
         });
-        if (url == "/hold") return;
+        if (url == "/hold" || url == "/ka/hold") return;
+        if (url.rfind("/ka/", 0) == 0) {
+            XHttpResponse response;
+            response.SetStatus(200);
+            response.AppendBody(XStringA("{\"url\":\"", request.GetURL()) + "\",\"body\":\"" +
+                                request.GetBody() + "\"}");
+            SendAnswer(nHandle, response);
+            return;
+        }
         XHttpResponse response;
         response.SetStatus(200);
         if (url == "/big") {
@@ -527,6 +536,205 @@ TEST_F(XHttpServerTest, RefusedPeersAndUnknownHandles)
     m_server.Disconnect(424242, true);
     EXPECT_EQ(m_server.Send(424242, "x", 1), 0);
     EXPECT_EQ(m_trace.Count("handle : 424242 is NULL"), 2);
+}
+
+std::string KeptGet(const std::string& path, const std::string& headers = "")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: h\r\n" + headers + "\r\n";
+}
+
+std::string ClosingGet(const std::string& path)
+{
+    return KeptGet(path, "Connection: close\r\n");
+}
+
+// The client decides whether its connection stays for the next request: HTTP/1.1 unless it says
+// "Connection: close", HTTP/1.0 only with "Connection: keep-alive". An answer that closes says so, and
+// one kept for HTTP/1.0 says that.
+TEST_F(XHttpServerTest, TheClientDecidesWhetherItsConnectionStays)
+{
+    struct Case
+    {
+        const char* name;
+        std::string request;
+        bool bKept;
+        const char* connection;  // the answer's Connection header, empty for none
+    };
+    const Case cases[] = {
+        {"HTTP/1.1", KeptGet("/ka/a"), true, ""},
+        {"HTTP/1.1 with close", ClosingGet("/ka/a"), false, "close"},
+        {"close among options", KeptGet("/ka/a", "connection: TE, Close\r\n"), false, "close"},
+        {"HTTP/1.0", "GET /ka/a HTTP/1.0\r\n\r\n", false, "close"},
+        {"HTTP/1.0 with keep-alive", "GET /ka/a HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true,
+         "keep-alive"},
+        {"a POST", Post("/ka/a", "{}"), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackClient client(Port());
+        ASSERT_TRUE(client.Send(c.request));
+        const std::string answer = client.ReadAnswer();
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find("\"url\":\"/ka/a\""), std::string::npos) << answer;
+        const std::size_t at = answer.find("\r\nConnection: ");
+        EXPECT_EQ(
+            at == std::string::npos ? "" : answer.substr(at + 14, answer.find("\r\n", at + 2) - at - 14),
+            c.connection);
+        if (c.bKept) {
+            ASSERT_TRUE(client.Send(ClosingGet("/ka/b")));
+            EXPECT_NE(client.ReadAnswer().find("\"url\":\"/ka/b\""), std::string::npos);
+        }
+        EXPECT_TRUE(client.ClosesWithNothingMore());
+    }
+}
+
+// A client that sends its requests without waiting for the answers gets them in order, each whole:
+// none is read before the answer ahead of it is out, however many come at once (more than the server
+// reads ahead) and whatever their bodies.
+TEST_F(XHttpServerTest, PipelinedRequestsAreAnsweredInOrder)
+{
+    constexpr int kCount = 3000;
+    std::string requests = Post("/ka/hold", "first");
+    for (int i = 0; i < kCount; ++i) {
+        const std::string path = "/ka/" + std::to_string(i);
+        requests += i % 3 == 0 ? Post(path, "body" + std::to_string(i)) : KeptGet(path);
+    }
+    requests += ClosingGet("/ka/last");
+    LoopbackClient client(Port());
+    // Sent apart: the server stops reading while the first request waits for its answer.
+    std::thread sending([&] { EXPECT_TRUE(client.Send(requests)); });
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == 1; }));
+    EXPECT_TRUE(client.IsQuietFor(300));
+    EXPECT_EQ(m_server.RequestCount(), 1);
+
+    XHttpResponse held;
+    held.SetStatus(200);
+    held.AppendBody("{\"url\":\"/ka/hold\"}");
+    ASSERT_TRUE(m_server.SendAnswer(m_server.m_held.front(), held));
+    EXPECT_NE(client.ReadAnswer().find("\"url\":\"/ka/hold\""), std::string::npos);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string answer = client.ReadAnswer();
+        const std::string body = i % 3 == 0 ? "body" + std::to_string(i) : "";
+        ASSERT_NE(answer.find("{\"url\":\"/ka/" + std::to_string(i) + "\",\"body\":\"" + body + "\"}"),
+                  std::string::npos)
+            << i << ": " << answer;
+    }
+    EXPECT_NE(client.ReadAnswer().find("\"url\":\"/ka/last\""), std::string::npos);
+    EXPECT_TRUE(client.ClosesWithNothingMore());
+    sending.join();
+    EXPECT_EQ(m_server.RequestCount(), kCount + 2);
+}
+
+// A kept connection idle between requests is closed after the keep-alive time; one whose request waits
+// for its answer is busy, however long it waits.
+TEST(XServerTest, AKeptConnectionIsClosedAfterItsIdleTime)
+{
+    TraceCapture trace(kMainTraceKey);
+    RecordingServer server;
+    server.SetKeepAliveTimeout(300);
+    ASSERT_EQ(server.StartUp(0), 0);
+    LoopbackClient idle(server.GetPort());
+    ASSERT_TRUE(idle.Send(KeptGet("/ka/1")));
+    EXPECT_NE(idle.ReadAnswer().find("200 OK"), std::string::npos);
+    ASSERT_TRUE(idle.Send(KeptGet("/ka/2")));
+    EXPECT_NE(idle.ReadAnswer().find("200 OK"), std::string::npos);
+    EXPECT_TRUE(idle.ClosesWithNothingMore());
+    EXPECT_EQ(trace.Count("kept connection idle for 300 ms. session close."), 1);
+
+    LoopbackClient waiting(server.GetPort());
+    ASSERT_TRUE(waiting.Send(KeptGet("/ka/1") + KeptGet("/ka/hold")));
+    EXPECT_NE(waiting.ReadAnswer().find("200 OK"), std::string::npos);
+    ASSERT_TRUE(server.WaitFor([&] { return server.m_held.size() == 1; }));
+    EXPECT_TRUE(waiting.IsQuietFor(2000));
+    XHttpResponse response;
+    response.SetStatus(200);
+    ASSERT_TRUE(server.SendAnswer(server.m_held.front(), response));
+    EXPECT_EQ(waiting.ReadAnswer().rfind("HTTP/1.1 200 OK", 0), 0u);
+    EXPECT_EQ(trace.Count("kept connection idle for 300 ms. session close."), 1);
+}
+
+// Every place is held, half by kept connections idle between requests and half by connections that
+// have sent nothing: the kept ones give way first, one for each waiting client.
+TEST_F(XHttpServerTest, KeptConnectionsGiveWayFirstAtTheLimit)
+{
+    RestartWithLimit(kLimit);
+    m_server.SetCrowdedUnusedLimit(4 * LoopbackClient::kGuardMs);  // no unused connection gives way here
+    std::vector<std::unique_ptr<LoopbackClient>> kept;
+    for (int i = 0; i < kLimit / 2; ++i) {
+        kept.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(kept.back()->Send(KeptGet("/ka/" + std::to_string(i))));
+        ASSERT_NE(kept.back()->ReadAnswer().find("200 OK"), std::string::npos);
+    }
+    std::vector<std::unique_ptr<LoopbackClient>> unused;
+    for (int i = kLimit / 2; i < kLimit; ++i) unused.push_back(std::make_unique<LoopbackClient>(Port()));
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_nAccepted == kLimit; }));
+
+    std::vector<std::unique_ptr<LoopbackClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(waiting.back()->Send(kGet));
+    }
+    for (const auto& client : waiting) EXPECT_NE(client->ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("sessions full, client waiting: closing handle"), 3);
+    EXPECT_EQ(m_trace.Count("kept between requests for"), 3);
+    // The connections that sent nothing are all still served.
+    for (const auto& client : unused) ASSERT_TRUE(client->Send(ClosingGet("/ka/late")));
+    for (const auto& client : unused) EXPECT_NE(client->ReadAnswer().find("200 OK"), std::string::npos);
+}
+
+// Every place is held by a request waiting for its answer: once one is answered, its kept connection
+// gives way to the client waiting at the limit.
+TEST_F(XHttpServerTest, AConnectionAnsweredAtTheLimitGivesWayToAWaitingClient)
+{
+    m_server.SetKeepAliveTimeout(4 * LoopbackClient::kGuardMs);  // no kept connection times out here
+    RestartWithLimit(kLimit);
+    std::vector<std::unique_ptr<LoopbackClient>> held;
+    for (int i = 0; i < kLimit; ++i) {
+        held.push_back(std::make_unique<LoopbackClient>(Port()));
+        ASSERT_TRUE(held.back()->Send(KeptGet("/ka/hold")));
+    }
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.m_held.size() == kLimit; }));
+    LoopbackClient waiting(Port());
+    ASSERT_TRUE(waiting.Send(kGet));
+    EXPECT_TRUE(waiting.IsQuietFor(300));
+
+    XHttpResponse response;
+    response.SetStatus(200);
+    ASSERT_TRUE(m_server.SendAnswer(m_server.m_held.front(), response));
+    EXPECT_NE(waiting.ReadToClose().find("200 OK"), std::string::npos);
+    EXPECT_EQ(m_trace.Count("kept between requests for"), 1);
+}
+
+// Every request of a kept connection has the limits of the first: the size cap of its headers, and the
+// deadline counted from its own first byte.
+TEST(XServerTest, EveryRequestOfAKeptConnectionHasTheLimitsOfTheFirst)
+{
+    TraceCapture trace(kMainTraceKey);
+    RecordingServer server;
+    server.SetRequestDeadline(1500);
+    ASSERT_EQ(server.StartUp(0), 0);
+
+    LoopbackClient endless(server.GetPort());
+    ASSERT_TRUE(endless.Send(KeptGet("/ka/1")));
+    EXPECT_NE(endless.ReadAnswer().find("200 OK"), std::string::npos);
+    endless.Send("GET /ka/2 HTTP/1.1\r\nX: " + std::string(70000, 'a'));  // the close may come first
+    EXPECT_TRUE(endless.ClosesWithNothingMore());
+    EXPECT_EQ(trace.Count("Request too large. Content-Length : 0"), 1);
+
+    // A second request begun long after the first is not late, and one that trickles past its own
+    // deadline is.
+    LoopbackClient trickling(server.GetPort());
+    ASSERT_TRUE(trickling.Send(KeptGet("/ka/1")));
+    EXPECT_NE(trickling.ReadAnswer().find("200 OK"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(trickling.Send("GET /ka/2 HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(trickling.Send("Host: h\r\n\r\n"));
+    EXPECT_NE(trickling.ReadAnswer().find("\"url\":\"/ka/2\""), std::string::npos);
+    ASSERT_TRUE(trickling.Send("GET /ka/3 HTTP/1.1\r\nX-Slow: "));
+    for (int i = 0; i < 40 && trickling.IsQuietFor(200); ++i) trickling.Send("a");
+    EXPECT_TRUE(trickling.ClosesWithNothingMore());
+    EXPECT_EQ(trace.Count("request not complete within 1500 ms. session close."), 1);
 }
 
 // A stop that comes while the manage thread turns from one wait to the next must still end it: the

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -33,8 +34,9 @@ constexpr int kGuardMs = 30000;
 const char* const kJob = R"({"id":21,"functions":{"func0":{"printBuffer":[]}}})";
 const char* const kHeldJob = R"({"id":22,"functions":{"func0":{"hold":[]}}})";
 
-// One HTTP exchange over loopback from the given source address: the server's whole answer, up to its
-// close, split into the status line, the header block and the body.
+// One HTTP exchange over loopback from the given source address: the server's answer, read by its
+// Content-Length (up to the close for an answer without one), split into the status line, the header
+// block and the body. The connection may carry several exchanges.
 struct Reply
 {
     std::string status;
@@ -93,27 +95,39 @@ public:
 
     Reply Receive()
     {
-        std::string text;
-        char buffer[4096];
-        for (;;) {
-            pollfd entry{m_fd, POLLIN, 0};
-            if (::poll(&entry, 1, kGuardMs) <= 0) break;
-            const ssize_t received = ::recv(m_fd, buffer, sizeof(buffer), 0);
-            if (received < 0 && errno == EINTR) continue;
-            if (received <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(received));
-        }
         Reply reply;
-        const auto end = text.find("\r\n\r\n");
-        if (end == std::string::npos) return reply;
+        std::size_t end = m_strUnread.find("\r\n\r\n");
+        while (end == std::string::npos) {
+            if (!ReadMore()) return reply;
+            end = m_strUnread.find("\r\n\r\n");
+        }
         reply.answered = true;
-        reply.status = text.substr(0, text.find("\r\n"));
-        reply.headers = text.substr(0, end + 2);
-        reply.body = text.substr(end + 4);
-        reply.rawBody = reply.body;
+        reply.status = m_strUnread.substr(0, m_strUnread.find("\r\n"));
+        reply.headers = m_strUnread.substr(0, end + 2);
+        const std::size_t lengthAt = reply.headers.find("\r\nContent-Length: ");
+        std::size_t bodyEnd = std::string::npos;
+        if (lengthAt != std::string::npos)
+            bodyEnd = end + 4 + std::stoul(reply.headers.substr(lengthAt + 18));
+        else if (reply.status.find(" 204 ") != std::string::npos)
+            bodyEnd = end + 4;
+        // Without a length the body ends with the connection.
+        while (m_strUnread.size() < bodyEnd && ReadMore()) {
+        }
+        reply.rawBody =
+            m_strUnread.substr(end + 4, bodyEnd == std::string::npos ? bodyEnd : bodyEnd - end - 4);
+        m_strUnread.erase(0, std::min(bodyEnd, m_strUnread.size()));
+        reply.body = reply.rawBody;
         // The answer ends with one line end after the body.
         if (reply.body.size() >= 2) reply.body.resize(reply.body.size() - 2);
         return reply;
+    }
+
+    // True when the server closes the connection with nothing more to read.
+    bool ClosesWithNothingMore()
+    {
+        while (ReadMore()) {
+        }
+        return m_bClosed && m_strUnread.empty();
     }
 
     Reply Exchange(const std::string& method, const std::string& path, const std::string& body = "",
@@ -131,8 +145,28 @@ public:
     }
 
 private:
+    // Reads what comes next onto the unread bytes: false at the close (or after the guard time).
+    bool ReadMore()
+    {
+        char buffer[4096];
+        for (;;) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, kGuardMs) <= 0) return false;
+            const ssize_t received = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (received < 0 && errno == EINTR) continue;
+            if (received <= 0) {
+                m_bClosed = true;
+                return false;
+            }
+            m_strUnread.append(buffer, static_cast<std::size_t>(received));
+            return true;
+        }
+    }
+
     int m_fd = -1;
     bool m_bConnected = false;
+    bool m_bClosed = false;
+    std::string m_strUnread;
 };
 
 std::string Member(const std::string& json, const char* name)
@@ -280,6 +314,104 @@ TEST_F(COstraHttpServerTest, UrlGrammarChoosesTheAnswer)
             EXPECT_EQ(row.answer, reply.body);
         }
     }
+}
+
+// One connection carries every kind of answer, each with the length of its body (a 204 has none), and
+// stays open until the client asks it to close; HTTP/1.0 closes unless it asks to keep it.
+TEST_F(COstraHttpServerTest, EveryAnswerLeavesTheConnectionOpenForTheNextRequest)
+{
+    struct Row
+    {
+        const char* method;
+        const char* path;
+        const char* body;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"POST", "/OstraServer/Printer1", kJob, "HTTP/1.1 200 OK"},
+        {"POST", "/OstraServer/Printer1/checkStatus", R"({"RequestID":1,"ResponseID":"Unknown1"})",
+         "HTTP/1.1 200 OK"},
+        {"POST", "/OstraServer/Printer1/checkStatus", "not json", "HTTP/1.1 400 Bad Request"},
+        {"GET", "/OstraServer/device", "", "HTTP/1.1 200 OK"},
+        {"GET", "/OstraServer/Tessaro/info", "", "HTTP/1.1 200 OK"},
+        {"GET", "/elsewhere", "", "HTTP/1.1 404 Not Found"},
+        {"PUT", "/OstraServer/Printer1", kJob, "HTTP/1.1 500 Internal Server Error"},
+        {"OPTIONS", "/OstraServer/Printer1", "", "HTTP/1.1 204 No Content"},
+        {"POST", "/OstraServer/Printer1/preview", kJob, "HTTP/1.1 404 Not Found"},
+    };
+    Connection connection(m_port);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.path);
+        const Reply reply = connection.Exchange(row.method, row.path, row.body);
+        EXPECT_EQ(row.status, reply.status);
+        EXPECT_EQ(std::string::npos, reply.headers.find("\r\nConnection:"));
+        if (reply.status.find(" 204 ") == std::string::npos)
+            EXPECT_NE(
+                std::string::npos,
+                reply.headers.find("\r\nContent-Length: " + std::to_string(reply.rawBody.size()) + "\r\n"));
+    }
+    const Reply last = connection.Exchange("GET", "/OstraServer/device", "", "Connection: close\r\n");
+    EXPECT_EQ("HTTP/1.1 200 OK", last.status);
+    EXPECT_NE(std::string::npos, last.headers.find("\r\nConnection: close\r\n"));
+    EXPECT_TRUE(connection.ClosesWithNothingMore());
+
+    Connection old(m_port);
+    old.SendRaw("GET /OstraServer/device HTTP/1.0\r\n\r\n");
+    EXPECT_NE(std::string::npos, old.Receive().headers.find("\r\nConnection: close\r\n"));
+    EXPECT_TRUE(old.ClosesWithNothingMore());
+    Connection oldKept(m_port);
+    oldKept.SendRaw("GET /OstraServer/device HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_NE(std::string::npos, oldKept.Receive().headers.find("\r\nConnection: keep-alive\r\n"));
+    EXPECT_EQ("HTTP/1.1 200 OK", oldKept.Exchange("GET", "/OstraServer/Tessaro/info").status);
+}
+
+// A page posts its job and asks for its result on one connection, again and again: each inquiry waits on
+// the connection while other clients are served, is answered once, and leaves nothing behind.
+TEST_F(COstraHttpServerTest, JobsAndTheirInquiriesShareOneConnection)
+{
+    Connection page(m_port);
+    const Reply held = page.Exchange("POST", "/OstraServer/Printer1", kHeldJob);
+    const std::string heldId = Member(held.body, "ResponseID");
+    ASSERT_EQ("ready", Member(held.body, "Result"));
+    const std::string inquiry = R"({"RequestID":22,"ResponseID":")" + heldId + R"(")";
+    EXPECT_EQ(
+        "timeout",
+        Member(page.Exchange("POST", "/OstraServer/Printer1/checkStatus", inquiry + R"(,"Timeout":0})").body,
+               "Result"));
+    page.Send("POST", "/OstraServer/Printer1/checkStatus", inquiry + "}");
+    ASSERT_TRUE(WaitUntil([this] { return m_inquiries.GetInquiryCount() == 1; }, kGuardMs));
+    // Another client is served meanwhile, and a second inquiry for the same job is refused.
+    EXPECT_EQ("HTTP/1.1 404 Not Found", Exchange("GET", "/OstraServer/Printer1/" + heldId).status);
+    EXPECT_FALSE(page.HasAnswerWaiting());
+    m_factory.m_gate.Open();
+    EXPECT_EQ("success", Member(page.Receive().body, "Result"));
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string id =
+            Member(page.Exchange("POST", "/OstraServer/Printer1", kJob).body, "ResponseID");
+        ASSERT_FALSE(id.empty());
+        const Reply answer = i % 2 == 0 ? page.Exchange("GET", "/OstraServer/Printer1/" + id)
+                                        : page.Exchange("POST", "/OstraServer/Printer1/checkStatus",
+                                                        R"({"RequestID":21,"ResponseID":")" + id + R"("})");
+        EXPECT_EQ("success", Member(answer.body, "Result"));
+        EXPECT_EQ(id, Member(answer.body, "ResponseID"));
+    }
+    EXPECT_EQ(0, m_inquiries.GetInquiryCount());
+    EXPECT_EQ("HTTP/1.1 200 OK", page.Exchange("GET", "/OstraServer/device").status);
+}
+
+// Every request of a kept connection must name this server, not only the first.
+TEST_F(COstraHttpServerTest, EveryRequestOfAConnectionMustNameThisServer)
+{
+    Connection connection(m_port);
+    EXPECT_EQ("HTTP/1.1 200 OK", connection.Exchange("GET", "/OstraServer/device").status);
+    connection.SendRaw("GET /OstraServer/device HTTP/1.1\r\nHost: evil.example\r\n\r\n");
+    const Reply refused = connection.Receive();
+    EXPECT_EQ("HTTP/1.1 421 Misdirected Request", refused.status);
+    EXPECT_NE(std::string::npos, refused.headers.find("\r\nConnection: close\r\n"));
+    EXPECT_TRUE(connection.ClosesWithNothingMore());
+    EXPECT_EQ(1, m_server.RequestCount());
 }
 
 // A page of an origin not allowed can read why, and only that page can; its preflight passes so that

@@ -240,6 +240,28 @@ TEST_F(COstraServerConfigTest, MaxConnectionsIsBounded)
     }
 }
 
+TEST_F(COstraServerConfigTest, KeepAliveSecondsIsBounded)
+{
+    struct Row
+    {
+        const char* text;
+        int seconds;
+    } const rows[] = {
+        {"[Tessaro]\n", 5},
+        {"[Tessaro]\nKeepAliveSeconds=30\n", 30},
+        {"[Tessaro]\nKeepAliveSeconds=0\n", 0},
+        {"[Tessaro]\nKeepAliveSeconds=-3\n", 5},
+        {"[Tessaro]\nKeepAliveSeconds=long\n", 5},
+        {"[Tessaro]\nKeepAliveSeconds=99999\n", 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        m_home.Write("tessaro.ini", row.text);
+        ASSERT_TRUE(m_config.Load());
+        EXPECT_EQ(row.seconds, m_config.GetKeepAliveSeconds());
+    }
+}
+
 TEST_F(COstraServerConfigTest, FileCallFoldersAreTheSettingsElseTheHomeAndProgramFolders)
 {
     const ScopedEnv env("HOME", "/home/me");
