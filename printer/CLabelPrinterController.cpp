@@ -274,6 +274,27 @@ void CLabelPrinterController::TakePrinterForSample()
     m_bSampleUsesPrinter = true;
 }
 
+bool CLabelPrinterController::TryTakePrinterForPoll()
+{
+    std::lock_guard<std::mutex> lock(m_mutexPrinterUse);
+    // A printer in use tells its status to whoever uses it; a queued job is about to.
+    if (m_bWorkerUsesPrinter || m_bSampleUsesPrinter || GetJobCount() > 0) return false;
+    m_bSampleUsesPrinter = true;
+    return true;
+}
+
+void CLabelPrinterController::PollStatus()
+{
+    if (!TryTakePrinterForPoll()) return;
+    // The connect asks the status as a job's does, under the port's lease; nothing else is sent.
+    const bool bReached = OpenConnection();
+    const JobFailure failure = bReached ? JobFailure() : TakeFailure();
+    CloseConnection();
+    ReleasePrinterFromSample();
+    NoteState(bReached, failure);
+    PublishState();
+}
+
 void CLabelPrinterController::ReleasePrinterFromSample()
 {
     {

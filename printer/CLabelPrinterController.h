@@ -48,6 +48,9 @@ public:
     // "error" when the printer does not confirm that it took what the job sent; the connection is then
     // closed, so that a late answer cannot pass for the answer to a later question.
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
+    // Connects an idle printer on the poller's thread as a sample print would, and closes it again; a
+    // job that comes meanwhile waits for that one status query.
+    void PollStatus() override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
     // A new job's labels: none printed yet, none spoiled.
@@ -92,6 +95,8 @@ private:
     // Waits until neither the worker nor another sample print uses the printer, then takes it.
     void TakePrinterForSample();
     void ReleasePrinterFromSample();
+    // Takes the printer as a sample print does when nobody uses it and no job waits; false otherwise.
+    bool TryTakePrinterForPoll();
 
     CLabelPrinter m_printer;
     // What the calls may use of this controller: m_printer, the message sink, WaitForQuit as their pause
