@@ -6,10 +6,12 @@
 // on the caller's (the user interface, or a test print on a controller of its own). The printer is used
 // by one of them at a time: from the worker's Connect to its Disconnect the worker owns it, and a sample
 // print waits until the worker lets go, while a worker's Connect waits for a running sample print to end.
-// Nothing of one is interleaved with the other on the wire.
+// A status poll (PollStatus, on the poller's thread) uses the printer as a sample print does, but only
+// when nobody uses it. Nothing of one is interleaved with another on the wire.
 //
 // Locks: m_hJobLock (the base's job lock, held for a whole connect or disconnect) and
 // m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
+// A status poll looks at the base's queue (its m_mutexQueue) with m_mutexPrinterUse held.
 #pragma once
 
 #include <atomic>
