@@ -290,8 +290,9 @@ void CLabelPrinterController::PollStatus()
     const bool bReached = OpenConnection();
     const JobFailure failure = bReached ? JobFailure() : TakeFailure();
     CloseConnection();
-    ReleasePrinterFromSample();
+    // Noted while the printer is still held, so that a job that comes next has the last word.
     NoteState(bReached, failure);
+    ReleasePrinterFromSample();
     PublishState();
 }
 
