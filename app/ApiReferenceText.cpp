@@ -334,9 +334,11 @@ data: {"printer":"Printer1","ResponseID":"AbCdEfGh","state":"done","printed":1,"
 - `printer`: `state` and `lastStatus` as in the printer list; an event comes only when one of them
   changed (online, offline, paper empty, cover open, back to "No Error", busy while a job or a test
   print runs).
-- `job`: `state` `printing` when the printer takes the job, then `done` (its final word is `success`) or
-  `failed` (any other word). `printed` of `total` counts rows of a job with rows; a job without rows
-  counts as one row, printed once it succeeded.
+- `job`: `state` `printing` when the printer takes the job (`printed` 0), then `done` (its final word is
+  `success`) or `failed` (any other word). `printed` of `total` counts rows of a job with rows: while it
+  prints, another `printing` event comes whenever another hundredth of its rows has printed, and a failed
+  run counts the rows before the one it failed at. A job without rows counts as one row, printed once it
+  succeeded.
 - A comment line `: keep-alive` comes every 15 s, so that proxies keep a quiet stream open; the
   connection's silence limit does not close it, and it is not a kept connection that gives way to
   waiting clients (but it counts towards `MaxConnections`).

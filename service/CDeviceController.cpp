@@ -161,8 +161,20 @@ void CDeviceController::PublishJob(const CWebPrintData& job, const char* state, 
     const bool bRows = job.GetRows().IsSet();
     const int total = bRows ? job.GetRows().GetRowCount() : 1;
     int printed = 0;
-    if (bRan) printed = bRows ? m_nRowsDone.load() : (code == kResultSuccess ? 1 : 0);
+    // The row a failed run stopped at has run, but its label is not counted.
+    if (bRan && bRows) printed = std::max(m_nRowsDone.load() - (code == kResultSuccess ? 0 : 1), 0);
+    if (bRan && !bRows) printed = code == kResultSuccess ? 1 : 0;
     sink->JobProgressed(GetLogicalName(), job.GetResponseId(), state, printed, total);
+}
+
+void CDeviceController::PublishRowProgress(const CWebPrintData& job, int nDone, int nTotal)
+{
+    IPrinterStateSink* sink = m_pStateSink.load();
+    if (sink == nullptr || nTotal <= 0) return;
+    // At most one event per hundredth of the run: a page's progress bar needs no more.
+    const long long step = static_cast<long long>(nDone) * 100 / nTotal;
+    if (step == static_cast<long long>(nDone - 1) * 100 / nTotal) return;
+    sink->JobProgressed(GetLogicalName(), job.GetResponseId(), "printing", nDone, nTotal);
 }
 
 void CDeviceController::SetDeviceType(int deviceType)

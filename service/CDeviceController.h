@@ -256,6 +256,8 @@ private:
                      const std::vector<JobWarning>& warnings = {});
     // Tells the sink of the job's start (bRan false) or end: of a job that ran, the rows it printed.
     void PublishJob(const CWebPrintData& job, const char* state, bool bRan, int code);
+    // Tells the sink that nDone of nTotal rows of the job have printed, when that makes another hundredth.
+    void PublishRowProgress(const CWebPrintData& job, int nDone, int nTotal);
     // Runs one call of the job; a warning or a failure names the row (-1 for none).
     int RunJobCall(const CWebPrintData& job, const ApiFunctionInfo& function, int nRow, JobFailure& failure);
     // Runs the calls of one row, filled from it, copies times when the printer makes no copies.

@@ -14,8 +14,8 @@ public:
     // The state ("online", "offline", "busy", "unknown") and the last status text of the printer.
     virtual void PrinterStateChanged(const XStringA& printer, const XStringA& state,
                                      const XStringA& lastStatus) = 0;
-    // A job's progress: state "printing" when it starts, "done" or "failed" when it ends; printed of
-    // total rows (a job without rows is one row).
+    // A job's progress: state "printing" when it starts and as its rows print, "done" or "failed" when
+    // it ends; printed of total rows (a job without rows is one row).
     virtual void JobProgressed(const XStringA& printer, const XStringA& responseId, const XStringA& state,
                                int printed, int total) = 0;
 };

@@ -87,6 +87,15 @@ wait_for_event "$work/first.events" "$seen" "^data: \\{\"printer\":\"Printer1\",
 tail -n +$((seen + 1)) "$work/first.events" | grep -q "\"ResponseID\":\"$id\",\"state\":\"printing\"" || fail "no start of the job: $(cat "$work/first.events")"
 tail -n +$((seen + 1)) "$work/first.events" | grep -q '"state":"busy"' || fail "the printer was not busy: $(cat "$work/first.events")"
 
+# A run of rows: its progress row by row (three rows: each is another hundredth), then its end.
+seen=$(wc -l < "$work/first.events")
+answer=$(run_job '{"id":8,"functions":{"f0":{"drawDeviceFont":["{{n}}",10,20,"3",1,1,0,false,false,0]},"f1":{"printBuffer":[]}},"rows":[{"n":"a"},{"n":"b"},{"n":"c"}]}')
+[ "$(field "$answer" "j['Result']")" = success ] || fail "the run of rows: $answer"
+id=$(field "$answer" "j['ResponseID']")
+wait_for_event "$work/first.events" "$seen" "\"ResponseID\":\"$id\",\"state\":\"done\",\"printed\":3,\"total\":3\\}"
+got=$(tail -n +$((seen + 1)) "$work/first.events" | grep -o "\"ResponseID\":\"$id\",\"state\":\"[a-z]*\",\"printed\":[0-9]*" | sed 's/.*"state":"\([a-z]*\)","printed":\([0-9]*\)/\1 \2/' | tr '\n' ' ')
+[ "$got" = "printing 0 printing 1 printing 2 printing 3 done 3 " ] || fail "the run's progress: $got"
+
 # At most 32 streams: the next one is answered 503, and one closed makes room again.
 stream_pids=("$stream_pid")
 for n in $(seq 2 32); do

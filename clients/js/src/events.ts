@@ -10,7 +10,10 @@ export interface PrinterEvent {
   lastStatus: string;
 }
 
-/** A job started ("printing") or ended ("done", "failed"); printed of total rows (a job without rows is one). */
+/**
+ * A job started or printed another hundredth of its rows ("printing"), or ended ("done", "failed"); printed
+ * of total rows (a job without rows is one).
+ */
 export interface JobEvent {
   type: "job";
   printer: string;
