@@ -32,6 +32,7 @@ section in `tessaro.ini`, compared with case. A final `.zpn` on the printer name
 | `DELETE /OstraServer/{printer}/jobs/{ResponseID}` | cancels what of the job has not been sent | JSON, see Progress and cancel of a job |
 | `GET /OstraServer/Tessaro/printers` | the configured printers | JSON, below |
 | `GET /OstraServer/Tessaro/info` | the server's version and settings | JSON, below |
+| `GET /OstraServer/Tessaro/events` | the printers' live state and the jobs' starts and ends | `text/event-stream`, see The event stream |
 | `GET /OstraServer/device` | the configured printers as an HTML table | HTML |
 | `GET /OstraServer/{printer}` | a small HTML page naming the product | HTML |
 | `OPTIONS` any path under a prefix | a browser's preflight | 204, see Browser rules |
@@ -344,7 +345,41 @@ escapes (and named in
 `state` is `online` (the printer answered the last connection), `offline` (it did not), `busy` (a job or
 a test print is running) or `unknown` (no job has tried it yet). `lastStatus` is the text of the printer's
 last status ("No Error", "Paper Empty", ...), or the reason it could not be reached; empty before the
-first job. `queuedJobs` counts the jobs waiting, not the one running.
+first job. Both come from the last job, or, while a page listens to the event stream, from the last
+status poll, whichever was later. `queuedJobs` counts the jobs waiting, not the one running.
+
+## The event stream
+
+`GET /OstraServer/Tessaro/events` (under any of the three prefixes) answers `200` with `Content-Type:
+text/event-stream` and stays open: a page reads it with `EventSource`, from any origin `AllowedOrigins`
+lets call the server (with the same cross-origin header as every answer). It begins with `retry: 3000`
+and the last known state of each printer whose state has been told since the server started, then sends
+every change as it happens:
+
+```
+event: printer
+data: {"printer":"Printer1","state":"online","lastStatus":"Paper Empty"}
+
+event: job
+data: {"printer":"Printer1","ResponseID":"AbCdEfGh","state":"done","printed":1,"total":1}
+```
+
+- `printer`: `state` and `lastStatus` as in the printer list; an event comes only when one of them
+  changed (online, offline, paper empty, cover open, back to "No Error", busy while a job or a test
+  print runs).
+- `job`: `state` `printing` when the printer takes the job (`printed` 0), then `done` (its final word is
+  `success`) or `failed` (any other word). `printed` of `total` counts rows of a job with rows: while it
+  prints, another `printing` event comes whenever another hundredth of its rows has printed, and a failed
+  run counts the rows before the one it failed at. A job without rows counts as one row, printed once it
+  succeeded.
+- A comment line `: keep-alive` comes every 15 s, so that proxies keep a quiet stream open; the
+  connection's silence limit does not close it, and it is not a kept connection that gives way to
+  waiting clients (but it counts towards `MaxConnections`).
+- While at least one stream is open, every idle printer (no job running or waiting) is asked for its
+  status every 5 s (`StatusPollSeconds` in `[Tessaro]`, 1 to 3600), as a job's connection asks it; a
+  job that comes meanwhile waits for that one query. With no stream open the printers are not asked.
+- At most 32 streams are open at once; another is answered `503` with `Retry-After: 5` and
+  `{"RequestID":0,"Result":"error","Reason":"too many event streams are open; try again later"}`.
 
 `GET /OstraServer/Tessaro/info`:
 

@@ -300,6 +300,28 @@ void CLabelPrinterController::TakePrinterForSample()
     m_bSampleUsesPrinter = true;
 }
 
+bool CLabelPrinterController::TryTakePrinterForPoll()
+{
+    std::lock_guard<std::mutex> lock(m_mutexPrinterUse);
+    // A printer in use tells its status to whoever uses it; a queued job is about to.
+    if (m_bWorkerUsesPrinter || m_bSampleUsesPrinter || GetJobCount() > 0) return false;
+    m_bSampleUsesPrinter = true;
+    return true;
+}
+
+void CLabelPrinterController::PollStatus()
+{
+    if (!TryTakePrinterForPoll()) return;
+    // The connect asks the status as a job's does, under the port's lease; nothing else is sent.
+    const bool bReached = OpenConnection();
+    const JobFailure failure = bReached ? JobFailure() : TakeFailure();
+    CloseConnection();
+    // Noted while the printer is still held, so that a job that comes next has the last word.
+    NoteState(bReached, failure);
+    ReleasePrinterFromSample();
+    PublishState();
+}
+
 void CLabelPrinterController::ReleasePrinterFromSample()
 {
     {

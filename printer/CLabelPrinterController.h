@@ -6,10 +6,12 @@
 // on the caller's (the user interface, or a test print on a controller of its own). The printer is used
 // by one of them at a time: from the worker's Connect to its Disconnect the worker owns it, and a sample
 // print waits until the worker lets go, while a worker's Connect waits for a running sample print to end.
-// Nothing of one is interleaved with the other on the wire.
+// A status poll (PollStatus, on the poller's thread) uses the printer as a sample print does, but only
+// when nobody uses it. Nothing of one is interleaved with another on the wire.
 //
 // Locks: m_hJobLock (the base's job lock, held for a whole connect or disconnect) and
 // m_mutexPrinterUse are never held together: m_mutexPrinterUse is taken and released before and after.
+// A status poll looks at the base's queue (its m_mutexQueue) with m_mutexPrinterUse held.
 #pragma once
 
 #include <atomic>
@@ -48,6 +50,9 @@ public:
     // "error" when the printer does not confirm that it took what the job sent; the connection is then
     // closed, so that a late answer cannot pass for the answer to a later question.
     int FinishJob(const CWebPrintData& job, int code, JobFailure& failure) override;
+    // Connects an idle printer on the poller's thread as a sample print would, and closes it again; a
+    // job that comes meanwhile waits for that one status query.
+    void PollStatus() override;
     // Why the last failing call or connection failed; controller thread.
     JobFailure TakeFailure() override;
     // A new job's labels: none printed yet, none spoiled.
@@ -95,6 +100,8 @@ private:
     // Waits until neither the worker nor another sample print uses the printer, then takes it.
     void TakePrinterForSample();
     void ReleasePrinterFromSample();
+    // Takes the printer as a sample print does when nobody uses it and no job waits; false otherwise.
+    bool TryTakePrinterForPoll();
 
     CLabelPrinter m_printer;
     // What the calls may use of this controller: m_printer, the message sink, WaitForQuit as their pause

@@ -7,6 +7,7 @@
 #include "CMemoryReleaser.h"
 #include "CRequestResultStore.h"
 #include "IMessageSink.h"
+#include "IPrinterStateSink.h"
 #include "JobAnswer.h"
 #include "ResultCode.h"
 #include "Trace.h"
@@ -138,6 +139,42 @@ void CDeviceController::NoteState(bool reached, const JobFailure& failure)
     } else {
         m_strLastStatus = "No Error";
     }
+}
+
+void CDeviceController::PollStatus()
+{}
+
+void CDeviceController::PublishState()
+{
+    IPrinterStateSink* sink = m_pStateSink.load();
+    if (sink == nullptr) return;
+    XStringA state;
+    XStringA lastStatus;
+    GetPrinterState(state, lastStatus);
+    sink->PrinterStateChanged(GetLogicalName(), state, lastStatus);
+}
+
+void CDeviceController::PublishJob(const CWebPrintData& job, const char* state, bool bRan, int code)
+{
+    IPrinterStateSink* sink = m_pStateSink.load();
+    if (sink == nullptr) return;
+    const bool bRows = job.GetRows().IsSet();
+    const int total = bRows ? job.GetRows().GetRowCount() : 1;
+    int printed = 0;
+    // The row a failed run stopped at has run, but its label is not counted.
+    if (bRan && bRows) printed = std::max(m_nRowsDone.load() - (code == kResultSuccess ? 0 : 1), 0);
+    if (bRan && !bRows) printed = code == kResultSuccess ? 1 : 0;
+    sink->JobProgressed(GetLogicalName(), job.GetResponseId(), state, printed, total);
+}
+
+void CDeviceController::PublishRowProgress(const CWebPrintData& job, int nDone, int nTotal)
+{
+    IPrinterStateSink* sink = m_pStateSink.load();
+    if (sink == nullptr || nTotal <= 0) return;
+    // At most one event per hundredth of the run: a page's progress bar needs no more.
+    const long long step = static_cast<long long>(nDone) * 100 / nTotal;
+    if (step == static_cast<long long>(nDone - 1) * 100 / nTotal) return;
+    sink->JobProgressed(GetLogicalName(), job.GetResponseId(), "printing", nDone, nTotal);
 }
 
 void CDeviceController::SetDeviceType(int deviceType)
@@ -406,14 +443,17 @@ void CDeviceController::StopWorker()
 
 void CDeviceController::SetBusy(bool busy)
 {
-    std::lock_guard<std::mutex> lock(m_mutexQueue);
-    m_bBusy = busy;
-    // A worker that keeps the connection open between runs gives it up for the sample print.
-    if (busy && m_bKeepingConnection) Resume();
-    if (!busy && m_bWaitingForIdle) {
-        m_bWaitingForIdle = false;
-        Resume();
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        m_bBusy = busy;
+        // A worker that keeps the connection open between runs gives it up for the sample print.
+        if (busy && m_bKeepingConnection) Resume();
+        if (!busy && m_bWaitingForIdle) {
+            m_bWaitingForIdle = false;
+            Resume();
+        }
     }
+    PublishState();
 }
 
 void CDeviceController::ShowMessage(const XStringA& deviceName, const XStringA& text)
@@ -437,6 +477,8 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
 {
     m_resultStore.Update(job.GetResponseId(), kResultProgress, XStringA());
     m_bRunningJob = true;
+    PublishState();
+    PublishJob(job, "printing", false, 0);
     if (!Connect()) {
         JobFailure failure = TakeFailure();
         failure.nPrinted = 0;
@@ -444,6 +486,8 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
         NoteState(false, failure);
         m_bRunningJob = false;
         StoreResult(job, kResultError, failure);
+        PublishState();
+        PublishJob(job, "failed", false, kResultError);
         return;
     }
     JobFailure failure;
@@ -454,6 +498,8 @@ void CDeviceController::ExecuteJob(const CWebPrintData& job)
     NoteState(true, failure);
     m_bRunningJob = false;
     StoreResult(job, code, failure, m_arrJobWarnings);
+    PublishState();
+    PublishJob(job, code == kResultSuccess ? "done" : "failed", true, code);
 }
 
 void CDeviceController::StoreResult(const CWebPrintData& job, int code, const JobFailure& failure,

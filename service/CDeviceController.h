@@ -43,6 +43,7 @@
 class CDeviceInfo;
 class CRequestResultStore;
 class IMessageSink;
+class IPrinterStateSink;
 
 class CDeviceController : public XThread
 {
@@ -101,6 +102,14 @@ public:
     // status text "No Error" or the error it reported), "offline" when it could not be reached (the text
     // says why); "busy" while a job or a sample print runs.
     void GetPrinterState(XStringA& state, XStringA& lastStatus) const;
+
+    // Who is told of each change of the printer's state and of each job's start and end; none by
+    // default. REQUIRES: sink outlives the controller. Any thread.
+    void SetStateSink(IPrinterStateSink* sink) { m_pStateSink = sink; }
+    // Asks an idle printer for its status, as a job's connect does, and notes what it answered; a
+    // printer that a job or a sample print uses, or for which jobs wait, is left alone (its state comes
+    // with the job). The base has no printer to ask. The poller's thread.
+    virtual void PollStatus();
 
     // With false the calls that read files of this computer are refused; on by default. Any thread.
     void SetAllowFileCalls(bool allow) { m_bAllowFileCalls = allow; }
@@ -190,7 +199,7 @@ protected:
     // Stops the worker and waits for it; the job it executes is finished first. Idempotent.
     void StopWorker();
     // Set while a sample print uses the printer on another thread: the worker then takes no job, and
-    // clearing it lets a worker that went to sleep for it go on.
+    // clearing it lets a worker that went to sleep for it go on. Tells the sink. Takes m_mutexQueue.
     void SetBusy(bool busy);
     void SetDeviceType(int deviceType);
     // Hands a printer status error to the person at the computer.
@@ -210,6 +219,11 @@ protected:
     // Whether the call prints its label as copies the printer makes, taking their count from the
     // call's nCopies; the base has no such call, and a row's copies then run its calls again.
     virtual bool PrintsCopies(const ApiFunctionInfo& function, bool bOldSet) const;
+
+    // Notes what a connect found (reached, or why not) as the printer's state and tells the sink.
+    void NoteState(bool reached, const JobFailure& failure);
+    // Tells the sink the printer's state as GetPrinterState gives it.
+    void PublishState();
 
     // Held by a subclass for the whole of a connect or a disconnect; never held while a call executes.
     mutable std::recursive_mutex m_hJobLock;
@@ -254,7 +268,10 @@ private:
     void ExecuteJob(const CWebPrintData& job);
     void StoreResult(const CWebPrintData& job, int code, const JobFailure& failure = JobFailure(),
                      const std::vector<JobWarning>& warnings = {});
-    void NoteState(bool reached, const JobFailure& failure);
+    // Tells the sink of the job's start (bRan false) or end: of a job that ran, the rows it printed.
+    void PublishJob(const CWebPrintData& job, const char* state, bool bRan, int code);
+    // Tells the sink that nDone of nTotal rows of the job have printed, when that makes another hundredth.
+    void PublishRowProgress(const CWebPrintData& job, int nDone, int nTotal);
     // Runs one call of the job; a warning or a failure names the row (-1 for none).
     int RunJobCall(const CWebPrintData& job, const ApiFunctionInfo& function, int nRow, JobFailure& failure);
     // Between two rows: false, with the failure and code, when the run stops there (cancelled, or the
@@ -288,6 +305,7 @@ private:
     std::atomic<int> m_nRowsTotal{0};
     CRequestResultStore& m_resultStore;
     IMessageSink& m_messageSink;
+    std::atomic<IPrinterStateSink*> m_pStateSink{nullptr};
 
     mutable std::mutex m_mutexSettings;
     int m_nDeviceType = 0;

@@ -57,6 +57,7 @@ int CDeviceController::ProcessRows(const CWebPrintData& job, int nFirstRow, int 
         if (!ReadyForRow(job, nRow, nRow == nFirstRow, result, failure)) break;
         result = RunRow(job, nRow, filledCalls, bPrinterCopies, failure);
         ++m_nRowsDone;
+        if (result == kResultSuccess) PublishRowProgress(job, m_nRowsDone.load(), nRowCount);
     }
     TRACE("CDeviceController::ProcessRows", "-(nRequestId=%d, strResponseId=%@, %d rows run)",
           job.GetRequestId(), job.GetResponseId(), m_nRowsDone.load());

@@ -100,8 +100,27 @@ bool CDeviceManager::AddDevice(const XStringA& deviceText)
     std::unique_ptr<CDeviceController> controller = MakeController(deviceText);
     if (!controller) return false;
     TRACE("CDeviceManager::AddDevice", "%@", deviceText);
+    controller->SetStateSink(m_pStateSink);
     m_arrControllers.push_back(std::move(controller));
     return true;
+}
+
+void CDeviceManager::SetStateSink(IPrinterStateSink* sink)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_hLock);
+    m_pStateSink = sink;
+    for (const auto& controller : m_arrControllers) controller->SetStateSink(sink);
+}
+
+void CDeviceManager::PollIdlePrinters()
+{
+    std::vector<std::shared_ptr<CDeviceController>> controllers;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_hLock);
+        controllers = m_arrControllers;
+    }
+    // Without the lock: a printer that does not answer holds up no job being queued.
+    for (const auto& controller : controllers) controller->PollStatus();
 }
 
 bool CDeviceManager::UpdateDevice(const XStringA& deviceText)

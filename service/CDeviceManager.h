@@ -16,6 +16,7 @@ class CDeviceController;
 class COstraServerConfig;
 class CRequestResultStore;
 class IDeviceControllerFactory;
+class IPrinterStateSink;
 
 class CDeviceManager
 {
@@ -33,6 +34,12 @@ public:
     void SetConfig(const COstraServerConfig* config);
     // REQUIRES: factory outlives the manager; set before AddDevice and TestPrint.
     void SetControllerFactory(IDeviceControllerFactory* factory);
+
+    // Who is told of the printers' state changes and jobs, for every printer now and added later; null
+    // for nobody. REQUIRES: sink outlives the controllers.
+    void SetStateSink(IPrinterStateSink* sink);
+    // Asks every idle printer for its status, one after the other, on the caller's thread.
+    void PollIdlePrinters();
 
     // Makes and appends a controller for a definition text of a label printer (type 1 or 7); false for a
     // text that does not parse, another type, or no factory.
@@ -86,5 +93,6 @@ private:
     mutable std::recursive_mutex m_hLock;
     const COstraServerConfig* m_pConfig;
     IDeviceControllerFactory* m_pFactory = nullptr;
+    IPrinterStateSink* m_pStateSink = nullptr;
     std::vector<std::shared_ptr<CDeviceController>> m_arrControllers;
 };

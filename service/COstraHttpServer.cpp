@@ -194,6 +194,9 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
         if (!hostName.IsEmpty()) m_hostRule.AllowNames(names);
     }
     StartJobWorkers();
+    m_deviceManager.SetStateSink(&m_events);
+    m_bStateSinkSet = true;
+    m_events.Start();
     if (StartUp(port, restrictPublic ? ListenScope::kLoopback : ListenScope::kAllAddresses) != 0) {
         TRACE_ERROR("COstraHttpServer::StartServer", "fail to StartUp");
         return false;
@@ -210,6 +213,10 @@ bool COstraHttpServer::StartServer(int port, bool restrictPublic)
 void COstraHttpServer::StopServer()
 {
     StopAcceptingJobs();
+    // The streams' thread polls no printer once the server stops, and the printers tell it nothing more.
+    m_events.Stop();
+    if (m_bStateSinkSet) m_deviceManager.SetStateSink(nullptr);
+    m_bStateSinkSet = false;
     Stop();
 }
 
@@ -260,6 +267,7 @@ void COstraHttpServer::Disconnected(int handle)
 {
     // An inquiry whose client has gone waits no longer; the job's result stays for the next one.
     m_inquiryManager.ForgetConnection(handle);
+    m_events.Close(handle);
 }
 
 bool COstraHttpServer::HttpHeadersReceived(int handle, XHttpRequest& request)
@@ -438,6 +446,7 @@ int COstraHttpServer::ExecutGet(int handle, const XStringA& rest, XHttpResponse&
         response.AppendBody(page);
         return kOk;
     }
+    if (name == kServerSegment && Segment(segments, 1) == "events") return OpenEventStream(handle, response);
     if (name == kServerSegment) return ExecuteJsonAnswer(Segment(segments, 1), response);
     if (!m_deviceManager.IsExists(name)) return kNotFound;
     const XStringA responseId = Segment(segments, 1);
@@ -554,6 +563,26 @@ int COstraHttpServer::ExecuteJsonAnswer(const XStringA& what, XHttpResponse& res
     response.SetContentType(kJsonType);
     response.AppendBody(json);
     return kOk;
+}
+
+int COstraHttpServer::OpenEventStream(int handle, XHttpResponse& response)
+{
+    XHttpResponse head;
+    head.SetStatus(kOk);
+    // The answer has no length: it ends when either side closes.
+    head.AddHeader("Content-Type: text/event-stream");
+    head.AddHeader("Cache-Control: no-cache");
+    const XStringA text = head.GetHeader() + "\r\nretry: 3000\n\n";
+    if (m_events.Open(handle, text)) return kAnswerLater;
+    TRACE_ERROR("COstraHttpServer::OpenEventStream", "handle : %d, %d event streams open, refused", handle,
+                CEventStreams::kMaxStreams);
+    response.SetStatus(kUnavailable);
+    response.AddHeader("Retry-After: 5");
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
+                "too many event streams are open; try again later");
+    response.AppendBody(body);
+    return kUnavailable;
 }
 
 void COstraHttpServer::SetAccessRules(const XStringAList& allowedOrigins)

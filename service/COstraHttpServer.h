@@ -14,6 +14,7 @@
 // previews on the preview worker; SendInquiryAnswer on the inquiry thread.
 #pragma once
 
+#include "CEventStreams.h"
 #include "CHostRule.h"
 #include "CJobWorkerPool.h"
 #include "CRequestResultStore.h"
@@ -54,6 +55,10 @@ public:
     // The first step of a shutdown: no new client is accepted, and the jobs being built get their
     // answers; the connections open stay served.
     void StopAcceptingJobs();
+
+    // Seconds between two status polls of the idle printers while a page listens to the event stream.
+    void SetStatusPollSeconds(int seconds) { m_events.SetPollSeconds(seconds); }
+    int GetEventStreamCount() const { return m_events.GetStreamCount(); }
 
     // Who draws the labels of POST .../<printer>/preview; without one that path answers 404.
     // REQUIRES: set before StartServer; previewer outlives the server.
@@ -109,6 +114,9 @@ private:
     int AnswerOriginRefused(const XStringA& origin, XHttpResponse& response) const;
     // The JSON answers under the reserved segment "Tessaro": the printer list and the server information.
     int ExecuteJsonAnswer(const XStringA& what, XHttpResponse& response);
+    // GET .../Tessaro/events: the connection becomes an event stream (kAnswerLater), or 503 when too
+    // many are open.
+    int OpenEventStream(int handle, XHttpResponse& response);
     // Pool worker: builds the job, queues it and sends the immediate answer.
     void AnswerJob(int handle, const XStringA& name, bool fromWebPage, XStringA body);
     // Pool worker: the job's labels as image/png, or its failure as JSON.
@@ -126,6 +134,11 @@ private:
     XStringAList m_listAllowedOrigins;
     XStringA m_strHomeKind;
     bool m_bAllowFileCalls = true;
+
+    // Sends on the server's connections and polls the device manager's printers.
+    CEventStreams m_events{*this, m_deviceManager};
+    // The device manager tells m_events of its printers from StartServer until the first StopServer.
+    bool m_bStateSinkSet = false;
 
     CJobWorkerPool m_jobPool;
     // One worker: a preview may take a core for a while, and the other is left to the jobs.

@@ -87,6 +87,13 @@ int COstraServerConfig::GetKeepAliveSeconds() const
     return seconds < kMaxKeepAliveSeconds ? seconds : kMaxKeepAliveSeconds;
 }
 
+int COstraServerConfig::GetStatusPollSeconds() const
+{
+    const int seconds = GetInt("StatusPollSeconds", kDefaultStatusPollSeconds);
+    if (seconds < 1) return kDefaultStatusPollSeconds;
+    return seconds < kMaxStatusPollSeconds ? seconds : kMaxStatusPollSeconds;
+}
+
 XStringAList COstraServerConfig::GetAllowedOrigins() const
 {
     // Origins are written with their "//", which elsewhere starts a comment.

@@ -33,6 +33,9 @@ public:
     static constexpr int kDefaultKeepAliveSeconds = 5;
     static constexpr int kMaxKeepAliveSeconds = 60;
     static constexpr int kMaxDupReqWindow = 24 * 3600;
+    // How often an idle printer's status is asked while a page listens to the event stream, in seconds.
+    static constexpr int kDefaultStatusPollSeconds = 5;
+    static constexpr int kMaxStatusPollSeconds = 3600;
 
     COstraServerConfig() = default;
     COstraServerConfig(const COstraServerConfig&) = delete;
@@ -58,6 +61,10 @@ public:
     // client's next request; 5 by default, 0 closes every connection after its answer, at most
     // kMaxKeepAliveSeconds, and the default for a value that is not a number or below 0.
     int GetKeepAliveSeconds() const;
+    // "StatusPollSeconds": while a page listens to the event stream, the seconds between two status
+    // queries of an idle printer; 5 by default, at most kMaxStatusPollSeconds, and the default for a
+    // value that is not a number or below 1.
+    int GetStatusPollSeconds() const;
     // "AllowedOrigins": the origins whose pages may call the server, space-separated; empty allows every
     // origin (and requests without one are always served).
     XStringAList GetAllowedOrigins() const;

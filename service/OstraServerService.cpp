@@ -68,6 +68,8 @@ bool OstraServerService::InitWebServer()
     const int keepAliveSeconds = m_pConfig != nullptr ? m_pConfig->GetKeepAliveSeconds()
                                                       : COstraServerConfig::kDefaultKeepAliveSeconds;
     m_HttpServer.SetKeepAliveTimeout(keepAliveSeconds * 1000LL);
+    m_HttpServer.SetStatusPollSeconds(m_pConfig != nullptr ? m_pConfig->GetStatusPollSeconds()
+                                                           : COstraServerConfig::kDefaultStatusPollSeconds);
     if (!m_HttpServer.StartServer(port, restrictPublic)) {
         TRACE_ERROR("OstraServerService::InitWebServer", "Cannot start Web server");
         return false;

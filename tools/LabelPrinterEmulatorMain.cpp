@@ -45,6 +45,7 @@ constexpr const char* kUsage =
     "Commands on standard input, one a line:\n"
     "  status BYTE   answer the status query with BYTE (0x40 or 64)\n"
     "  model NAME    answer the model query with NAME\n"
+    "  counts        print \"ok counts status S model M accepted A\": the queries and connections so far\n"
     "  close         close the open connections\n"
     "  pause         stop reading (the client's writes fill the buffers); resume: read again\n"
     "  refuse        refuse new connections; drop: accept and close them; accept: serve them again\n"
@@ -152,6 +153,11 @@ bool RunCommand(const std::string& strLine, CLabelPrinterEmulator& emulator, CEm
         const std::string strPath = pPreview->WriteInProgress();
         if (strPath.empty()) return true;
         std::printf("ok preview %s\n", strPath.c_str());
+        std::fflush(stdout);
+        return true;
+    } else if (strVerb == "counts") {
+        std::printf("ok counts status %d model %d accepted %d\n", emulator.GetStatusQueryCount(),
+                    emulator.GetModelQueryCount(), emulator.GetAcceptedCount());
         std::fflush(stdout);
         return true;
     } else if (strVerb == "close") {

@@ -137,6 +137,16 @@ public:
         return Receive();
     }
 
+    // Reads until the bytes received hold the text (kept unread); false at the close or after the guard.
+    bool ReadUntil(const std::string& text)
+    {
+        while (m_strUnread.find(text) == std::string::npos) {
+            if (!ReadMore()) return false;
+        }
+        return true;
+    }
+    const std::string& Unread() const { return m_strUnread; }
+
     // True when the server has sent something (or closed) that waits to be read.
     bool HasAnswerWaiting() const
     {
@@ -515,6 +525,43 @@ TEST_F(COstraHttpServerTest, InquiryWaitsForTheJobAndIsAnsweredOnce)
     // Delivered: the result is gone.
     EXPECT_EQ(R"({"RequestID":0,"Result":"not found match device"})",
               Exchange("GET", "/OstraServer/Printer1/" + responseId).body);
+}
+
+TEST_F(COstraHttpServerTest, AnEventStreamTellsJobsAndStatesAndHasALimit)
+{
+    Connection stream(m_port);
+    stream.Send("GET", "/OstraServer/Tessaro/events");
+    ASSERT_TRUE(stream.ReadUntil("\r\n\r\nretry: 3000\n\n"));
+    EXPECT_EQ(0u, stream.Unread().rfind("HTTP/1.1 200 OK\r\n", 0));
+    EXPECT_NE(std::string::npos, stream.Unread().find("\r\nContent-Type: text/event-stream\r\n"));
+    EXPECT_NE(std::string::npos, stream.Unread().find("\r\nAccess-Control-Allow-Origin: *\r\n"));
+    EXPECT_EQ(std::string::npos, stream.Unread().find("Content-Length"));
+
+    // A job: its start with the printer busy, then its end with the state the printer was left in.
+    const std::string id = Member(Exchange("POST", "/OstraServer/Printer1", kHeldJob).body, "ResponseID");
+    const std::string job = "event: job\ndata: {\"printer\":\"Printer1\",\"ResponseID\":\"" + id;
+    EXPECT_TRUE(stream.ReadUntil(job + R"(","state":"printing","printed":0,"total":1})"));
+    EXPECT_TRUE(stream.ReadUntil(R"(data: {"printer":"Printer1","state":"busy","lastStatus":""})"));
+    m_factory.m_gate.Open();
+    EXPECT_TRUE(stream.ReadUntil(job + R"(","state":"done","printed":1,"total":1})"));
+    EXPECT_TRUE(stream.ReadUntil(R"(data: {"printer":"Printer1","state":"online","lastStatus":"No Error"})"));
+
+    // A stream beside it is told the last state at once; past the limit one more is answered 503, and a
+    // stream whose client has gone makes room.
+    std::vector<std::unique_ptr<Connection>> others;
+    for (int n = 1; n < CEventStreams::kMaxStreams; ++n) {
+        others.push_back(std::make_unique<Connection>(m_port));
+        others.back()->Send("GET", "/tessaro/Tessaro/events");
+        ASSERT_TRUE(others.back()->ReadUntil(R"("state":"online","lastStatus":"No Error"})"));
+    }
+    const Reply refused = Exchange("GET", "/OstraServer/Tessaro/events");
+    EXPECT_EQ("HTTP/1.1 503 Service Unavailable", refused.status);
+    EXPECT_NE(std::string::npos, refused.headers.find("\r\nRetry-After: 5\r\n"));
+    others.clear();
+    ASSERT_TRUE(WaitUntil([this] { return m_server.GetEventStreamCount() == 1; }, kGuardMs));
+    Connection again(m_port);
+    again.Send("GET", "/OstraBrowser/Tessaro/events");
+    EXPECT_TRUE(again.ReadUntil("retry: 3000\n\n"));
 }
 
 TEST_F(COstraHttpServerTest, InquiryThatTimesOutLeavesTheResultForTheNextOne)

@@ -3,6 +3,7 @@
 import { OstraError, type Failure } from "./error.js";
 import type { FinalAnswer, JobProgress, PrintOptions, Ticket, Warning } from "./answers.js";
 import { FirstSetJob, SecondSetJob, type Job } from "./job.js";
+import { openEventStream, type EventStream, type EventsOptions } from "./events.js";
 
 export interface ClientOptions {
   /** The server's address; http://127.0.0.1:18080 unless its ListenPort says otherwise. */
@@ -103,6 +104,15 @@ export class OstraClient {
   /** The server's version and settings. */
   info(): Promise<ServerInfo> {
     return this.#json<ServerInfo>("GET", "Tessaro/info");
+  }
+
+  /**
+   * The printers' live state and the jobs' starts and ends, as they happen: `for await (const event of
+   * client.events())`, or `onEvent` in the options. While a stream is open the server asks idle printers
+   * for their status now and then. close(), the signal or leaving the loop ends it.
+   */
+  events(options: EventsOptions = {}): EventStream {
+    return openEventStream(`${this.baseUrl}/${this.prefix}/Tessaro/events`, this.#fetch, options);
   }
 
   /** A job of the second API set whose print() prints it on this printer. */

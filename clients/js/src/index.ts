@@ -3,6 +3,7 @@ export { OstraClient } from "./client.js";
 export type { FinalAnswer, JobProgress, PrintOptions, Ticket, Warning } from "./answers.js";
 export type { ClientOptions, PreviewOptions, PrinterInfo, ServerInfo } from "./client.js";
 export { OstraError } from "./error.js";
+export type { EventStream, EventsOptions, JobEvent, PrinterEvent, ServerEvent } from "./events.js";
 export type { Failure, OstraErrorDetails, OstraErrorKind } from "./error.js";
 export { CallJob, FirstSetJob, RawJob, SecondSetJob } from "./job.js";
 export type { Counter, Job, JobBody, JobSender, Row, RowsOptions } from "./job.js";

@@ -193,9 +193,9 @@ test("a run of rows prints each row's label with its serial; a preview draws the
   });
 });
 
-// The server closes each connection after its answer without saying so, and Node's fetch may then send
-// a request at once on a connection the server has just closed: that request never reached the server.
-// After a moment fetch has seen every such close, and the request is sent again.
+// The server closes a kept connection once it has been idle a while, and Node's fetch may send a request
+// on it just as it closes: that request never reached the server. After a moment fetch has seen the
+// close, and the request is sent again.
 async function steadyFetch(url, init) {
   try {
     return await fetch(url, init);
@@ -241,4 +241,41 @@ test("progress and cancel: a queued job is dropped, a run stops before its next 
   await assert.rejects(client.cancel(done), (error) => error.status === 409 && /ended/.test(error.reason));
   assert.equal((await client.result(done)).word, "success");
   await assert.rejects(client.progress(done), (error) => error.status === 404 && /no job/.test(error.reason));
+});
+
+test("events: the printer's live state without a job (paper empty, then back), and a job's start and end", async () => {
+  const called = [];
+  const stream = client.events({ onEvent: (event) => called.push(event) });
+  // The next event the predicate takes, within a generous guard.
+  const next = async (take) => {
+    const guard = setTimeout(() => stream.close(), 60_000);
+    try {
+      for (;;) {
+        const { value, done } = await stream.next();
+        assert.ok(!done, "the stream ended before the event came");
+        if (take(value)) return value;
+      }
+    } finally {
+      clearTimeout(guard);
+    }
+  };
+  const printer1 = (lastStatus) => (event) =>
+    event.type === "printer" && event.printer === "Printer1" && event.lastStatus === lastStatus;
+  try {
+    await next(printer1("No Error"));
+    servers.emulator("status 0x80");
+    assert.equal((await next(printer1("Paper Empty"))).state, "online");
+    assert.equal((await client.printers()).find((p) => p.name === "Printer1").lastStatus, "Paper Empty");
+    servers.emulator("status 0x00");
+    await next(printer1("No Error"));
+
+    const answer = await client.job("Printer1").printBuffer().print();
+    const ended = await next((event) => event.type === "job" && event.ResponseID === answer.responseId && event.state !== "printing");
+    assert.deepEqual(ended, { type: "job", printer: "Printer1", ResponseID: answer.responseId, state: "done", printed: 1, total: 1 });
+    assert.ok(called.includes(ended), "onEvent is called with the events the iterator gives");
+  } finally {
+    servers.emulator("status 0x00");
+    stream.close();
+  }
+  assert.deepEqual(await stream.next(), { value: undefined, done: true });
 });
