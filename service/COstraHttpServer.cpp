@@ -79,16 +79,22 @@ bool IsSafeHeaderValue(const XStringA& value)
     return true;
 }
 
+// {"RequestID":0,"Result":"<word of code>","Reason":"<reason>"}: a refusal that names no job.
+XStringA RefusalJson(int code, const XStringA& reason)
+{
+    XStringA body;
+    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":%@}", GetResultWord(code), JsonQuote(reason));
+    return body;
+}
+
 // 503 with the reason: a busy preview worker is no fault of the job, and the page may ask again shortly.
 int AnswerPreviewsBusy(XHttpResponse& response)
 {
     response.SetStatus(kUnavailable);
     response.AddHeader("Retry-After: 1");
     response.SetContentType(kJsonType);
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
-                "the server is drawing other previews; ask again in a moment");
-    response.AppendBody(body);
+    response.AppendBody(
+        RefusalJson(kResultError, "the server is drawing other previews; ask again in a moment"));
     return kUnavailable;
 }
 
@@ -112,10 +118,8 @@ bool ReadPreviewRow(const XStringA& query, int& nRow)
 
 int AnswerBadRow(XHttpResponse& response)
 {
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
-                "the query's row is not a row number (row=0 is the first row)");
-    response.AppendBody(body);
+    response.AppendBody(
+        RefusalJson(kResultError, "the query's row is not a row number (row=0 is the first row)"));
     return kBadRequest;
 }
 
@@ -154,10 +158,9 @@ XStringA JobProgressJson(const XStringA& responseId, const CRequestResultStore::
 
 int AnswerUnknownJob(XHttpResponse& response)
 {
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultNotFoundDevice),
-                "this printer has no job of that ResponseID (or its result was fetched or dropped)");
-    response.AppendBody(body);
+    response.AppendBody(
+        RefusalJson(kResultNotFoundDevice,
+                    "this printer has no job of that ResponseID (or its result was fetched or dropped)"));
     return kNotFound;
 }
 
@@ -295,10 +298,7 @@ bool COstraHttpServer::HttpHeadersReceived(int handle, XHttpRequest& request)
 XStringA COstraHttpServer::RefusalBody(int, const XStringA& reason, XStringA* contentType) const
 {
     *contentType = "application/json";
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":%@}", GetResultWord(kResultError),
-                JsonQuote(reason));
-    return body;
+    return RefusalJson(kResultError, reason);
 }
 
 void COstraHttpServer::HttpRequestReceived(int handle, XHttpRequest& request)
@@ -578,10 +578,7 @@ int COstraHttpServer::OpenEventStream(int handle, XHttpResponse& response)
                 CEventStreams::kMaxStreams);
     response.SetStatus(kUnavailable);
     response.AddHeader("Retry-After: 5");
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":\"%s\"}", GetResultWord(kResultError),
-                "too many event streams are open; try again later");
-    response.AppendBody(body);
+    response.AppendBody(RefusalJson(kResultError, "too many event streams are open; try again later"));
     return kUnavailable;
 }
 
@@ -618,11 +615,9 @@ int COstraHttpServer::AnswerOriginRefused(const XStringA& origin, XHttpResponse&
     // reader sees no cross-origin header that could be used elsewhere.
     if (IsSafeHeaderValue(origin)) response.AllowOnlyOrigin(origin);
     response.SetContentType(kJsonType);
-    XStringA body;
-    body.Format("{\"RequestID\":0,\"Result\":\"%s\",\"Reason\":%@}", GetResultWord(kResultError),
-                JsonQuote("the origin " + origin +
-                          " is not allowed to use this server (AllowedOrigins in tessaro.ini)"));
-    response.AppendBody(body);
+    response.AppendBody(RefusalJson(
+        kResultError,
+        "the origin " + origin + " is not allowed to use this server (AllowedOrigins in tessaro.ini)"));
     return kForbidden;
 }
 
